@@ -1,0 +1,37 @@
+# quenlix_add_area(NAME DIR [DEPS ...]): one static library per source folder, made of every
+# .cpp/.h file in it. A folder without sources yet defines no target, so areas can grow
+# independently.
+function(quenlix_add_area name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    set(has_cpp FALSE)
+    foreach(f IN LISTS sources)
+        if(f MATCHES "\\.cpp$")
+            set(has_cpp TRUE)
+        endif()
+    endforeach()
+    if(NOT has_cpp)
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS
+        QUENLIX_WEB_BASE="${QUENLIX_WEB_BASE}")
+    set(deps)
+    foreach(d IN LISTS ARG_DEPS)
+        if(TARGET ${d} OR d MATCHES "::")
+            list(APPEND deps ${d})
+        endif()
+    endforeach()
+    target_link_libraries(${name} PUBLIC ${deps})
+endfunction()
+
+# quenlix_link_existing(TARGET SCOPE libs...): links only the libraries that exist.
+function(quenlix_link_existing target scope)
+    foreach(d IN LISTS ARGN)
+        if(TARGET ${d})
+            target_link_libraries(${target} ${scope} ${d})
+        endif()
+    endforeach()
+endfunction()

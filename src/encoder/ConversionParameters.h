@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quenlix {
+
+// The settings shared by all files of a run.
+struct TCommonConversionParameters {
+    QString VideoCodec;
+    QString AudioCodec;
+    QString FileFormat;
+    std::uint8_t Channels = 0;
+    double VideoBitRate = 0;
+    std::uint8_t ResolutionType = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    double FrameRate = 0;
+    double AudioBitRate = 0;
+    std::int32_t Sampling = 0;
+    std::int32_t Volume = 0;
+    std::uint8_t ZoomMode = 0;  // 0 Fit to Screen, 1 Full Screen
+    QString DestinationFolder;  // ends in the separator
+    std::uint8_t VideoQuality = 0;
+    std::uint8_t AudioQuality = 0;
+    std::int32_t TotalDuration = 0;  // tenths of a second
+    std::uint8_t OverwriteMode = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 New name
+    std::uint8_t DestinationMode = 0;  // 0 beside the source, 1 DestinationFolder
+    bool DeleteSource = false;
+    bool KeepOriginalDates = false;
+    bool UseVideoBitRateFromDataBase = false;
+    bool UseAudioBitRateFromDataBase = false;
+    bool UseFrameRateFromDataBase = false;
+    bool UseSamplingFromDataBase = false;
+    bool UseChannelsCountFromDataBase = false;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "encoder/ConversionParameters.h"
+#include "encoder/FileInfoParser.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quenlix {
+
+// The encoder command of one file: the program, its argument list, and the same command as one
+// text for display. Both come from the same pieces.
+struct TEncoderCommand {
+    QString Program;
+    QStringList Arguments;
+    QString Text;
+};
+
+class TExecStrCalculator {
+public:
+    // The whole command line as text. Throws EConvertError when it cannot be built (a malformed
+    // source size in Fit to Screen, a target size of 0 or less).
+    QString Calculate();
+    // The same command as a program and argument list, to start the encoder with.
+    TEncoderCommand CalculateCommand();
+
+    TFileInfo FileInfo;
+    TCommonConversionParameters Parameters;
+    QString SourceFile;
+    QString DestinationFile;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "encoder/PipeParser.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace quenlix {
+
+// The media properties of one input file as the probe reads them.
+struct TFileInfo {
+    QString FileName;  // name without folder
+    QString FilePath;  // the probed path, as given
+    double SizeMB = 0;
+    QString Duration;  // "hh:mm:ss.t"
+    QString VideoCodec;
+    QString AudioCodec;
+    std::uint8_t Channels = 0;  // 0 not recognised, 1 mono, 2 stereo
+    double BitRate = 0;         // overall, kb/s
+    QString Resolution;         // "WxH"
+    double FrameRate = 0;
+    double AudioBitRate = 0;  // kb/s
+    std::int32_t Sampling = 0;
+
+    // Size, duration and video codec known: the file can be converted.
+    bool IsConvertible() const { return SizeMB != 0 && !Duration.isEmpty() && !VideoCodec.isEmpty(); }
+};
+
+using TFileInfoArray = QList<TFileInfo>;
+
+// Describes a file with the encoder and reads the description into a TFileInfo.
+class TFileInfoParser : public TPipeParser {
+public:
+    explicit TFileInfoParser(const QString& fileName);
+
+    // Runs the encoder with "-i" FileName and parses its standard error into `info`.
+    void Probe(TFileInfo& info);
+    // Parses Output into `info`. On a parse error shows the "error" box and leaves `info` as it
+    // was.
+    void ParseOutput(TFileInfo& info);
+
+    QString FileName;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quenlix {
+
+struct TPadResult {
+    std::int32_t PadVertical = 0;
+    std::int32_t PadHorizontal = 0;
+    std::int32_t ScaledHeight = 0;
+    std::int32_t ScaledWidth = 0;
+};
+
+// Fits a picture of `Resolution` ("WxH") into TargetWidth x TargetHeight keeping its aspect ratio.
+class TPadCalculator {
+public:
+    TPadCalculator(const QString& resolution, std::int32_t targetWidth, std::int32_t targetHeight);
+
+    // Throws EConvertError for a malformed Resolution or a target size of 0 or less.
+    TPadResult Calculate() const;
+
+    QString Resolution;
+    std::int32_t TargetWidth;
+    std::int32_t TargetHeight;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+namespace quenlix {
+
+// Message boxes, file pickers and the folder picker. The programs install the Qt implementation
+// at start; tests install a scripted one. Nothing else shows these dialogs directly.
+class Dialogs {
+public:
+    enum class Icon { None, Information, Question, Warning, Error };
+    enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
+
+    virtual ~Dialogs() = default;
+
+    // `owner` is the owning window (a QWidget) or nullptr for no owner. Returns the Button pressed.
+    virtual int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
+                           int buttons) = 0;
+    // Returns the chosen files, or an empty list when cancelled.
+    virtual QStringList openFiles(QObject* owner, const QString& title, const QString& filter) = 0;
+    virtual QString openFile(QObject* owner, const QString& title, const QString& filter) = 0;
+    virtual QString saveFile(QObject* owner, const QString& title, const QString& filter,
+                             const QString& defaultSuffix) = 0;
+    // Returns the chosen folder (no trailing separator except for the root), or empty.
+    virtual QString chooseFolder(QObject* owner, const QString& title) = 0;
+
+    // The installed implementation. The caller keeps ownership of what it installs.
+    static Dialogs& instance();
+    static void install(Dialogs* dialogs);
+};
+
+}  // namespace quenlix

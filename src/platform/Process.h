@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <sys/types.h>
+
+namespace quenlix {
+
+// A child program started from an argument vector (never through a shell), with an empty
+// environment, standard input from /dev/null, one captured output stream on a pipe and the other
+// stream sent to /dev/null. Only the thread that calls wait() reaps the child; any thread may call
+// kill() to end it.
+class Process {
+public:
+    enum class Stream { StdOut, StdErr };
+
+    Process() = default;
+    ~Process();  // closes the pipe; a child still running is killed and reaped
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts `program` with `arguments` (argv[0] is the program path). Returns false when the
+    // program cannot be started; nothing is left open then.
+    bool start(const QString& program, const QStringList& arguments, Stream captured);
+
+    // Blocking read of at most `size` bytes of the captured stream. Returns the number of bytes
+    // read, 0 at the end of the stream (the child closed it), -1 on error. Interrupted reads are
+    // retried.
+    qint64 read(char* buffer, qint64 size);
+
+    // Sends SIGKILL to a running child. Safe from any thread; does not reap.
+    void kill();
+
+    // Waits without a time limit for the child to end and reaps it. Returns the exit status, or
+    // 128 + signal number when it was ended by a signal, or -1 when nothing was started.
+    int wait();
+
+    bool isStarted() const { return pid_.load() > 0; }
+    pid_t pid() const { return pid_.load(); }
+
+private:
+    std::atomic<pid_t> pid_{-1};
+    int pipeFd_ = -1;
+    bool reaped_ = false;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace quenlix {
+
+// The folder of the running executable, ending in '/'. Everything found "beside the program"
+// (the encoder, the device files and their pictures, the skins folder, preview.m3u) is relative
+// to it.
+QString programFolder();
+
+// Tests point the program folder at a prepared folder; an empty text restores the default.
+void setProgramFolder(const QString& folder);
+
+// programFolder() + "encoder/encoder".
+QString encoderPath();
+
+}  // namespace quenlix

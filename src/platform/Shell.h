@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+namespace quenlix {
+
+// Opening addresses, files and folders with the user's own programs. The programs install the Qt
+// implementation at start; tests install a scripted one.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    virtual void openUrl(const QString& url) = 0;
+    virtual void openFile(const QString& path) = 0;
+    virtual void exploreFolder(QObject* owner, const QString& folder) = 0;
+
+    // The installed implementation. The caller keeps ownership of what it installs.
+    static Shell& instance();
+    static void install(Shell* shell);
+};
+
+}  // namespace quenlix
