@@ -24,8 +24,8 @@ struct TCommonConversionParameters {
     QString DestinationFolder;  // ends in the separator
     std::uint8_t VideoQuality = 0;
     std::uint8_t AudioQuality = 0;
-    std::int32_t TotalDuration = 0;  // tenths of a second
-    std::uint8_t OverwriteMode = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 New name
+    std::int32_t TotalDuration = 0;    // tenths of a second
+    std::uint8_t OverwriteMode = 0;    // 0 Ask, 1 Replace, 2 Skip, 3 New name
     std::uint8_t DestinationMode = 0;  // 0 beside the source, 1 DestinationFolder
     bool DeleteSource = false;
     bool KeepOriginalDates = false;

@@ -25,7 +25,9 @@ struct TFileInfo {
     std::int32_t Sampling = 0;
 
     // Size, duration and video codec known: the file can be converted.
-    bool IsConvertible() const { return SizeMB != 0 && !Duration.isEmpty() && !VideoCodec.isEmpty(); }
+    bool IsConvertible() const {
+        return SizeMB != 0 && !Duration.isEmpty() && !VideoCodec.isEmpty();
+    }
 };
 
 using TFileInfoArray = QList<TFileInfo>;

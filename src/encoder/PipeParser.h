@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@ public:
     // The command line for display: the quoted program path followed by the arguments, each
     // preceded by a blank and quoted when it holds a blank or is empty. Never parsed back.
     QString ParametersText() const;
+
+    // Splits captured bytes into lines: a line ends at CR LF, at a lone CR or at a lone LF, the
+    // last line needs no end, and a NUL byte ends the text.
+    static QStringList SplitLines(const QByteArray& bytes);
 
     QString ExecutablePath;
     QStringList Output;

@@ -1,0 +1,139 @@
+#include "encoder/ExecuteStringCalculator.h"
+
+#include "common/helpers.h"
+#include "encoder/CommandPieces.h"
+#include "encoder/NumberText.h"
+#include "encoder/PadCalculator.h"
+#include "platform/ProgramFolder.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace quenlix {
+
+namespace {
+
+// Limits for values taken from the source, by quality index 0 "Best" to 3 "Low".
+constexpr std::array<double, 4> kFrameRateCap = {30, 15, 8, 4};
+constexpr std::array<double, 4> kVideoBitRateCap = {256, 128, 64, 32};
+constexpr std::array<double, 4> kAudioBitRateCap = {64, 32, 24, 16};
+constexpr std::array<std::int32_t, 4> kSamplingCap = {22050, 8000, 8000, 8000};
+constexpr std::array<int, 4> kChannelsCap = {2, 1, 1, 1};
+
+bool knownQuality(std::uint8_t quality) {
+    return quality < 4;
+}
+
+QString cappedDouble(double source, double cap) {
+    return FloatToStr(source >= cap ? cap : source);
+}
+
+// The file name without its folder, cut before its first point.
+QString titleOf(const QString& sourceFile) {
+    const QString name = QFileInfo(sourceFile).fileName();
+    const qsizetype point = name.indexOf(QLatin1Char('.'));
+    return point < 0 ? name : name.left(point);
+}
+
+CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
+                           const QString& sourceFile, const QString& destinationFile) {
+    QString frameRate = FloatToStr(p.FrameRate);
+    QString videoBitRate = FloatToStr(p.VideoBitRate);
+    QString audioBitRate = FloatToStr(p.AudioBitRate);
+    QString channels = IntToStr(p.Channels);
+    QString sampling = IntToStr(p.Sampling);
+    QString size = IntToStr(p.Width) + QLatin1Char('x') + IntToStr(p.Height);
+
+    if (knownQuality(p.VideoQuality)) {
+        if (p.UseFrameRateFromDataBase) {
+            frameRate = cappedDouble(info.FrameRate, kFrameRateCap[p.VideoQuality]);
+        }
+        if (p.UseVideoBitRateFromDataBase) {
+            videoBitRate = cappedDouble(info.BitRate, kVideoBitRateCap[p.VideoQuality]);
+        }
+    }
+    if (knownQuality(p.AudioQuality)) {
+        if (p.UseAudioBitRateFromDataBase) {
+            audioBitRate = cappedDouble(info.AudioBitRate, kAudioBitRateCap[p.AudioQuality]);
+        }
+        if (p.UseSamplingFromDataBase) {
+            const std::int32_t cap = kSamplingCap[p.AudioQuality];
+            sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
+        }
+        if (p.UseChannelsCountFromDataBase) {
+            channels = IntToStr(info.Channels >= 2 ? kChannelsCap[p.AudioQuality] : info.Channels);
+        }
+    }
+
+    // The encoder always reads the frame rate with a decimal point.
+    const qsizetype comma = frameRate.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        frameRate[comma] = QLatin1Char('.');
+    }
+
+    // Fit to Screen: scale keeping the aspect ratio and fill the rest of the frame with bands.
+    // The far band of each side takes whatever the near band and the picture leave, so that the
+    // encoded frame is exactly the target frame even when the bands cannot be equal.
+    bool horizontalBands = false;
+    bool verticalBands = false;
+    TPadResult pad;
+    std::int32_t padRight = 0;
+    std::int32_t padBottom = 0;
+    if (p.ZoomMode == 0) {
+        pad = TPadCalculator(info.Resolution, p.Width, p.Height).Calculate();
+        padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
+        padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
+        horizontalBands = pad.PadHorizontal != 0 || padRight > 0;
+        verticalBands = pad.PadVertical != 0 || padBottom > 0;
+        size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
+    }
+
+    const QString blank = QStringLiteral(" ");
+    CommandPieces command(programFolder() + QStringLiteral("encoder/encoder"));
+    command.blanks(blank).word(QStringLiteral("-i")).blanks(blank).quoted(sourceFile);
+    command.option(QStringLiteral("-f"), p.FileFormat);
+    command.option(QStringLiteral("-s"), size);
+    command.option(QStringLiteral("-vcodec"), p.VideoCodec);
+    command.option(QStringLiteral("-vol"), IntToStr(p.Volume));
+    command.blanks(blank).word(QStringLiteral("-deinterlace")).blanks(blank);
+    if (horizontalBands) {
+        command.option(QStringLiteral("-padleft"), IntToStr(pad.PadHorizontal));
+        command.option(QStringLiteral("-padright"), IntToStr(padRight));
+    }
+    if (verticalBands) {
+        command.option(QStringLiteral("-padtop"), IntToStr(pad.PadVertical));
+        command.option(QStringLiteral("-padbottom"), IntToStr(padBottom));
+    }
+    command.option(QStringLiteral("-r"), frameRate);
+    command.option(QStringLiteral("-b"), videoBitRate + QLatin1Char('k'));
+    command.option(QStringLiteral("-acodec"), p.AudioCodec);
+    command.option(QStringLiteral("-ab"), audioBitRate + QLatin1Char('k'));
+    command.option(QStringLiteral("-ac"), channels);
+    command.option(QStringLiteral("-ar"), sampling);
+    command.option(QStringLiteral("-async"), QStringLiteral("100"));
+    command.blanks(blank).word(QStringLiteral("-title")).blanks(blank).quoted(titleOf(sourceFile));
+    if (p.KeepOriginalDates) {
+        command.blanks(blank)
+            .word(QStringLiteral("-timestamp"))
+            .blanks(blank)
+            .quoted(FileCreationTimeText(sourceFile));
+    }
+    command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
+    command.word(QStringLiteral("-y")).blanks(blank);
+    command.quoted(destinationFile);
+    return command;
+}
+
+}  // namespace
+
+QString TExecStrCalculator::Calculate() {
+    return buildCommand(FileInfo, Parameters, SourceFile, DestinationFile).text();
+}
+
+TEncoderCommand TExecStrCalculator::CalculateCommand() {
+    const CommandPieces command = buildCommand(FileInfo, Parameters, SourceFile, DestinationFile);
+    return TEncoderCommand{command.program(), command.arguments(), command.text()};
+}
+
+}  // namespace quenlix

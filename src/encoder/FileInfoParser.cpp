@@ -1,0 +1,138 @@
+#include "encoder/FileInfoParser.h"
+
+#include "common/GeneralUtils.h"
+#include "common/helpers.h"
+#include "encoder/NumberText.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+
+namespace quenlix {
+
+namespace {
+
+constexpr double kBytesPerMiB = 1048576.0;
+
+// Checked text operations over one description line. Positions are 0-based; a position of -1
+// stands for a marker that was not found. No operation reads outside the text.
+
+// `count` characters from `start`; nothing when the count is not positive or the start lies
+// beyond the text.
+QString copyText(const QString& text, qsizetype start, qsizetype count) {
+    if (count <= 0 || start < 0 || start >= text.size()) {
+        return QString();
+    }
+    return text.mid(start, count);
+}
+
+// The text from `start` to the end; nothing when `start` lies beyond the text.
+QString textFrom(const QString& text, qsizetype start) {
+    if (start < 0 || start >= text.size()) {
+        return QString();
+    }
+    return text.mid(start);
+}
+
+// Removes everything up to and including the character at `index` and `extra` characters after
+// it. A marker that was not found (index -1) removes only the `extra` characters.
+void removeThrough(QString& text, qsizetype index, qsizetype extra) {
+    const qsizetype count = index + 1 + extra;
+    if (count > 0) {
+        text.remove(0, qMin(count, text.size()));
+    }
+}
+
+// The text without its last `count` characters.
+QString withoutLast(const QString& text, qsizetype count) {
+    return text.left(qMax<qsizetype>(0, text.size() - count));
+}
+
+qsizetype commaIn(const QString& text) {
+    return text.indexOf(QLatin1Char(','));
+}
+
+void readChannelWord(const QString& word, TFileInfo& info) {
+    if (word == QLatin1String("mono")) {
+        info.Channels = 1;
+    } else if (word == QLatin1String("stereo")) {
+        info.Channels = 2;
+    }
+}
+
+// One line of the description, in four steps; each step sees what the steps before it left.
+void parseLine(QString line, TFileInfo& info) {
+    // 1. "Duration: hh:mm:ss.t, start: ..., bitrate: ..." up to the first comma, which is cut.
+    if (const qsizetype marker = line.indexOf(QLatin1String("Duration:")); marker >= 0) {
+        info.Duration = copyText(line, marker + 10, commaIn(line) - (marker + 10));
+        removeThrough(line, commaIn(line), 0);
+    }
+
+    // 2. "bitrate: N kb/s" to the end of the line.
+    if (const qsizetype marker = line.indexOf(QLatin1String("bitrate:")); marker >= 0) {
+        info.BitRate = StrToInt(withoutLast(textFrom(line, marker + 9), 5));
+    }
+
+    // 3. "Video: codec, pixel format, WxH[, stream bit rate], fps fps(r)".
+    if (const qsizetype marker = line.indexOf(QLatin1String("Video:")); marker >= 0) {
+        info.VideoCodec = copyText(line, marker + 7, commaIn(line) - (marker + 7));
+        removeThrough(line, commaIn(line), 0);
+        removeThrough(line, commaIn(line), 1);
+        info.Resolution = copyText(line, 0, commaIn(line));
+        removeThrough(line, commaIn(line), 1);
+        if (const qsizetype comma = commaIn(line); comma >= 0) {
+            removeThrough(line, comma, 0);
+        }
+        if (const qsizetype fps = line.indexOf(QLatin1String(" fps(r)")); fps >= 0) {
+            line.remove(fps, 7);
+        }
+        if (const qsizetype point = line.indexOf(QLatin1Char('.')); point >= 0) {
+            line[point] = QLatin1Char(',');
+        }
+        info.FrameRate = StrToFloatLoose(line);
+    }
+
+    // 4. "Audio: codec, R Hz, channel word[, N kb/s]".
+    if (const qsizetype marker = line.indexOf(QLatin1String("Audio:")); marker >= 0) {
+        info.AudioCodec = copyText(line, marker + 7, commaIn(line) - (marker + 7));
+        removeThrough(line, commaIn(line), 1);
+        info.Sampling = StrToInt(copyText(line, 0, line.indexOf(QLatin1String("Hz")) - 1));
+        removeThrough(line, commaIn(line), 1);
+        if (const qsizetype comma = commaIn(line); comma >= 0) {
+            readChannelWord(copyText(line, 0, comma), info);
+            removeThrough(line, comma, 1);
+            info.AudioBitRate = StrToInt(withoutLast(line, 5));
+        } else {
+            readChannelWord(line, info);
+        }
+    }
+}
+
+}  // namespace
+
+TFileInfoParser::TFileInfoParser(const QString& fileName) : FileName(fileName) {}
+
+void TFileInfoParser::Probe(TFileInfo& info) {
+    Parameters = QStringList{QStringLiteral("-i"), FileName};
+    Execute(true);
+    ParseOutput(info);
+}
+
+void TFileInfoParser::ParseOutput(TFileInfo& info) {
+    TFileInfo local;
+    try {
+        for (const QString& line : Output) {
+            parseLine(line, local);
+        }
+    } catch (const EConvertError& error) {
+        // Nothing read so far is kept: the caller's record stays as it was.
+        Dialogs::instance().messageBox(nullptr, error.message(), QStringLiteral("error"),
+                                       Dialogs::Icon::Error, Dialogs::Ok);
+        return;
+    }
+    local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;
+    local.FileName = QFileInfo(FileName).fileName();
+    local.FilePath = FileName;
+    info = local;
+}
+
+}  // namespace quenlix

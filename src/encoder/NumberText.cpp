@@ -1,0 +1,57 @@
+#include "encoder/NumberText.h"
+
+#include "common/GeneralUtils.h"
+
+#include <QLocale>
+
+#include <limits>
+
+namespace quenlix {
+
+std::int32_t StrToInt(const QString& text) {
+    const auto fail = [&text]() {
+        return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' ')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i == n) {
+        throw fail();
+    }
+    // Accumulate as a negative number so that the lowest value fits as well.
+    std::int64_t value = 0;
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            throw fail();
+        }
+        value = value * 10 + (c.unicode() - '0');
+        if (value > limit) {
+            throw fail();
+        }
+    }
+    if (!negative && value == limit) {
+        throw fail();
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+QString IntToStr(std::int64_t value) {
+    return QString::number(value);
+}
+
+QString FloatToStr(double value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+}  // namespace quenlix

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quenlix {
+
+// Reads a whole text as a 32-bit integer the way the converter reads numbers from the encoder's
+// description: leading blanks, an optional sign, then decimal digits to the end of the text.
+// Anything else, an empty text or a value out of range throws EConvertError naming the text.
+std::int32_t StrToInt(const QString& text);
+
+// Plain decimal text of an integer.
+QString IntToStr(std::int64_t value);
+
+// A double in the general format with the user's decimal separator (the default QLocale): the
+// shortest text with at most 15 significant digits, no trailing zeros, no decimal separator for
+// whole values and no group separators (256 gives "256", 29.97 gives "29.97").
+QString FloatToStr(double value);
+
+}  // namespace quenlix

@@ -1,0 +1,108 @@
+#include "encoder/PadCalculator.h"
+
+#include "common/GeneralUtils.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace quenlix {
+
+namespace {
+
+// Nearest integer, a half going to the even neighbour (72.5 gives 72, 73.5 gives 74), without
+// depending on the floating-point environment's rounding mode.
+std::int32_t roundHalfEven(double value) {
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    double result = lower;
+    if (fraction > 0.5) {
+        result = lower + 1;
+    } else if (fraction == 0.5) {
+        result = std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+// A source size side: digits only, as a 32-bit integer.
+std::int32_t readSide(const QString& resolution, const QString& side) {
+    bool valid = !side.isEmpty();
+    std::int64_t value = 0;
+    for (const QChar c : side) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            valid = false;
+            break;
+        }
+        value = value * 10 + (c.unicode() - '0');
+        if (value > INT32_MAX) {
+            valid = false;
+            break;
+        }
+    }
+    if (!valid) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(resolution));
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool oddAndPositive(std::int32_t value) {
+    return value > 0 && value % 2 != 0;
+}
+
+}  // namespace
+
+TPadCalculator::TPadCalculator(const QString& resolution, std::int32_t targetWidth,
+                               std::int32_t targetHeight)
+    : Resolution(resolution), TargetWidth(targetWidth), TargetHeight(targetHeight) {}
+
+TPadResult TPadCalculator::Calculate() const {
+    // A frame without area cannot hold a picture; the ratios below would divide by zero.
+    if (TargetWidth <= 0 || TargetHeight <= 0) {
+        throw EConvertError(
+            QStringLiteral("'%1x%2' is not a valid frame size").arg(TargetWidth).arg(TargetHeight));
+    }
+    const qsizetype x = Resolution.indexOf(QLatin1Char('x'));
+    if (x < 0) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
+    }
+    const std::int32_t sourceWidth = readSide(Resolution, Resolution.left(x));
+    const std::int32_t sourceHeight = readSide(Resolution, Resolution.mid(x + 1));
+
+    const double horizontal = double(sourceWidth) / TargetWidth;
+    const double vertical = double(sourceHeight) / TargetHeight;
+    const double ratio = horizontal > vertical ? horizontal : vertical;
+
+    TPadResult result;
+    if (ratio > 1) {
+        const double scaledWidth = sourceWidth / ratio;
+        const double scaledHeight = sourceHeight / ratio;
+        result.ScaledWidth = roundHalfEven(scaledWidth);
+        result.ScaledHeight = roundHalfEven(scaledHeight);
+        result.PadHorizontal = roundHalfEven((TargetWidth - scaledWidth) / 2);
+        result.PadVertical = roundHalfEven((TargetHeight - scaledHeight) / 2);
+    } else {
+        // The source fits: it is centred, never enlarged.
+        result.ScaledWidth = sourceWidth;
+        result.ScaledHeight = sourceHeight;
+        result.PadHorizontal = roundHalfEven((double(TargetWidth) - sourceWidth) / 2);
+        result.PadVertical = roundHalfEven((double(TargetHeight) - sourceHeight) / 2);
+    }
+
+    // Even sizes: an odd band gives one pixel on each side to the picture.
+    if (oddAndPositive(result.PadHorizontal)) {
+        result.ScaledWidth += 2;
+        result.PadHorizontal -= 1;
+    }
+    if (oddAndPositive(result.PadVertical)) {
+        result.ScaledHeight += 2;
+        result.PadVertical -= 1;
+    }
+    if (oddAndPositive(result.ScaledHeight)) {
+        result.ScaledHeight -= 1;
+    }
+    if (oddAndPositive(result.ScaledWidth)) {
+        result.ScaledWidth -= 1;
+    }
+    return result;
+}
+
+}  // namespace quenlix
