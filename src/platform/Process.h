@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <sys/types.h>
+#include <atomic>
+#include <mutex>
 
 namespace quenlix {
 
@@ -40,10 +41,23 @@ public:
     bool isStarted() const { return pid_.load() > 0; }
     pid_t pid() const { return pid_.load(); }
 
+    // Closes our end of the captured stream early (the destructor and the next start() do it
+    // otherwise). A child still writing to it then gets SIGPIPE.
+    void closeStream();
+
 private:
+    void release();
+
     std::atomic<pid_t> pid_{-1};
     int pipeFd_ = -1;
     bool reaped_ = false;
+    // A descriptor of the child that cannot come to name another process, -1 where the kernel
+    // offers none; kept open until the object is released so that kill() never races its close.
+    int pidFd_ = -1;
+    int exitStatus_ = -1;
+    // Serialises kill() against the reaping in wait(): while it is held the child is not reaped,
+    // so its pid cannot have been handed to another process.
+    std::mutex reapMutex_;
 };
 
 }  // namespace quenlix

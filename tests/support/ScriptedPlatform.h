@@ -23,6 +23,7 @@ public:
         QString caption;  // box caption, or filter
         Icon icon = Icon::None;
         int buttons = 0;
+        QString defaultSuffix;  // saveFile only
     };
 
     int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,

@@ -1,0 +1,43 @@
+#include "platform/Dialogs.h"
+
+#include <atomic>
+
+namespace quenlix {
+
+namespace {
+
+// Answers every dialog as a user who backs out would: the safest button offered, no files, no
+// folder. Core code running without a user interface (tests, a headless run) keeps working.
+class SilentDialogs : public Dialogs {
+public:
+    int messageBox(QObject*, const QString&, const QString&, Icon, int buttons) override {
+        if (buttons & Cancel) return Cancel;
+        if (buttons & No) return No;
+        if (buttons & Ok) return Ok;
+        if (buttons & Yes) return Yes;
+        return Ok;
+    }
+    QStringList openFiles(QObject*, const QString&, const QString&) override { return {}; }
+    QString openFile(QObject*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QObject*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString chooseFolder(QObject*, const QString&) override { return {}; }
+};
+
+std::atomic<Dialogs*> installedDialogs{nullptr};
+
+}  // namespace
+
+Dialogs& Dialogs::instance() {
+    Dialogs* dialogs = installedDialogs.load();
+    if (dialogs != nullptr) return *dialogs;
+    static SilentDialogs silent;
+    return silent;
+}
+
+void Dialogs::install(Dialogs* dialogs) {
+    installedDialogs.store(dialogs);
+}
+
+}  // namespace quenlix

@@ -1,0 +1,61 @@
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+#include <climits>
+#include <mutex>
+
+namespace quenlix {
+
+namespace {
+
+std::mutex& folderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QString withTrailingSeparator(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+// The folder of the running executable as the kernel names it, for code that runs without a
+// QCoreApplication (tests, early start).
+QString executableFolder() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (length <= 0) return QStringLiteral("./");
+    const QString exe = QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
+    return QFileInfo(exe).absolutePath();
+}
+
+}  // namespace
+
+QString programFolder() {
+    {
+        std::lock_guard<std::mutex> lock(folderMutex());
+        if (!folderOverride().isEmpty()) return folderOverride();
+    }
+    if (QCoreApplication::instance() != nullptr)
+        return withTrailingSeparator(QCoreApplication::applicationDirPath());
+    return withTrailingSeparator(executableFolder());
+}
+
+void setProgramFolder(const QString& folder) {
+    std::lock_guard<std::mutex> lock(folderMutex());
+    folderOverride() = folder.isEmpty() ? QString() : withTrailingSeparator(folder);
+}
+
+QString encoderPath() {
+    return programFolder() + QStringLiteral("encoder/encoder");
+}
+
+}  // namespace quenlix

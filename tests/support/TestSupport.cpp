@@ -1,0 +1,100 @@
+#include "TestSupport.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace quenlix::test {
+
+QString installEncoder(const QString& folder, const QString& encoderProgram) {
+    QString root = QDir(folder).absolutePath();
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    const QString encoderFolder = root + QStringLiteral("encoder");
+    const QString target = encoderFolder + QStringLiteral("/encoder");
+    if (!QDir().mkpath(encoderFolder)) return {};
+    QFile::remove(target);
+    if (!QFile::copy(encoderProgram, target)) return {};
+    QFile::setPermissions(
+        target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    setProgramFolder(root);
+    return root;
+}
+
+QString fakeEncoderPath() {
+    return QStringLiteral(QUENLIX_TEST_BIN_DIR "/fake_encoder");
+}
+
+QString realEncoderPath() {
+    return QStringLiteral(QUENLIX_BIN_DIR "/encoder/encoder");
+}
+
+bool makeFixture(const QStringList& ffmpegArgs) {
+    if (ffmpegArgs.isEmpty()) return false;
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
+    arguments += ffmpegArgs;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForStarted(30000)) {
+        qWarning() << "ffmpeg could not be started:" << ffmpeg.errorString();
+        return false;
+    }
+    if (!ffmpeg.waitForFinished(120000)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished(-1);
+        qWarning() << "ffmpeg did not finish in time:" << arguments;
+        return false;
+    }
+    const bool ok = ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 &&
+                    QFileInfo::exists(ffmpegArgs.last());
+    if (!ok) qWarning() << "ffmpeg failed:" << arguments << ffmpeg.readAllStandardError();
+    return ok;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+bool writeFakeScript(const QString& inputPath, const QByteArray& script) {
+    return writeFile(inputPath + QStringLiteral(".fake"), script);
+}
+
+QList<QStringList> readRecords(const QString& path) {
+    QFile file(path);
+    QList<QStringList> records;
+    if (!file.open(QIODevice::ReadOnly)) return records;
+    QStringList current;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text == QStringLiteral("--")) {
+            records.append(current);
+            current.clear();
+        } else {
+            current.append(text);
+        }
+    }
+    return records;
+}
+
+ScopedDefaultLocale::ScopedDefaultLocale(const QLocale& locale) : previous_(QLocale()) {
+    QLocale::setDefault(locale);
+}
+
+ScopedDefaultLocale::~ScopedDefaultLocale() {
+    QLocale::setDefault(previous_);
+}
+
+ScopedCurrentDir::ScopedCurrentDir() : saved_(QDir::currentPath()) {}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+    QDir::setCurrent(saved_);
+}
+
+}  // namespace quenlix::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace quenlix::test {
+
+// Lays out `folder` as a program folder whose encoder is a copy of `encoderProgram`
+// (folder/encoder/encoder), points programFolder() at it and returns the folder with a trailing
+// '/'. Returns an empty text when the copy fails. A copy, not a link, so that the program's own
+// folder (as /proc/self/exe names it) is the prepared one. Call setProgramFolder({}) to undo.
+QString installEncoder(const QString& folder, const QString& encoderProgram);
+
+// The test stand-in for the encoder (its script format is described in fake_encoder.cpp).
+QString fakeEncoderPath();
+
+// The real encoder of this build, in the build's program folder.
+QString realEncoderPath();
+
+// Runs Debian's "ffmpeg -y -v error" with `ffmpegArgs` (the last one is the output), standard
+// input from /dev/null, for at most two minutes. True when it ended with status 0 and left the
+// output behind; otherwise its error text goes to the test log.
+bool makeFixture(const QStringList& ffmpegArgs);
+
+// Writes the fake encoder's script for a run on `inputPath` (to inputPath + ".fake").
+bool writeFakeScript(const QString& inputPath, const QByteArray& script);
+
+// Writes (replaces) `path` with `bytes`.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The records the fake encoder appends with "args", "env", "stdin" and "fds": each record is the
+// lines before a "--" line. A missing file gives no records.
+QList<QStringList> readRecords(const QString& path);
+
+// Sets the default QLocale for its lifetime and restores the previous one.
+class ScopedDefaultLocale {
+public:
+    explicit ScopedDefaultLocale(const QLocale& locale);
+    ~ScopedDefaultLocale();
+    ScopedDefaultLocale(const ScopedDefaultLocale&) = delete;
+    ScopedDefaultLocale& operator=(const ScopedDefaultLocale&) = delete;
+
+private:
+    QLocale previous_;
+};
+
+// Restores the current directory when it goes out of scope.
+class ScopedCurrentDir {
+public:
+    ScopedCurrentDir();
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+    const QString& saved() const { return saved_; }
+
+private:
+    QString saved_;
+};
+
+}  // namespace quenlix::test

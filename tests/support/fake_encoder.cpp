@@ -1,0 +1,280 @@
+// fake_encoder: a stand-in for the encoder program in tests. It does what a small script says, so
+// a test can make "the encoder" print chosen bytes on either stream, take its time, hang, leave an
+// output file, record how it was started, and end with a chosen status.
+//
+// Where the script is found:
+//   1. the argument that follows the first "-i", plus ".fake"
+//      (`fake_encoder -i /tmp/x/clip.avi` runs /tmp/x/clip.avi.fake);
+//   2. otherwise (no "-i", or no such file) "fake.script" in the folder of the path the program
+//      was started by (argv[0]), then in the folder of the program file itself (/proc/self/exe
+//      with its link followed).
+// Without any script it writes "fake_encoder: no script" to standard error and exits with 2.
+//
+// Script: one command per line, run in order. Empty lines and lines starting with "#" are
+// skipped; a CR before the line's LF is dropped. The word and its argument are separated by one
+// blank; TEXT is everything after that blank.
+//   err TEXT      write TEXT to standard error in one write(); C escapes are decoded:
+//                 \r \n \t \0 \\ and \xNN (two hex digits); any other "\c" stays as it is
+//   out TEXT      the same to standard output
+//   errbytes N    write N bytes "x" to standard error (in writes of up to 64 KiB)
+//   outbytes N    the same to standard output
+//   sleep MS      sleep MS milliseconds
+//   output N      create or replace the output file (the last argument) with N bytes "x"
+//   args FILE     append the arguments (argv[1] onwards), one per line, to FILE, then a line "--"
+//   env FILE      append the environment, one "NAME=value" per line, to FILE, then "--"
+//   stdin FILE    read standard input to its end, then append "<n> bytes" to FILE (or
+//                 "error <errno>" when reading fails), then "--"
+//   fds FILE      append one line "<fd> <target>" per open descriptor (from /proc/self/fd, in
+//                 ascending order, the listing's own descriptor left out), then "--"
+//   hang          block until killed
+//   exit N        exit with status N
+// At the end of the script the program exits with status 0. An unknown command writes
+// "fake_encoder: unknown command <word>" to standard error and exits with 99.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void writeText(int fd, const std::string& text) {
+    writeAll(fd, text.data(), text.size());
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decodeEscapes(const std::string& text) {
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            result += text[i];
+            continue;
+        }
+        const char c = text[i + 1];
+        switch (c) {
+            case 'r':
+                result += '\r';
+                ++i;
+                break;
+            case 'n':
+                result += '\n';
+                ++i;
+                break;
+            case 't':
+                result += '\t';
+                ++i;
+                break;
+            case '0':
+                result += '\0';
+                ++i;
+                break;
+            case '\\':
+                result += '\\';
+                ++i;
+                break;
+            case 'x': {
+                const int high = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+                const int low = i + 3 < text.size() ? hexValue(text[i + 3]) : -1;
+                if (high >= 0 && low >= 0) {
+                    result += static_cast<char>(high * 16 + low);
+                    i += 3;
+                } else {
+                    result += '\\';
+                }
+                break;
+            }
+            default:
+                result += '\\';
+                break;
+        }
+    }
+    return result;
+}
+
+long long number(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+void writeBytes(int fd, long long count) {
+    const std::string chunk(64 * 1024, 'x');
+    while (count > 0) {
+        const size_t size = static_cast<size_t>(std::min<long long>(count, chunk.size()));
+        writeAll(fd, chunk.data(), size);
+        count -= static_cast<long long>(size);
+    }
+}
+
+void appendRecord(const std::string& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file, std::ios::app | std::ios::binary);
+    for (const std::string& line : lines) out << line << '\n';
+    out << "--\n";
+}
+
+std::vector<std::string> openDescriptors() {
+    std::vector<std::pair<int, std::string>> found;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (listing == nullptr) return {"error " + std::to_string(errno)};
+    const int own = ::dirfd(listing);
+    while (dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd == own) continue;
+        char target[PATH_MAX + 1];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, PATH_MAX);
+        found.emplace_back(fd, length > 0 ? std::string(target, static_cast<size_t>(length)) : "?");
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> lines;
+    for (const auto& [fd, target] : found) lines.push_back(std::to_string(fd) + " " + target);
+    return lines;
+}
+
+std::string readStandardInput() {
+    char buffer[4096];
+    long long total = 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) return std::to_string(total) + " bytes";
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return "error " + std::to_string(errno);
+        }
+        total += got;
+    }
+}
+
+std::string findScript(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-i") == 0) {
+            const std::string candidate = std::string(argv[i + 1]) + ".fake";
+            if (fileExists(candidate)) return candidate;
+            break;
+        }
+    }
+    if (argc > 0 && std::strchr(argv[0], '/') != nullptr) {
+        const std::string candidate = folderOf(argv[0]) + "/fake.script";
+        if (fileExists(candidate)) return candidate;
+    }
+    char self[PATH_MAX + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", self, PATH_MAX);
+    if (length > 0) {
+        const std::string candidate =
+            folderOf(std::string(self, static_cast<size_t>(length))) + "/fake.script";
+        if (fileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string scriptPath = findScript(argc, argv);
+    if (scriptPath.empty()) {
+        writeText(STDERR_FILENO, "fake_encoder: no script\n");
+        return 2;
+    }
+    // The whole script is read and closed first, so the commands see no descriptor of ours.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(scriptPath, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+    }
+
+    for (const std::string& line : lines) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto blank = line.find(' ');
+        const std::string word = line.substr(0, blank);
+        const std::string rest =
+            blank == std::string::npos ? std::string() : line.substr(blank + 1);
+
+        if (word == "err" || word == "out") {
+            const std::string text = decodeEscapes(rest);
+            const int fd = word == "err" ? STDERR_FILENO : STDOUT_FILENO;
+            if (!text.empty()) writeAll(fd, text.data(), text.size());
+        } else if (word == "errbytes" || word == "outbytes") {
+            writeBytes(word == "errbytes" ? STDERR_FILENO : STDOUT_FILENO, number(rest));
+        } else if (word == "sleep") {
+            const long long ms = number(rest);
+            timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+            while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+        } else if (word == "output") {
+            if (argc < 2) continue;
+            const int fd = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
+                writeAll(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+        } else if (word == "args") {
+            appendRecord(rest, std::vector<std::string>(argv + 1, argv + argc));
+        } else if (word == "env") {
+            std::vector<std::string> entries;
+            for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+                entries.emplace_back(*entry);
+            appendRecord(rest, entries);
+        } else if (word == "stdin") {
+            appendRecord(rest, {readStandardInput()});
+        } else if (word == "fds") {
+            appendRecord(rest, openDescriptors());
+        } else if (word == "hang") {
+            for (;;) ::pause();
+        } else if (word == "exit") {
+            return static_cast<int>(number(rest));
+        } else {
+            writeText(STDERR_FILENO, "fake_encoder: unknown command " + word + "\n");
+            return 99;
+        }
+    }
+    return 0;
+}
