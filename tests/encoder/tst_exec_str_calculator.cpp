@@ -1,0 +1,594 @@
+#include "TestSupport.h"
+#include "common/GeneralUtils.h"
+#include "common/helpers.h"
+#include "encoder/ExecuteStringCalculator.h"
+#include "platform/ProgramFolder.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quenlix;
+
+namespace {
+
+// The worked example: 640x480 into 320 by 240, MPEG-4 and AAC in MP4.
+TExecStrCalculator workedExample() {
+    TExecStrCalculator calculator;
+    calculator.FileInfo.Resolution = QStringLiteral("640x480");
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.FileFormat = QStringLiteral("mp4");
+    p.VideoCodec = QStringLiteral("mpeg4");
+    p.AudioCodec = QStringLiteral("aac");
+    p.Width = 320;
+    p.Height = 240;
+    p.ZoomMode = 0;
+    p.VideoBitRate = 256;
+    p.FrameRate = 25;
+    p.AudioBitRate = 64;
+    p.Channels = 2;
+    p.Sampling = 22050;
+    p.Volume = 100;
+    calculator.SourceFile = QStringLiteral("/video/holiday.avi");
+    calculator.DestinationFile = QStringLiteral("/video/holiday.mp4");
+    return calculator;
+}
+
+// The argument that follows `option`, or a null text when the option is absent.
+QString valueAfter(const QStringList& arguments, const QString& option) {
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0 || at + 1 >= arguments.size()) {
+        return QString();
+    }
+    return arguments.at(at + 1);
+}
+
+}  // namespace
+
+class ExecStrCalculatorTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setProgramFolder(QStringLiteral("/opt/Conv/")); }
+    void cleanup() { setProgramFolder(QString()); }
+
+    void workedExample_text();
+    void workedExample_arguments();
+    void textAndArgumentsAgree_data();
+    void textAndArgumentsAgree();
+    void numberTexts_data();
+    void numberTexts();
+    void sourceCaps_data();
+    void sourceCaps();
+    void qualityOutsideRangeAppliesNoCap_data();
+    void qualityOutsideRangeAppliesNoCap();
+    void keepOriginalDates();
+    void title_data();
+    void title();
+    void fullScreenIgnoresSourceSize_data();
+    void fullScreenIgnoresSourceSize();
+    void fitWithMalformedSourceSizeFails();
+    void fitIntoEmptyFrameFails_data();
+    void fitIntoEmptyFrameFails();
+    void commaLocale();
+    void bandsFillTheFrame_data();
+    void bandsFillTheFrame();
+    void emptyNamesLeaveOptionEmpty();
+};
+
+void ExecStrCalculatorTest::workedExample_text() {
+    TExecStrCalculator calculator = workedExample();
+    QCOMPARE(
+        calculator.Calculate(),
+        QStringLiteral("\"/opt/Conv/encoder/encoder\" -i \"/video/holiday.avi\" -f mp4 -s "
+                       "320x240 -vcodec mpeg4 -vol 100 -deinterlace  -r 25 -b 256k -acodec "
+                       "aac -ab 64k -ac 2 -ar 22050 -async 100 -title \"holiday\" -bitexact -y "
+                       "\"/video/holiday.mp4\""));
+}
+
+void ExecStrCalculatorTest::workedExample_arguments() {
+    TExecStrCalculator calculator = workedExample();
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QCOMPARE(command.Program, QStringLiteral("/opt/Conv/encoder/encoder"));
+    const QStringList expected = {"-i",
+                                  "/video/holiday.avi",
+                                  "-f",
+                                  "mp4",
+                                  "-s",
+                                  "320x240",
+                                  "-vcodec",
+                                  "mpeg4",
+                                  "-vol",
+                                  "100",
+                                  "-deinterlace",
+                                  "-r",
+                                  "25",
+                                  "-b",
+                                  "256k",
+                                  "-acodec",
+                                  "aac",
+                                  "-ab",
+                                  "64k",
+                                  "-ac",
+                                  "2",
+                                  "-ar",
+                                  "22050",
+                                  "-async",
+                                  "100",
+                                  "-title",
+                                  "holiday",
+                                  "-bitexact",
+                                  "-y",
+                                  "/video/holiday.mp4"};
+    QCOMPARE(command.Arguments, expected);
+    QCOMPARE(command.Text, calculator.Calculate());
+}
+
+void ExecStrCalculatorTest::textAndArgumentsAgree_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<bool>("keepDates");
+    QTest::addColumn<int>("zoomMode");
+
+    QTest::newRow("worked example") << "/video/holiday.avi"
+                                    << "640x480" << false << 0;
+    QTest::newRow("bands on both sides") << "/video/clip.mp4"
+                                         << "176x144" << false << 0;
+    QTest::newRow("blanks and quotes in the path") << "/my videos/a \"quoted\" clip.avi"
+                                                   << "352x288" << false << 0;
+    QTest::newRow("leading minus in the name") << "/v/-clip.avi"
+                                               << "garbage" << false << 1;
+    QTest::newRow("time stamp") << QString() << "640x360" << true << 0;
+}
+
+void ExecStrCalculatorTest::textAndArgumentsAgree() {
+    QFETCH(QString, source);
+    QFETCH(QString, resolution);
+    QFETCH(bool, keepDates);
+    QFETCH(int, zoomMode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (source.isEmpty()) {
+        source = dir.filePath(QStringLiteral("dated clip.avi"));
+        QVERIFY(test::writeFile(source, "x"));
+    }
+    TExecStrCalculator calculator = workedExample();
+    calculator.SourceFile = source;
+    calculator.FileInfo.Resolution = resolution;
+    calculator.Parameters.KeepOriginalDates = keepDates;
+    calculator.Parameters.ZoomMode = std::uint8_t(zoomMode);
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QCOMPARE(command.Text, calculator.Calculate());
+
+    // Every argument appears in the text, in order, each after a blank (the source, the title
+    // and the time stamp in double quotes), and nothing else is left over but blanks.
+    QString rest = command.Text;
+    const QString quotedProgram = '"' + command.Program + '"';
+    QVERIFY(rest.startsWith(quotedProgram));
+    rest.remove(0, quotedProgram.size());
+    for (const QString& argument : command.Arguments) {
+        QVERIFY2(rest.startsWith(QLatin1Char(' ')), qPrintable(rest));
+        while (rest.startsWith(QLatin1Char(' '))) {
+            rest.remove(0, 1);
+        }
+        const QString quoted = '"' + argument + '"';
+        if (rest.startsWith(quoted)) {
+            rest.remove(0, quoted.size());
+        } else {
+            QVERIFY2(rest.startsWith(argument), qPrintable(argument + " | " + rest));
+            rest.remove(0, argument.size());
+        }
+    }
+    QCOMPARE(rest, QString());
+    QCOMPARE(command.Arguments.at(1), source);
+    QCOMPARE(command.Arguments.last(), calculator.DestinationFile);
+}
+
+void ExecStrCalculatorTest::numberTexts_data() {
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<double>("videoBitRate");
+    QTest::addColumn<QString>("frameRateText");
+    QTest::addColumn<QString>("videoBitRateText");
+
+    QTest::newRow("whole values") << 25.0 << 256.0 << "25"
+                                  << "256k";
+    QTest::newRow("two decimals") << 29.97 << 12.5 << "29.97"
+                                  << "12.5k";
+    QTest::newRow("no group separator") << 1000.0 << 1234567.0 << "1000"
+                                        << "1234567k";
+    QTest::newRow("fifteen significant digits") << 1.0 / 3 << 2.0 / 3 << "0.333333333333333"
+                                                << "0.666666666666667k";
+    QTest::newRow("zero") << 0.0 << 0.0 << "0"
+                          << "0k";
+}
+
+void ExecStrCalculatorTest::numberTexts() {
+    QFETCH(double, frameRate);
+    QFETCH(double, videoBitRate);
+    // A locale with a group separator, to show that none is written.
+    test::ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    TExecStrCalculator calculator = workedExample();
+    calculator.Parameters.FrameRate = frameRate;
+    calculator.Parameters.VideoBitRate = videoBitRate;
+    const QStringList arguments = calculator.CalculateCommand().Arguments;
+    QTEST(valueAfter(arguments, "-r"), "frameRateText");
+    QTEST(valueAfter(arguments, "-b"), "videoBitRateText");
+}
+
+void ExecStrCalculatorTest::sourceCaps_data() {
+    QTest::addColumn<QString>("value");  // which value is taken from the source
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<double>("source");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+
+    // Frame rate, capped by the video quality: 30, 15, 8, 4.
+    QTest::newRow("fps best above") << "fps" << 0 << 60.0 << "-r"
+                                    << "30";
+    QTest::newRow("fps best at") << "fps" << 0 << 30.0 << "-r"
+                                 << "30";
+    QTest::newRow("fps best below") << "fps" << 0 << 29.97 << "-r"
+                                    << "29.97";
+    QTest::newRow("fps good above") << "fps" << 1 << 29.97 << "-r"
+                                    << "15";
+    QTest::newRow("fps good below") << "fps" << 1 << 14.5 << "-r"
+                                    << "14.5";
+    QTest::newRow("fps medium above") << "fps" << 2 << 8.01 << "-r"
+                                      << "8";
+    QTest::newRow("fps medium below") << "fps" << 2 << 7.99 << "-r"
+                                      << "7.99";
+    QTest::newRow("fps low at") << "fps" << 3 << 4.0 << "-r"
+                                << "4";
+    QTest::newRow("fps low below") << "fps" << 3 << 3.0 << "-r"
+                                   << "3";
+
+    // Video bit rate (the source's overall rate): 256, 128, 64, 32.
+    QTest::newRow("vbr best above") << "vbr" << 0 << 1234.0 << "-b"
+                                    << "256k";
+    QTest::newRow("vbr best below") << "vbr" << 0 << 255.0 << "-b"
+                                    << "255k";
+    QTest::newRow("vbr good at") << "vbr" << 1 << 128.0 << "-b"
+                                 << "128k";
+    QTest::newRow("vbr good below") << "vbr" << 1 << 127.0 << "-b"
+                                    << "127k";
+    QTest::newRow("vbr medium above") << "vbr" << 2 << 65.0 << "-b"
+                                      << "64k";
+    QTest::newRow("vbr medium below") << "vbr" << 2 << 63.0 << "-b"
+                                      << "63k";
+    QTest::newRow("vbr low above") << "vbr" << 3 << 33.0 << "-b"
+                                   << "32k";
+    QTest::newRow("vbr low below") << "vbr" << 3 << 31.0 << "-b"
+                                   << "31k";
+
+    // Audio bit rate: 64, 32, 24, 16.
+    QTest::newRow("abr best above") << "abr" << 0 << 128.0 << "-ab"
+                                    << "64k";
+    QTest::newRow("abr best below") << "abr" << 0 << 48.0 << "-ab"
+                                    << "48k";
+    QTest::newRow("abr good at") << "abr" << 1 << 32.0 << "-ab"
+                                 << "32k";
+    QTest::newRow("abr good below") << "abr" << 1 << 31.0 << "-ab"
+                                    << "31k";
+    QTest::newRow("abr medium above") << "abr" << 2 << 25.0 << "-ab"
+                                      << "24k";
+    QTest::newRow("abr medium below") << "abr" << 2 << 23.0 << "-ab"
+                                      << "23k";
+    QTest::newRow("abr low above") << "abr" << 3 << 17.0 << "-ab"
+                                   << "16k";
+    QTest::newRow("abr low below") << "abr" << 3 << 0.0 << "-ab"
+                                   << "0k";
+
+    // Sampling rate: 22050, 8000, 8000, 8000.
+    QTest::newRow("hz best above") << "hz" << 0 << 44100.0 << "-ar"
+                                   << "22050";
+    QTest::newRow("hz best below") << "hz" << 0 << 16000.0 << "-ar"
+                                   << "16000";
+    QTest::newRow("hz good above") << "hz" << 1 << 16000.0 << "-ar"
+                                   << "8000";
+    QTest::newRow("hz good below") << "hz" << 1 << 7999.0 << "-ar"
+                                   << "7999";
+    QTest::newRow("hz medium at") << "hz" << 2 << 8000.0 << "-ar"
+                                  << "8000";
+    QTest::newRow("hz medium below") << "hz" << 2 << 6000.0 << "-ar"
+                                     << "6000";
+    QTest::newRow("hz low above") << "hz" << 3 << 11025.0 << "-ar"
+                                  << "8000";
+    QTest::newRow("hz low below") << "hz" << 3 << 4000.0 << "-ar"
+                                  << "4000";
+
+    // Channels: a mono source stays mono; a stereo source is capped at 2, 1, 1, 1; an unknown
+    // layout (0) passes as 0.
+    QTest::newRow("mono best") << "ch" << 0 << 1.0 << "-ac"
+                               << "1";
+    QTest::newRow("mono good") << "ch" << 1 << 1.0 << "-ac"
+                               << "1";
+    QTest::newRow("mono medium") << "ch" << 2 << 1.0 << "-ac"
+                                 << "1";
+    QTest::newRow("mono low") << "ch" << 3 << 1.0 << "-ac"
+                              << "1";
+    QTest::newRow("stereo best") << "ch" << 0 << 2.0 << "-ac"
+                                 << "2";
+    QTest::newRow("stereo good") << "ch" << 1 << 2.0 << "-ac"
+                                 << "1";
+    QTest::newRow("stereo medium") << "ch" << 2 << 2.0 << "-ac"
+                                   << "1";
+    QTest::newRow("stereo low") << "ch" << 3 << 2.0 << "-ac"
+                                << "1";
+    QTest::newRow("unknown layout best") << "ch" << 0 << 0.0 << "-ac"
+                                         << "0";
+}
+
+void ExecStrCalculatorTest::sourceCaps() {
+    QFETCH(QString, value);
+    QFETCH(int, quality);
+    QFETCH(double, source);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+
+    TExecStrCalculator calculator = workedExample();
+    TCommonConversionParameters& p = calculator.Parameters;
+    TFileInfo& info = calculator.FileInfo;
+    // While a flag is set, the record's own number is 0 and not used; the other quality index
+    // is set out of range so that only the flag under test can change anything.
+    p.VideoQuality = 9;
+    p.AudioQuality = 9;
+    if (value == "fps") {
+        p.UseFrameRateFromDataBase = true;
+        p.FrameRate = 0;
+        p.VideoQuality = std::uint8_t(quality);
+        info.FrameRate = source;
+    } else if (value == "vbr") {
+        p.UseVideoBitRateFromDataBase = true;
+        p.VideoBitRate = 0;
+        p.VideoQuality = std::uint8_t(quality);
+        info.BitRate = source;
+    } else if (value == "abr") {
+        p.UseAudioBitRateFromDataBase = true;
+        p.AudioBitRate = 0;
+        p.AudioQuality = std::uint8_t(quality);
+        info.AudioBitRate = source;
+    } else if (value == "hz") {
+        p.UseSamplingFromDataBase = true;
+        p.Sampling = 0;
+        p.AudioQuality = std::uint8_t(quality);
+        info.Sampling = std::int32_t(source);
+    } else {
+        p.UseChannelsCountFromDataBase = true;
+        p.AudioQuality = std::uint8_t(quality);
+        info.Channels = std::uint8_t(source);
+    }
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QCOMPARE(valueAfter(command.Arguments, option), expected);
+    // The text carries the same value, after the option and one blank.
+    QVERIFY(command.Text.contains(' ' + option + ' ' + expected + ' '));
+}
+
+void ExecStrCalculatorTest::qualityOutsideRangeAppliesNoCap_data() {
+    QTest::addColumn<int>("quality");
+    QTest::newRow("4") << 4;
+    QTest::newRow("255") << 255;
+}
+
+void ExecStrCalculatorTest::qualityOutsideRangeAppliesNoCap() {
+    QFETCH(int, quality);
+    TExecStrCalculator calculator = workedExample();
+    TCommonConversionParameters& p = calculator.Parameters;
+    TFileInfo& info = calculator.FileInfo;
+    p.VideoQuality = std::uint8_t(quality);
+    p.AudioQuality = std::uint8_t(quality);
+    p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
+    p.UseAudioBitRateFromDataBase = p.UseSamplingFromDataBase = true;
+    p.UseChannelsCountFromDataBase = true;
+    // The record holds 0 for each value taken from the source, and keeps the previous channels.
+    p.FrameRate = p.VideoBitRate = p.AudioBitRate = 0;
+    p.Sampling = 0;
+    p.Channels = 2;
+    info.FrameRate = 29.97;
+    info.BitRate = 900;
+    info.AudioBitRate = 128;
+    info.Sampling = 44100;
+    info.Channels = 1;
+    const QStringList arguments = calculator.CalculateCommand().Arguments;
+    QCOMPARE(valueAfter(arguments, "-r"), QStringLiteral("0"));
+    QCOMPARE(valueAfter(arguments, "-b"), QStringLiteral("0k"));
+    QCOMPARE(valueAfter(arguments, "-ab"), QStringLiteral("0k"));
+    QCOMPARE(valueAfter(arguments, "-ar"), QStringLiteral("0"));
+    QCOMPARE(valueAfter(arguments, "-ac"), QStringLiteral("2"));
+}
+
+void ExecStrCalculatorTest::keepOriginalDates() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("clip.avi"));
+    QVERIFY(test::writeFile(source, "x"));
+    TExecStrCalculator calculator = workedExample();
+    calculator.SourceFile = source;
+
+    calculator.Parameters.KeepOriginalDates = false;
+    QString text = calculator.Calculate();
+    QVERIFY(!text.contains(QStringLiteral("-timestamp")));
+    QVERIFY(text.contains(QStringLiteral(" -title \"clip\" -bitexact -y \"")));
+    QVERIFY(!calculator.CalculateCommand().Arguments.contains(QStringLiteral("-timestamp")));
+
+    calculator.Parameters.KeepOriginalDates = true;
+    const QString stamp = FileCreationTimeText(source);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(stamp)
+                 .hasMatch(),
+             qPrintable(stamp));
+    text = calculator.Calculate();
+    QVERIFY2(text.contains(" -title \"clip\" -timestamp \"" + stamp + "\" -bitexact -y \""),
+             qPrintable(text));
+    QCOMPARE(valueAfter(calculator.CalculateCommand().Arguments, "-timestamp"), stamp);
+}
+
+void ExecStrCalculatorTest::title_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one point") << "/video/holiday.avi"
+                               << "holiday";
+    QTest::newRow("several points") << "/video/my.clip.avi"
+                                    << "my";
+    QTest::newRow("no point") << "/video/clip"
+                              << "clip";
+    QTest::newRow("point only in the folder") << "/my.videos/clip"
+                                              << "clip";
+    QTest::newRow("blanks") << "/video/summer holiday.mp4"
+                            << "summer holiday";
+    QTest::newRow("leading point") << "/video/.hidden.avi"
+                                   << "";
+}
+
+void ExecStrCalculatorTest::title() {
+    QFETCH(QString, source);
+    QFETCH(QString, title);
+    TExecStrCalculator calculator = workedExample();
+    calculator.SourceFile = source;
+    QVERIFY(calculator.Calculate().contains(" -title \"" + title + "\" -bitexact"));
+    QCOMPARE(valueAfter(calculator.CalculateCommand().Arguments, "-title"), title);
+}
+
+void ExecStrCalculatorTest::fullScreenIgnoresSourceSize_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::newRow("empty") << "";
+    QTest::newRow("malformed") << "garbage";
+    QTest::newRow("wide source") << "640x360";
+}
+
+void ExecStrCalculatorTest::fullScreenIgnoresSourceSize() {
+    QFETCH(QString, resolution);
+    TExecStrCalculator calculator = workedExample();
+    calculator.FileInfo.Resolution = resolution;
+    calculator.Parameters.ZoomMode = 1;
+    const QString text = calculator.Calculate();
+    QVERIFY(text.contains(QStringLiteral(" -s 320x240 -vcodec ")));
+    QVERIFY(text.contains(QStringLiteral(" -deinterlace  -r 25 ")));
+    QVERIFY(!text.contains(QStringLiteral("-pad")));
+}
+
+void ExecStrCalculatorTest::fitWithMalformedSourceSizeFails() {
+    TExecStrCalculator calculator = workedExample();
+    calculator.FileInfo.Resolution = QStringLiteral("640-480");
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
+}
+
+void ExecStrCalculatorTest::fitIntoEmptyFrameFails_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("width 0") << 0 << 240;
+    QTest::newRow("height 0") << 320 << 0;
+    QTest::newRow("negative width") << -320 << 240;
+    QTest::newRow("negative height") << 320 << -240;
+}
+
+void ExecStrCalculatorTest::fitIntoEmptyFrameFails() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TExecStrCalculator calculator = workedExample();
+    calculator.Parameters.Width = width;
+    calculator.Parameters.Height = height;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
+
+    // Full Screen divides by nothing: the size goes to the encoder as it is.
+    calculator.Parameters.ZoomMode = 1;
+    QVERIFY(calculator.Calculate().contains(QStringLiteral(" -s %1x%2 ").arg(width).arg(height)));
+}
+
+void ExecStrCalculatorTest::commaLocale() {
+    test::ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+    TExecStrCalculator calculator = workedExample();
+    calculator.Parameters.FrameRate = 29.97;
+    calculator.Parameters.VideoBitRate = 12.5;
+    calculator.Parameters.AudioBitRate = 24.5;
+    calculator.Parameters.Volume = 1500;
+    QString text = calculator.Calculate();
+    // The frame rate always carries a point; the bit rates keep the user's separator.
+    QVERIFY2(text.contains(QStringLiteral(" -r 29.97 -b 12,5k -acodec aac -ab 24,5k ")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral(" -vol 1500 ")));
+
+    // A from-source frame rate below the Best cap as well.
+    calculator.Parameters.UseFrameRateFromDataBase = true;
+    calculator.Parameters.FrameRate = 0;
+    calculator.FileInfo.FrameRate = 29.97;
+    text = calculator.Calculate();
+    QVERIFY2(text.contains(QStringLiteral(" -r 29.97 ")), qPrintable(text));
+}
+
+void ExecStrCalculatorTest::bandsFillTheFrame_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("padText");  // the pad options between -deinterlace and -r
+
+    QTest::newRow("640x480 into 320x240") << "640x480" << 320 << 240 << "320x240"
+                                          << "";
+    QTest::newRow("640x360 into 320x240") << "640x360" << 320 << 240 << "320x180"
+                                          << " -padtop 30 -padbottom 30";
+    QTest::newRow("352x288 into 320x240") << "352x288" << 320 << 240 << "294x240"
+                                          << " -padleft 12 -padright 14";
+    QTest::newRow("720x576 into 320x240") << "720x576" << 320 << 240 << "300x240"
+                                          << " -padleft 10 -padright 10";
+    QTest::newRow("176x144 into 320x240") << "176x144" << 320 << 240 << "176x144"
+                                          << " -padleft 72 -padright 72 -padtop 48 -padbottom 48";
+    QTest::newRow("175x144 into 320x240") << "175x144" << 320 << 240 << "174x144"
+                                          << " -padleft 72 -padright 74 -padtop 48 -padbottom 48";
+    QTest::newRow("1920x1080 into 176x144") << "1920x1080" << 176 << 144 << "176x98"
+                                            << " -padtop 22 -padbottom 24";
+    QTest::newRow("720x480 into 320x240") << "720x480" << 320 << 240 << "320x214"
+                                          << " -padtop 12 -padbottom 14";
+    QTest::newRow("352x288 into 128x96") << "352x288" << 128 << 96 << "118x96"
+                                         << " -padleft 4 -padright 6";
+    QTest::newRow("640x480 into 368x208") << "640x480" << 368 << 208 << "278x208"
+                                          << " -padleft 44 -padright 46";
+    // The near band rounds to 0 while the picture is made 2 rows short: the far band still
+    // fills the frame.
+    QTest::newRow("1280x720 into 368x208") << "1280x720" << 368 << 208 << "368x206"
+                                           << " -padtop 0 -padbottom 2";
+    QTest::newRow("175x144 into 176x144") << "175x144" << 176 << 144 << "174x144"
+                                          << " -padleft 0 -padright 2";
+}
+
+void ExecStrCalculatorTest::bandsFillTheFrame() {
+    QFETCH(QString, resolution);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, size);
+    QFETCH(QString, padText);
+
+    TExecStrCalculator calculator = workedExample();
+    calculator.FileInfo.Resolution = resolution;
+    calculator.Parameters.Width = width;
+    calculator.Parameters.Height = height;
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QVERIFY2(command.Text.contains(" -s " + size + " -vcodec "), qPrintable(command.Text));
+    QVERIFY2(command.Text.contains(" -deinterlace " + padText + " -r 25 "),
+             qPrintable(command.Text));
+
+    // The scaled picture and its two bands make exactly the device's frame on each side.
+    const QStringList scaled = valueAfter(command.Arguments, "-s").split('x');
+    QCOMPARE(scaled.size(), 2);
+    const auto band = [&](const char* option) {
+        const QString value = valueAfter(command.Arguments, option);
+        return value.isNull() ? 0 : value.toInt();
+    };
+    QCOMPARE(scaled.at(0).toInt() + band("-padleft") + band("-padright"), width);
+    QCOMPARE(scaled.at(1).toInt() + band("-padtop") + band("-padbottom"), height);
+}
+
+void ExecStrCalculatorTest::emptyNamesLeaveOptionEmpty() {
+    TExecStrCalculator calculator = workedExample();
+    calculator.Parameters.FileFormat.clear();
+    calculator.Parameters.AudioCodec.clear();
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QVERIFY(command.Text.contains(QStringLiteral(" -f  -s 320x240 ")));
+    QVERIFY(command.Text.contains(QStringLiteral(" -acodec  -ab 64k ")));
+    QCOMPARE(valueAfter(command.Arguments, "-f"), QString(""));
+    QCOMPARE(valueAfter(command.Arguments, "-acodec"), QString(""));
+}
+
+QTEST_GUILESS_MAIN(ExecStrCalculatorTest)
+#include "tst_exec_str_calculator.moc"
