@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+// The installed Shell lives beside the utilities that use it (BrowseForFolder, OpenInBrowser), so
+// every program that links the utilities links it too, whatever order the libraries come in.
+
 namespace quenlix {
 
 namespace {
