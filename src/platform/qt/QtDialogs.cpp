@@ -1,0 +1,108 @@
+#include "platform/qt/QtDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace quenlix {
+
+namespace {
+
+QWidget* ownerWidget(QObject* owner) {
+    return qobject_cast<QWidget*>(owner);
+}
+
+QMessageBox::Icon toQtIcon(Dialogs::Icon icon) {
+    switch (icon) {
+        case Dialogs::Icon::Information:
+            return QMessageBox::Information;
+        case Dialogs::Icon::Question:
+            return QMessageBox::Question;
+        case Dialogs::Icon::Warning:
+            return QMessageBox::Warning;
+        case Dialogs::Icon::Error:
+            return QMessageBox::Critical;
+        case Dialogs::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQtButtons(int buttons) {
+    QMessageBox::StandardButtons result;
+    if (buttons & Dialogs::Ok) result |= QMessageBox::Ok;
+    if (buttons & Dialogs::Yes) result |= QMessageBox::Yes;
+    if (buttons & Dialogs::No) result |= QMessageBox::No;
+    if (buttons & Dialogs::Cancel) result |= QMessageBox::Cancel;
+    if (result == QMessageBox::NoButton) result = QMessageBox::Ok;
+    return result;
+}
+
+// The button pressed; a box closed some other way counts as its most cautious button.
+int fromQtButton(int pressed, int offered) {
+    switch (pressed) {
+        case QMessageBox::Ok:
+            return Dialogs::Ok;
+        case QMessageBox::Yes:
+            return Dialogs::Yes;
+        case QMessageBox::No:
+            return Dialogs::No;
+        case QMessageBox::Cancel:
+            return Dialogs::Cancel;
+        default:
+            break;
+    }
+    if (offered & Dialogs::Cancel) return Dialogs::Cancel;
+    if (offered & Dialogs::No) return Dialogs::No;
+    return Dialogs::Ok;
+}
+
+}  // namespace
+
+QString QtDialogs::toQtFilter(const QString& filter) {
+    if (!filter.contains(QLatin1Char('|'))) return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& mask : masks) {
+            mask = mask.trimmed();
+            if (mask == QStringLiteral("*.*")) mask = QStringLiteral("*");  // any name, dot or not
+        }
+        entries.append(parts[i].trimmed() + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) +
+                       QLatin1Char(')'));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
+                          int buttons) {
+    QMessageBox box(toQtIcon(icon), caption, text, toQtButtons(buttons), ownerWidget(owner));
+    return fromQtButton(box.exec(), buttons);
+}
+
+QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileNames(ownerWidget(owner), title, QString(), toQtFilter(filter));
+}
+
+QString QtDialogs::openFile(QObject* owner, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(ownerWidget(owner), title, QString(), toQtFilter(filter));
+}
+
+QString QtDialogs::saveFile(QObject* owner, const QString& title, const QString& filter,
+                            const QString& defaultSuffix) {
+    QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtDialogs::chooseFolder(QObject* owner, const QString& title) {
+    QString folder = QFileDialog::getExistingDirectory(ownerWidget(owner), title);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    return folder;
+}
+
+}  // namespace quenlix
