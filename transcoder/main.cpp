@@ -1,1 +1,40 @@
-int main() { return 1; }
+// The encoder program: describes a media file, or converts it for a portable device.
+#include "Console.h"
+#include "Description.h"
+#include "InputMedia.h"
+#include "Options.h"
+#include "Transcoder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace quenlix;
+
+    // A reader that went away must not end a conversion half-way.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The libraries' own messages could carry file names and tags; only our lines are printed.
+    av_log_set_level(AV_LOG_QUIET);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    if (!parsed.ok) {
+        printLine(parsed.error);
+        return 1;
+    }
+    if (parsed.options.describeOnly) {
+        InputMedia media;
+        if (const std::string error = media.open(parsed.options.input); !error.empty()) {
+            printLine(error);
+            return 1;
+        }
+        writeToStderr(describeMedia(media));
+        return 0;
+    }
+    return runConversion(parsed.options);
+}

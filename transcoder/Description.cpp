@@ -1,0 +1,114 @@
+#include "Description.h"
+
+#include "Console.h"
+#include "InputMedia.h"
+#include "Numbers.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cstdio>
+
+namespace quenlix {
+
+namespace {
+
+// A field may not hold a comma: the converter splits lines at commas.
+std::string field(const char* text) {
+    if (!text || !*text) return "unknown";
+    return printable(text, 64);
+}
+
+std::string layoutName(const AVChannelLayout& layout) {
+    if (layout.nb_channels <= 0) return "unknown";
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC && layout.nb_channels <= 2)
+        return layout.nb_channels == 1 ? "mono" : "stereo";
+    char buffer[128] = {};
+    if (av_channel_layout_describe(&layout, buffer, sizeof buffer) < 0) return "unknown";
+    std::string name = field(buffer);
+    return name;
+}
+
+std::string startText(long long micros) {
+    const bool negative = micros < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(micros) : micros;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s%llu.%06llu", negative ? "-" : "",
+                  magnitude / 1000000ULL, magnitude % 1000000ULL);
+    return buffer;
+}
+
+}  // namespace
+
+std::string durationText(long long micros) {
+    if (micros < 0) micros = 0;
+    const long long tenths = micros / 100000;
+    const long long hours = tenths / 36000;
+    const int minutes = static_cast<int>(tenths / 600 % 60);
+    const int seconds = static_cast<int>(tenths / 10 % 60);
+    const int tenth = static_cast<int>(tenths % 10);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02d:%02d.%d", hours, minutes, seconds, tenth);
+    return buffer;
+}
+
+std::string describeMedia(const InputMedia& media) {
+    const AVFormatContext* ctx = media.context();
+    std::string text;
+
+    // The demuxer's first name only: its full name lists several, separated by commas.
+    std::string demuxer = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "unknown";
+    if (const auto comma = demuxer.find(','); comma != std::string::npos) demuxer.resize(comma);
+    text += "Input #0, " + field(demuxer.c_str()) + ":\n";
+
+    const bool durationKnown = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0;
+    long long bitRate = ctx->bit_rate;
+    if (bitRate <= 0 && durationKnown && ctx->pb) {
+        const int64_t size = avio_size(ctx->pb);
+        if (size > 0)
+            bitRate = static_cast<long long>(static_cast<double>(size) * 8.0 * AV_TIME_BASE /
+                                             static_cast<double>(ctx->duration));
+    }
+    text += "  Duration: ";
+    text += durationKnown ? durationText(ctx->duration) : "N/A";
+    text += ", start: ";
+    text += startText(ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time);
+    text += ", bitrate: ";
+    text += bitRate > 0 ? std::to_string(bitRate / 1000) + " kb/s" : "N/A";
+    text += "\n";
+
+    const auto streamPrefix = [](int index) {
+        return "    Stream #0." + std::to_string(index) + ": ";
+    };
+
+    if (media.videoStream() >= 0) {
+        AVStream* st = ctx->streams[media.videoStream()];
+        const AVCodecParameters* par = st->codecpar;
+        text += streamPrefix(media.videoStream()) + "Video: ";
+        text += field(avcodec_get_name(par->codec_id));
+        text += ", ";
+        text += field(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
+        text += ", " + std::to_string(par->width) + "x" + std::to_string(par->height);
+        if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
+        const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), st, nullptr);
+        const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+        text += ", " + formatFixed(fps, 2) + " fps(r)\n";
+    }
+    if (media.audioStream() >= 0) {
+        const AVCodecParameters* par = ctx->streams[media.audioStream()]->codecpar;
+        text += streamPrefix(media.audioStream()) + "Audio: ";
+        text += field(avcodec_get_name(par->codec_id));
+        text += ", " + std::to_string(par->sample_rate) + " Hz";
+        text += ", " + layoutName(par->ch_layout);
+        if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace quenlix

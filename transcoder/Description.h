@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace quenlix {
+
+class InputMedia;
+
+// The description of an opened input, in the fixed line forms the converter reads:
+//   Input #0, <demuxer>:
+//     Duration: hh:mm:ss.t, start: s.ssssss, bitrate: N kb/s
+//       Stream #0.k: Video: <codec>, <pixel format>, WxH[, N kb/s], F.FF fps(r)
+//       Stream #0.k: Audio: <codec>, R Hz, <layout>[, N kb/s]
+// Only the streams a conversion would use are listed. No field holds a comma, and nothing taken
+// from the file's own text (titles, tags) or its name appears.
+std::string describeMedia(const InputMedia& media);
+
+// Writes the duration `micros` (microseconds) as hh:mm:ss.t, the tenths truncated.
+std::string durationText(long long micros);
+
+}  // namespace quenlix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/frame.h>
+}
+
+namespace quenlix {
+
+// One filter graph from a buffer source through a chain of filters to a buffer sink.
+class FilterChain {
+public:
+    FilterChain() = default;
+    ~FilterChain();
+    FilterChain(const FilterChain&) = delete;
+    FilterChain& operator=(const FilterChain&) = delete;
+
+    // Builds the graph: `sourceName` is "buffer" or "abuffer" with `sourceArgs`, `chain` the
+    // filters between source and sink ("" for none). Returns 0 or an FFmpeg error code.
+    int build(const char* sourceName, const std::string& sourceArgs, const std::string& chain,
+              int threads);
+
+    bool built() const { return graph_ != nullptr; }
+
+    // Gives a frame to the graph (the frame is moved out); nullptr ends the stream.
+    int push(AVFrame* frame);
+    // Takes the next frame out: 0, AVERROR(EAGAIN) when more input is needed, AVERROR_EOF at the
+    // end.
+    int pull(AVFrame* frame);
+
+    // Audio: every frame taken out has exactly this many samples, except the last.
+    void setFrameSize(int samples);
+    AVRational outputTimeBase() const;
+
+    void reset();
+
+private:
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* source_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace quenlix {
+
+// Which encoder a filtered frame goes to.
+enum class StreamKind { Video, Audio };
+
+struct QueuedFrame {
+    StreamKind kind = StreamKind::Video;
+    AVFrame* frame = nullptr;  // owned by the queue while queued
+};
+
+// A small bounded queue that hands filtered frames from the decoding thread to the encoding
+// thread. It keeps memory flat: the producer waits while the queue is full.
+class FrameQueue {
+public:
+    explicit FrameQueue(std::size_t capacity) : capacity_(capacity) {}
+    ~FrameQueue();
+    FrameQueue(const FrameQueue&) = delete;
+    FrameQueue& operator=(const FrameQueue&) = delete;
+
+    // Adds a frame (the queue takes it). Returns false, freeing the frame, once the queue was
+    // cancelled.
+    bool push(QueuedFrame item);
+    // Takes the next frame; returns false at the end (finished and empty, or cancelled).
+    bool pop(QueuedFrame& item);
+    // No more frames will come.
+    void finish();
+    // Stops both sides at once and drops what is queued.
+    void cancel();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable notFull_;
+    std::condition_variable notEmpty_;
+    std::deque<QueuedFrame> items_;
+    std::size_t capacity_;
+    bool finished_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+struct AVFormatContext;
+
+namespace quenlix {
+
+// An opened input file with its streams analysed, and the two streams a conversion uses: the best
+// video stream (attached pictures such as cover art are not video) and the best audio stream.
+class InputMedia {
+public:
+    InputMedia() = default;
+    ~InputMedia();
+    InputMedia(const InputMedia&) = delete;
+    InputMedia& operator=(const InputMedia&) = delete;
+
+    // Opens `path` as a local file. Returns an empty text on success, else one message line.
+    std::string open(const std::string& path);
+
+    AVFormatContext* context() const { return context_; }
+    int videoStream() const { return videoStream_; }
+    int audioStream() const { return audioStream_; }
+
+private:
+    void chooseStreams();
+
+    AVFormatContext* context_ = nullptr;
+    int videoStream_ = -1;
+    int audioStream_ = -1;
+};
+
+// FFmpeg's text for an error code, for message lines (it never names a file).
+std::string errorText(int code);
+
+}  // namespace quenlix

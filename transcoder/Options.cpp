@@ -1,0 +1,197 @@
+#include "Options.h"
+
+#include "Console.h"
+#include "LocalTime.h"
+
+extern "C" {
+#include <libavutil/parseutils.h>
+}
+
+#include <functional>
+#include <map>
+
+namespace quenlix {
+
+namespace {
+
+constexpr int kMaxBand = 16384;
+
+ParsedCommandLine failure(std::string message) {
+    ParsedCommandLine result;
+    result.error = std::move(message);
+    return result;
+}
+
+std::string invalidValue(const std::string& option) {
+    return "Invalid value for option " + option;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine result;
+    EncoderOptions& o = result.options;
+
+    if (args.empty()) return failure("No input given: use -i PATH");
+    if (args.size() == 2 && args[0] == "-i") {
+        o.describeOnly = true;
+        o.input = args[1];
+        result.ok = true;
+        return result;
+    }
+    if (args.size() == 1) {
+        if (args[0] == "-i") return failure("Missing value for option -i");
+        return failure("No input given: use -i PATH");
+    }
+
+    o.output = args.back();
+    const std::size_t optionCount = args.size() - 1;
+    bool inputSeen = false;
+
+    // Options that take a value. Each handler returns false when the value is unusable.
+    using Handler = std::function<bool(const std::string&)>;
+    const std::map<std::string, Handler> valued = {
+        {"-i",
+         [&](const std::string& v) {
+             o.input = v;
+             inputSeen = true;
+             return true;
+         }},
+        {"-f",
+         [&](const std::string& v) {
+             o.format = v;
+             return !v.empty();
+         }},
+        {"-s",
+         [&](const std::string& v) {
+             int w = 0, h = 0;
+             if (av_parse_video_size(&w, &h, v.c_str()) < 0 || w <= 0 || h <= 0) return false;
+             o.width = w;
+             o.height = h;
+             return true;
+         }},
+        {"-padleft",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxBand) return false;
+             o.pads.left = static_cast<int>(*n);
+             return true;
+         }},
+        {"-padright",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxBand) return false;
+             o.pads.right = static_cast<int>(*n);
+             return true;
+         }},
+        {"-padtop",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxBand) return false;
+             o.pads.top = static_cast<int>(*n);
+             return true;
+         }},
+        {"-padbottom",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxBand) return false;
+             o.pads.bottom = static_cast<int>(*n);
+             return true;
+         }},
+        {"-vcodec",
+         [&](const std::string& v) {
+             o.videoCodec = v;
+             return !v.empty();
+         }},
+        {"-acodec",
+         [&](const std::string& v) {
+             o.audioCodec = v;
+             return !v.empty();
+         }},
+        {"-vol",
+         [&](const std::string& v) {
+             const auto n = parseDecimal(v);
+             if (!n || *n < 0 || *n > 100000) return false;
+             o.volumePercent = *n;
+             return true;
+         }},
+        {"-r",
+         [&](const std::string& v) {
+             const auto r = parseFrameRate(v);
+             if (!r) return false;
+             o.frameRate = *r;
+             return true;
+         }},
+        {"-b",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n < 0 || *n > 1000000) return false;
+             o.videoKbps = *n;
+             return true;
+         }},
+        {"-ab",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n < 0 || *n > 100000) return false;
+             o.audioKbps = *n;
+             return true;
+         }},
+        {"-ac",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > 64) return false;
+             o.channels = static_cast<int>(*n);
+             return true;
+         }},
+        {"-ar",
+         [&](const std::string& v) {
+             const auto n = parseDecimal(v);
+             if (!n || *n < 0 || *n > 1000000) return false;
+             o.sampleRate = static_cast<int>(*n + 0.5);
+             return true;
+         }},
+        {"-async",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > 1000000) return false;
+             o.asyncSamples = static_cast<int>(*n);
+             return true;
+         }},
+        {"-title",
+         [&](const std::string& v) {
+             o.title = v;
+             return true;
+         }},
+        {"-timestamp",
+         [&](const std::string& v) {
+             o.creationTimeUtc = localTimeToUtcIso(v);
+             return o.creationTimeUtc.has_value();
+         }},
+    };
+
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-deinterlace") {
+            o.deinterlace = true;
+        } else if (arg == "-bitexact") {
+            o.bitexact = true;
+        } else if (arg == "-y") {
+            o.overwrite = true;
+        } else if (const auto it = valued.find(arg); it != valued.end()) {
+            if (i + 1 >= optionCount) return failure("Missing value for option " + arg);
+            if (!it->second(args[++i])) return failure(invalidValue(arg));
+        } else if (!arg.empty() && arg[0] == '-') {
+            return failure("Unknown option " + printable(arg));
+        } else {
+            return failure("Unexpected argument before the output path");
+        }
+    }
+    if (!inputSeen) return failure("No input given: use -i PATH");
+    if (o.input.empty()) return failure(invalidValue("-i"));
+    if (o.output.empty()) return failure("The output path is empty");
+
+    result.ok = true;
+    return result;
+}
+
+}  // namespace quenlix

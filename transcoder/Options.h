@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Numbers.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenlix {
+
+// Black bands around the scaled picture, in pixels.
+struct PadBands {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// What the command line asks for. Unset optional values mean "as the source has it" or "the
+// encoder's own default".
+struct EncoderOptions {
+    bool describeOnly = false;  // only "-i PATH": describe the input and end
+    std::string input;
+    std::string output;
+    std::string format;  // muxer name; empty: guessed from the output's name
+    int width = 0;       // scaled picture; 0: the source's size
+    int height = 0;
+    PadBands pads;
+    std::optional<std::string> videoCodec;
+    std::optional<std::string> audioCodec;
+    double volumePercent = 100;
+    bool deinterlace = false;
+    std::optional<Ratio> frameRate;
+    std::optional<double> videoKbps;
+    std::optional<double> audioKbps;
+    std::optional<int> channels;
+    std::optional<int> sampleRate;
+    int asyncSamples = 0;
+    std::optional<std::string> title;
+    std::optional<std::string> creationTimeUtc;  // from -timestamp, already in UTC ISO form
+    bool bitexact = false;
+    bool overwrite = false;
+};
+
+struct ParsedCommandLine {
+    bool ok = false;
+    std::string error;  // one line, naming the option at fault
+    EncoderOptions options;
+};
+
+// Reads the arguments (without the program name). Options come in any order, each value as the
+// next argument. With only "-i PATH" the input is to be described; otherwise the last argument is
+// the output path, whatever it begins with.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace quenlix

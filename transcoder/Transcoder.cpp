@@ -1,0 +1,767 @@
+#include "Transcoder.h"
+
+#include "Console.h"
+#include "EncoderChoice.h"
+#include "MediaPaths.h"
+#include "Numbers.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <thread>
+
+namespace quenlix {
+
+namespace {
+
+// After this many read errors in a row without a good packet between them, the input counts as
+// unreadable from there on.
+constexpr int kMaxConsecutiveReadErrors = 64;
+
+std::string ratioText(AVRational r) {
+    return std::to_string(r.num) + "/" + std::to_string(r.den);
+}
+
+std::string layoutText(const AVChannelLayout& layout) {
+    char buffer[128] = {};
+    av_channel_layout_describe(&layout, buffer, sizeof buffer);
+    return buffer;
+}
+
+bool hasThreads(const AVCodec* codec) {
+    return codec->capabilities &
+           (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS);
+}
+
+double seconds(int64_t value, AVRational timeBase) {
+    return static_cast<double>(value) * av_q2d(timeBase);
+}
+
+}  // namespace
+
+Transcoder::Transcoder(EncoderOptions options) : options_(std::move(options)) {
+    video_.kind = StreamKind::Video;
+    audio_.kind = StreamKind::Audio;
+}
+
+Transcoder::~Transcoder() {
+    for (Path* path : {&video_, &audio_}) {
+        avcodec_free_context(&path->decoder);
+        avcodec_free_context(&path->encoder);
+        av_channel_layout_uninit(&path->layout);
+    }
+    if (output_) {
+        if (output_->pb) avio_closep(&output_->pb);
+        avformat_free_context(output_);
+    }
+    av_packet_free(&encodedPacket_);
+}
+
+void Transcoder::fail(const std::string& message) {
+    std::lock_guard lock(failureMutex_);
+    if (!failed_.load()) {
+        failure_ = message;
+        failed_.store(true);
+    }
+    queue_.cancel();
+}
+
+void Transcoder::removeOutput() {
+    if (output_ && output_->pb) avio_closep(&output_->pb);
+    if (outputCreated_) ::unlink(outputPath_.c_str());
+    outputCreated_ = false;
+}
+
+int Transcoder::run() {
+    if (!prepare()) {
+        printLine(failure_);
+        removeOutput();
+        return 1;
+    }
+
+    encodedPacket_ = av_packet_alloc();
+    std::thread encoder([this] { encodeAll(); });
+    decodeAll();
+    encoder.join();
+
+    if (!failed() && framesEncoded_ == 0) fail("No video frame could be decoded from the input");
+    if (!failed()) {
+        const int ret = av_write_trailer(output_);
+        if (ret < 0) fail("Cannot finish the output: " + errorText(ret));
+    }
+    int64_t bytes = 0;
+    if (!failed()) {
+        bytes = avio_size(output_->pb);
+        const int ret = avio_closep(&output_->pb);
+        if (ret < 0) fail("Cannot close the output: " + errorText(ret));
+    }
+    if (failed()) {
+        printLine(failure_);
+        removeOutput();
+        return 1;
+    }
+    progress_.finish(framesEncoded_, bytes, std::max(video_.endSeconds, audio_.endSeconds));
+    return 0;
+}
+
+bool Transcoder::prepare() {
+    const auto absolute = absolutePath(options_.output);
+    if (!absolute) {
+        fail("Cannot open the output: the current folder is not available");
+        return false;
+    }
+    outputPath_ = *absolute;
+    outputUrl_ = "file:" + outputPath_;
+
+    struct stat outputInfo {};
+    const bool outputExists = ::stat(outputPath_.c_str(), &outputInfo) == 0;
+    if (outputExists && S_ISDIR(outputInfo.st_mode)) {
+        fail("The output path is a folder");
+        return false;
+    }
+    if (outputExists && !options_.overwrite) {
+        fail("The output file already exists; use -y to replace it");
+        return false;
+    }
+
+    if (const std::string error = input_.open(options_.input); !error.empty()) {
+        fail(error);
+        return false;
+    }
+    if (input_.videoStream() < 0) {
+        fail("The input holds no video stream");
+        return false;
+    }
+    if (outputExists) {
+        struct stat inputInfo {};
+        const auto inputPath = absolutePath(options_.input);
+        if (inputPath && ::stat(inputPath->c_str(), &inputInfo) == 0 &&
+            inputInfo.st_dev == outputInfo.st_dev && inputInfo.st_ino == outputInfo.st_ino) {
+            fail("The output would replace the input");
+            return false;
+        }
+    }
+
+    AVFormatContext* in = input_.context();
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (static_cast<int>(i) != input_.videoStream() &&
+            static_cast<int>(i) != input_.audioStream())
+            in->streams[i]->discard = AVDISCARD_ALL;
+
+    if (!openOutputFormat() || !setupVideo() || !setupAudio()) return false;
+
+    if (options_.title) av_dict_set(&output_->metadata, "title", options_.title->c_str(), 0);
+    if (options_.creationTimeUtc)
+        av_dict_set(&output_->metadata, "creation_time", options_.creationTimeUtc->c_str(), 0);
+    if (options_.bitexact) output_->flags |= AVFMT_FLAG_BITEXACT;
+
+    return createOutputFile();
+}
+
+bool Transcoder::openOutputFormat() {
+    const char* format = options_.format.empty() ? nullptr : options_.format.c_str();
+    const int ret = avformat_alloc_output_context2(&output_, nullptr, format, outputUrl_.c_str());
+    if (ret < 0 || !output_) {
+        output_ = nullptr;
+        if (format)
+            fail("Unknown output format " + printable(options_.format));
+        else
+            fail("Cannot tell the output format from the output's name; use -f");
+        return false;
+    }
+    if (output_->oformat->flags & AVFMT_NOFILE) {
+        fail("Output format " + printable(output_->oformat->name) + " does not write one file");
+        return false;
+    }
+    formatName_ = output_->oformat->name;
+    output_->protocol_whitelist = av_strdup(kProtocolWhitelist);
+    return true;
+}
+
+bool Transcoder::setupVideo() {
+    AVFormatContext* in = input_.context();
+    Path& p = video_;
+    p.input = in->streams[input_.videoStream()];
+    const AVCodecParameters* par = p.input->codecpar;
+
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder) {
+        fail("No decoder for the video codec " + printable(avcodec_get_name(par->codec_id)));
+        return false;
+    }
+    p.decoder = avcodec_alloc_context3(decoder);
+    if (!p.decoder || avcodec_parameters_to_context(p.decoder, par) < 0) {
+        fail("Cannot set up the video decoder");
+        return false;
+    }
+    p.decoder->pkt_timebase = p.input->time_base;
+    p.decoder->thread_count = 0;
+    p.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (int ret = avcodec_open2(p.decoder, decoder, nullptr); ret < 0) {
+        fail("Cannot open the video decoder " + printable(decoder->name) + ": " + errorText(ret));
+        return false;
+    }
+
+    std::string name;
+    if (options_.videoCodec) {
+        name = *options_.videoCodec;
+    } else {
+        const AVCodecID id = av_guess_codec(output_->oformat, nullptr, outputUrl_.c_str(), nullptr,
+                                            AVMEDIA_TYPE_VIDEO);
+        if (id == AV_CODEC_ID_NONE) {
+            fail("Output format " + formatName_ + " holds no video");
+            return false;
+        }
+        name = avcodec_get_name(id);
+    }
+    const AVCodec* encoder = findEncoder(name, AVMEDIA_TYPE_VIDEO);
+    if (!encoder) {
+        fail("Unknown video encoder " + printable(name));
+        return false;
+    }
+    if (avformat_query_codec(output_->oformat, encoder->id, FF_COMPLIANCE_NORMAL) == 0) {
+        fail("Output format " + formatName_ + " cannot hold video encoder " + encoder->name);
+        return false;
+    }
+
+    const int scaledWidth = options_.width > 0 ? options_.width : par->width;
+    const int scaledHeight = options_.height > 0 ? options_.height : par->height;
+    const int width = scaledWidth + options_.pads.left + options_.pads.right;
+    const int height = scaledHeight + options_.pads.top + options_.pads.bottom;
+    if (scaledWidth <= 0 || scaledHeight <= 0) {
+        fail("The input's picture size is unknown; use -s");
+        return false;
+    }
+    if (const std::string problem = frameSizeProblem(encoder, width, height); !problem.empty()) {
+        fail(problem);
+        return false;
+    }
+
+    AVRational wanted{0, 1};
+    if (options_.frameRate && options_.frameRate->num > 0)
+        wanted = AVRational{options_.frameRate->num, options_.frameRate->den};
+    if (wanted.num <= 0) {
+        wanted = av_guess_frame_rate(in, p.input, nullptr);
+        if (wanted.num <= 0 || wanted.den <= 0) {
+            wanted = AVRational{25, 1};
+            printLine("The input's frame rate is unknown; using 25 fps");
+        } else if (options_.frameRate) {
+            printLine("A frame rate of 0 fps cannot be made; keeping the input's " +
+                      frameRateText(wanted) + " fps");
+        }
+    }
+    const AVRational rate = nearestFrameRate(encoder, wanted);
+    if (av_cmp_q(rate, wanted) != 0 && std::fabs(av_q2d(rate) - av_q2d(wanted)) > 0.0005)
+        printLine("Encoder " + std::string(encoder->name) + " does not take " +
+                  frameRateText(wanted) + " fps; using " + frameRateText(rate) + " fps");
+
+    const AVPixelFormat source = static_cast<AVPixelFormat>(par->format);
+    const AVPixelFormat pixelFormat = choosePixelFormat(encoder, source);
+    if (source != AV_PIX_FMT_NONE && pixelFormat != source && pixelFormat != AV_PIX_FMT_YUV420P)
+        printLine("Encoder " + std::string(encoder->name) + " does not take pixel format " +
+                  av_get_pix_fmt_name(source) + "; using " + av_get_pix_fmt_name(pixelFormat));
+
+    p.encoder = avcodec_alloc_context3(encoder);
+    if (!p.encoder) {
+        fail("Cannot set up the video encoder");
+        return false;
+    }
+    AVCodecContext* enc = p.encoder;
+    enc->width = width;
+    enc->height = height;
+    enc->pix_fmt = pixelFormat;
+    enc->sample_aspect_ratio = AVRational{1, 1};
+    enc->framerate = rate;
+    enc->time_base = av_inv_q(rate);
+    if (options_.videoKbps && *options_.videoKbps > 0)
+        enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
+    enc->thread_count = hasThreads(encoder) ? 0 : 1;
+    if (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
+        enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
+        enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
+    if (std::string(encoder->name) == "libx265")
+        av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0);
+    if (int ret = avcodec_open2(enc, encoder, nullptr); ret < 0) {
+        fail("Encoder " + std::string(encoder->name) + " cannot make a " + std::to_string(width) +
+             "x" + std::to_string(height) + " picture at " + frameRateText(rate) +
+             " fps: " + errorText(ret));
+        return false;
+    }
+
+    p.output = avformat_new_stream(output_, nullptr);
+    if (!p.output || avcodec_parameters_from_context(p.output->codecpar, enc) < 0) {
+        fail("Cannot add the video stream to the output");
+        return false;
+    }
+    p.output->time_base = enc->time_base;
+    p.output->avg_frame_rate = rate;
+    p.output->r_frame_rate = rate;
+    p.output->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (in->start_time != AV_NOPTS_VALUE)
+        p.startOffset = av_rescale_q(in->start_time, AV_TIME_BASE_Q, p.input->time_base);
+    return true;
+}
+
+bool Transcoder::setupAudio() {
+    AVFormatContext* in = input_.context();
+    if (input_.audioStream() < 0) return true;
+    Path& p = audio_;
+    p.input = in->streams[input_.audioStream()];
+    const AVCodecParameters* par = p.input->codecpar;
+
+    std::string name;
+    if (options_.audioCodec) {
+        name = *options_.audioCodec;
+    } else {
+        const AVCodecID id = av_guess_codec(output_->oformat, nullptr, outputUrl_.c_str(), nullptr,
+                                            AVMEDIA_TYPE_AUDIO);
+        if (id == AV_CODEC_ID_NONE) {
+            // The container holds no audio: the output is video only.
+            p.input->discard = AVDISCARD_ALL;
+            return true;
+        }
+        name = avcodec_get_name(id);
+    }
+    const AVCodec* encoder = findEncoder(name, AVMEDIA_TYPE_AUDIO);
+    if (!encoder) {
+        fail("Unknown audio encoder " + printable(name));
+        return false;
+    }
+    if (avformat_query_codec(output_->oformat, encoder->id, FF_COMPLIANCE_NORMAL) == 0) {
+        fail("Output format " + formatName_ + " cannot hold audio encoder " + encoder->name);
+        return false;
+    }
+
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder) {
+        fail("No decoder for the audio codec " + printable(avcodec_get_name(par->codec_id)));
+        return false;
+    }
+    p.decoder = avcodec_alloc_context3(decoder);
+    if (!p.decoder || avcodec_parameters_to_context(p.decoder, par) < 0) {
+        fail("Cannot set up the audio decoder");
+        return false;
+    }
+    p.decoder->pkt_timebase = p.input->time_base;
+    p.decoder->thread_count = 1;
+    if (int ret = avcodec_open2(p.decoder, decoder, nullptr); ret < 0) {
+        fail("Cannot open the audio decoder " + printable(decoder->name) + ": " + errorText(ret));
+        return false;
+    }
+
+    const std::string encoderName = encoder->name;
+    int wantedRate = options_.sampleRate && *options_.sampleRate > 0 ? *options_.sampleRate
+                                                                     : p.decoder->sample_rate;
+    if (wantedRate <= 0) wantedRate = 44100;
+    const int rate = nearestSampleRate(encoder, formatName_, wantedRate);
+    if (rate != wantedRate)
+        printLine("Encoder " + encoderName + " does not take " + std::to_string(wantedRate) +
+                  " Hz; using " + std::to_string(rate) + " Hz");
+
+    int wantedChannels = options_.channels && *options_.channels > 0
+                             ? *options_.channels
+                             : p.decoder->ch_layout.nb_channels;
+    if (wantedChannels <= 0) wantedChannels = 2;
+    const int channels = nearestChannelCount(encoder, wantedChannels);
+    if (channels != wantedChannels)
+        printLine("Encoder " + encoderName + " does not take " + std::to_string(wantedChannels) +
+                  " channels; using " + std::to_string(channels));
+
+    p.encoder = avcodec_alloc_context3(encoder);
+    if (!p.encoder) {
+        fail("Cannot set up the audio encoder");
+        return false;
+    }
+    AVCodecContext* enc = p.encoder;
+    enc->sample_rate = rate;
+    channelLayoutFor(encoder, channels, &enc->ch_layout);
+    enc->sample_fmt = chooseSampleFormat(encoder, p.decoder->sample_fmt);
+    enc->time_base = AVRational{1, rate};
+    if (options_.audioKbps && *options_.audioKbps > 0)
+        enc->bit_rate = static_cast<int64_t>(*options_.audioKbps * 1000.0 + 0.5);
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
+    enc->thread_count = hasThreads(encoder) ? 0 : 1;
+    if (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
+        enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (int ret = avcodec_open2(enc, encoder, nullptr); ret < 0) {
+        fail("Encoder " + encoderName + " cannot work with " + std::to_string(rate) + " Hz and " +
+             std::to_string(channels) + " channels: " + errorText(ret));
+        return false;
+    }
+
+    p.output = avformat_new_stream(output_, nullptr);
+    if (!p.output || avcodec_parameters_from_context(p.output->codecpar, enc) < 0) {
+        fail("Cannot add the audio stream to the output");
+        return false;
+    }
+    p.output->time_base = enc->time_base;
+    if (in->start_time != AV_NOPTS_VALUE)
+        p.startOffset = av_rescale_q(in->start_time, AV_TIME_BASE_Q, p.input->time_base);
+    hasAudio_ = true;
+    return true;
+}
+
+bool Transcoder::createOutputFile() {
+    if (!options_.overwrite) {
+        // Claim the name only if nobody has it, so an output that appeared meanwhile stays.
+        const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                fail("The output file already exists; use -y to replace it");
+            else
+                fail("Cannot create the output: " + errorText(AVERROR(errno)));
+            return false;
+        }
+        ::close(fd);
+    }
+    outputCreated_ = true;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+    int ret = avio_open2(&output_->pb, outputUrl_.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        fail("Cannot create the output: " + errorText(ret));
+        return false;
+    }
+    ret = avformat_write_header(output_, nullptr);
+    if (ret < 0) {
+        fail("Cannot write the output's header for format " + formatName_ + ": " + errorText(ret));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding thread: demux, decode, filter, hand frames to the encoding thread.
+
+void Transcoder::decodeAll() {
+    AVFormatContext* in = input_.context();
+    AVPacket* packet = av_packet_alloc();
+    int consecutiveErrors = 0;
+    while (!failed()) {
+        const int ret = av_read_frame(in, packet);
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) {
+            // A damaged spot: skip it, unless the input yields nothing readable any more.
+            if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) break;
+            if (++consecutiveErrors > kMaxConsecutiveReadErrors) {
+                fail("The input cannot be read: " + errorText(ret));
+                break;
+            }
+            continue;
+        }
+        consecutiveErrors = 0;
+        if (packet->stream_index == input_.videoStream())
+            decodePacket(video_, packet);
+        else if (hasAudio_ && packet->stream_index == input_.audioStream())
+            decodePacket(audio_, packet);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+
+    // The end: empty the decoders, then the filter chains.
+    if (!failed()) decodePacket(video_, nullptr);
+    if (!failed() && hasAudio_) decodePacket(audio_, nullptr);
+    for (Path* path : {&video_, &audio_}) {
+        if (failed() || !path->filter.built()) continue;
+        if (path->filter.push(nullptr) < 0 || !drainFilter(*path)) fail("Filtering failed");
+    }
+    queue_.finish();
+}
+
+void Transcoder::decodePacket(Path& path, const AVPacket* packet) {
+    AVFrame* frame = av_frame_alloc();
+    // Damaged packets are passed over: decoding errors are not fatal. A decoder that is full
+    // takes the packet again once its frames were taken out.
+    bool pending = avcodec_send_packet(path.decoder, packet) == AVERROR(EAGAIN);
+    while (!failed()) {
+        const int ret = avcodec_receive_frame(path.decoder, frame);
+        if (ret == AVERROR(EAGAIN)) {
+            if (pending) {
+                pending = false;
+                if (avcodec_send_packet(path.decoder, packet) == AVERROR(EAGAIN)) break;
+                continue;
+            }
+            break;
+        }
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) {
+            if (!packet) break;  // draining: stop at the first error
+            continue;
+        }
+        if (!filterFrame(path, frame)) break;
+        av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+}
+
+bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
+    const AVRational tb = path.input->time_base;
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) pts = path.nextPts;
+    if (pts == AV_NOPTS_VALUE) pts = path.startOffset;
+
+    // The output counts from 0: the input's start goes.
+    frame->pts = pts - path.startOffset;
+    int64_t duration = frame->pkt_duration;
+    if (path.kind == StreamKind::Audio && frame->sample_rate > 0)
+        duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+    if (duration <= 0 && path.kind == StreamKind::Video)
+        duration = std::max<int64_t>(1, av_rescale_q(1, path.encoder->time_base, tb));
+    path.nextPts = pts + std::max<int64_t>(duration, 0);
+
+    bool changed;
+    if (path.kind == StreamKind::Video) {
+        changed = !path.filter.built() || frame->width != path.width ||
+                  frame->height != path.height || frame->format != path.format;
+    } else {
+        changed = !path.filter.built() || frame->sample_rate != path.sampleRate ||
+                  frame->format != path.format ||
+                  av_channel_layout_compare(&frame->ch_layout, &path.layout) != 0;
+    }
+    if (changed) {
+        if (path.filter.built()) {
+            // Empty the old chain before the new one takes over.
+            if (path.filter.push(nullptr) < 0 || !drainFilter(path)) return false;
+            path.filterFromStart = false;
+        }
+        const bool built = path.kind == StreamKind::Video ? buildVideoFilter(path, frame)
+                                                          : buildAudioFilter(path, frame);
+        if (!built) return false;
+    }
+    const int ret = path.filter.push(frame);
+    if (ret < 0) {
+        fail("Filtering failed: " + errorText(ret));
+        return false;
+    }
+    return drainFilter(path);
+}
+
+bool Transcoder::drainFilter(Path& path) {
+    while (!failed()) {
+        AVFrame* filtered = av_frame_alloc();
+        const int ret = path.filter.pull(filtered);
+        if (ret < 0) {
+            av_frame_free(&filtered);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+            fail("Filtering failed: " + errorText(ret));
+            return false;
+        }
+        if (filtered->pts != AV_NOPTS_VALUE)
+            filtered->pts =
+                av_rescale_q(filtered->pts, path.filter.outputTimeBase(), path.encoder->time_base);
+        if (!queue_.push(QueuedFrame{path.kind, filtered})) return false;
+    }
+    return false;
+}
+
+bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
+    const AVCodecContext* enc = path.encoder;
+    AVRational sar = frame->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+    const std::string source =
+        "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+        ":pix_fmt=" + std::to_string(frame->format) +
+        ":time_base=" + ratioText(path.input->time_base) + ":pixel_aspect=" + ratioText(sar);
+
+    const int scaledWidth = options_.width > 0 ? options_.width : path.input->codecpar->width;
+    const int scaledHeight = options_.height > 0 ? options_.height : path.input->codecpar->height;
+    const PadBands& pads = options_.pads;
+    const AVRational rate = enc->framerate;
+
+    std::string fps = "fps=fps=" + ratioText(rate);
+    if (path.filterFromStart) fps += ":start_time=0";
+    // Dropping frames before scaling saves scaling them; repeating frames after it saves the
+    // same.
+    const AVRational inputRate = av_guess_frame_rate(input_.context(), path.input, nullptr);
+    const bool dropping = inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0;
+
+    std::string chain;
+    if (options_.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
+    if (dropping) chain += fps + ",";
+    chain += "scale=w=" + std::to_string(scaledWidth) + ":h=" + std::to_string(scaledHeight) +
+             ":flags=bicubic";
+    chain += ",format=pix_fmts=" + std::string(av_get_pix_fmt_name(enc->pix_fmt));
+    if (pads.left || pads.right || pads.top || pads.bottom)
+        chain += ",pad=w=" + std::to_string(enc->width) + ":h=" + std::to_string(enc->height) +
+                 ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +
+                 ":color=black";
+    if (!dropping) chain += "," + fps;
+    chain += ",setsar=1";
+
+    const int ret = path.filter.build("buffer", source, chain, 0);
+    if (ret < 0) {
+        fail("Cannot set up the video filters: " + errorText(ret));
+        return false;
+    }
+    path.width = frame->width;
+    path.height = frame->height;
+    path.format = frame->format;
+    return true;
+}
+
+bool Transcoder::buildAudioFilter(Path& path, const AVFrame* frame) {
+    const AVCodecContext* enc = path.encoder;
+    std::string source = "time_base=" + ratioText(path.input->time_base) +
+                         ":sample_rate=" + std::to_string(frame->sample_rate) + ":sample_fmt=" +
+                         av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        source += ":channels=" + std::to_string(frame->ch_layout.nb_channels);
+    else
+        source += ":channel_layout=" + layoutText(frame->ch_layout);
+
+    std::string chain;
+    if (options_.volumePercent != 100)
+        chain += "volume=volume=" + formatFixed(options_.volumePercent / 100.0, 4) + ",";
+    chain += "aresample";
+    if (options_.asyncSamples > 0) {
+        chain += "=async=" + std::to_string(options_.asyncSamples);
+        if (path.filterFromStart) chain += ":first_pts=0";
+    }
+    chain += ",aformat=sample_fmts=" + std::string(av_get_sample_fmt_name(enc->sample_fmt)) +
+             ":sample_rates=" + std::to_string(enc->sample_rate) +
+             ":channel_layouts=" + layoutText(enc->ch_layout);
+
+    const int ret = path.filter.build("abuffer", source, chain, 1);
+    if (ret < 0) {
+        fail("Cannot set up the audio filters: " + errorText(ret));
+        return false;
+    }
+    if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+        path.filter.setFrameSize(enc->frame_size);
+    path.sampleRate = frame->sample_rate;
+    path.format = frame->format;
+    av_channel_layout_uninit(&path.layout);
+    av_channel_layout_copy(&path.layout, &frame->ch_layout);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoding thread: encode the filtered frames and write the packets.
+
+void Transcoder::encodeAll() {
+    QueuedFrame item;
+    while (queue_.pop(item)) {
+        Path& path = item.kind == StreamKind::Video ? video_ : audio_;
+        AVFrame* frame = item.frame;
+        bool ok = true;
+        if (path.kind == StreamKind::Video) {
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            // A rebuilt filter chain may repeat a time already used; the encoder needs them
+            // rising.
+            if (frame->pts != AV_NOPTS_VALUE && path.lastEncodedPts != AV_NOPTS_VALUE &&
+                frame->pts <= path.lastEncodedPts) {
+                av_frame_free(&frame);
+                continue;
+            }
+            path.lastEncodedPts = frame->pts;
+            ok = encodeFrame(path, frame);
+            ++framesEncoded_;
+        } else {
+            frame = padLastAudioFrame(path, frame);
+            ok = frame && encodeFrame(path, frame);
+        }
+        av_frame_free(&frame);
+        if (!ok) return;
+    }
+    if (failed()) return;
+    if (!encodeFrame(video_, nullptr)) return;
+    if (hasAudio_) encodeFrame(audio_, nullptr);
+}
+
+AVFrame* Transcoder::padLastAudioFrame(Path& path, AVFrame* frame) {
+    const AVCodecContext* enc = path.encoder;
+    if (enc->frame_size <= 0 || frame->nb_samples >= enc->frame_size ||
+        (enc->codec->capabilities &
+         (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)))
+        return frame;
+    // This encoder takes only whole frames: the short last one is completed with silence.
+    AVFrame* full = av_frame_alloc();
+    full->format = frame->format;
+    full->sample_rate = frame->sample_rate;
+    full->nb_samples = enc->frame_size;
+    full->pts = frame->pts;
+    av_channel_layout_copy(&full->ch_layout, &frame->ch_layout);
+    if (av_frame_get_buffer(full, 0) < 0) {
+        av_frame_free(&full);
+        av_frame_free(&frame);
+        fail("Out of memory");
+        return nullptr;
+    }
+    const int channels = frame->ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    av_samples_copy(full->extended_data, frame->extended_data, 0, 0, frame->nb_samples, channels,
+                    format);
+    av_samples_set_silence(full->extended_data, frame->nb_samples,
+                           enc->frame_size - frame->nb_samples, channels, format);
+    av_frame_free(&frame);
+    return full;
+}
+
+bool Transcoder::encodeFrame(Path& path, AVFrame* frame) {
+    int ret = avcodec_send_frame(path.encoder, frame);
+    if (ret < 0 && ret != AVERROR_EOF) {
+        fail("Encoder " + std::string(path.encoder->codec->name) + " failed: " + errorText(ret));
+        return false;
+    }
+    while (true) {
+        ret = avcodec_receive_packet(path.encoder, encodedPacket_);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+        if (ret < 0) {
+            fail("Encoder " + std::string(path.encoder->codec->name) +
+                 " failed: " + errorText(ret));
+            return false;
+        }
+        if (!writePacket(path, encodedPacket_)) return false;
+    }
+}
+
+bool Transcoder::writePacket(Path& path, AVPacket* packet) {
+    if (path.kind == StreamKind::Video && packet->duration <= 0) packet->duration = 1;
+    av_packet_rescale_ts(packet, path.encoder->time_base, path.output->time_base);
+    packet->stream_index = path.output->index;
+
+    // Times must rise within a stream; a repeated or backward step is moved forward.
+    if (packet->dts != AV_NOPTS_VALUE && path.lastDts != AV_NOPTS_VALUE) {
+        const bool strict = !(output_->oformat->flags & AVFMT_TS_NONSTRICT);
+        const int64_t least = path.lastDts + (strict ? 1 : 0);
+        if (packet->dts < least) {
+            if (packet->pts != AV_NOPTS_VALUE && packet->pts < least) packet->pts = least;
+            packet->dts = least;
+        }
+    }
+    if (packet->dts != AV_NOPTS_VALUE) path.lastDts = packet->dts;
+    if (packet->pts != AV_NOPTS_VALUE)
+        path.endSeconds = std::max(path.endSeconds,
+                                   seconds(packet->pts + packet->duration, path.output->time_base));
+
+    const int ret = av_interleaved_write_frame(output_, packet);
+    if (ret < 0) {
+        fail("Cannot write the output: " + errorText(ret));
+        return false;
+    }
+    progress_.update(framesEncoded_, avio_tell(output_->pb),
+                     std::max(video_.endSeconds, audio_.endSeconds));
+    return true;
+}
+
+int runConversion(const EncoderOptions& options) {
+    Transcoder transcoder(options);
+    return transcoder.run();
+}
+
+}  // namespace quenlix

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FilterChain.h"
+#include "FrameQueue.h"
+#include "InputMedia.h"
+#include "Options.h"
+#include "Progress.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace quenlix {
+
+// Converts one input into one output: demux, decode, filter, encode, mux. Decoding and filtering
+// run on the calling thread; encoding and muxing on a second thread, fed through a small bounded
+// queue, so that both cores work.
+class Transcoder {
+public:
+    explicit Transcoder(EncoderOptions options);
+    ~Transcoder();
+    Transcoder(const Transcoder&) = delete;
+    Transcoder& operator=(const Transcoder&) = delete;
+
+    // Runs the conversion and returns the exit status: 0 only when the whole output was written
+    // and closed. On failure one message line is printed and an output begun is removed.
+    int run();
+
+private:
+    // One converted stream: its decoder, filter chain, encoder and output stream.
+    struct Path {
+        StreamKind kind = StreamKind::Video;
+        AVStream* input = nullptr;
+        AVCodecContext* decoder = nullptr;
+        AVCodecContext* encoder = nullptr;
+        AVStream* output = nullptr;
+        FilterChain filter;
+        bool filterFromStart = true;  // the first chain starts the output at 0
+        int64_t startOffset = 0;      // the input's start, in the input stream's time base
+        int64_t nextPts = AV_NOPTS_VALUE;
+        // What the filter chain was built for, to rebuild it when the decoded frames change.
+        int width = 0, height = 0, format = -1, sampleRate = 0;
+        AVChannelLayout layout{};
+        // Encoding side.
+        int64_t lastEncodedPts = AV_NOPTS_VALUE;
+        int64_t lastDts = AV_NOPTS_VALUE;
+        double endSeconds = 0;
+    };
+
+    bool prepare();
+    bool openOutputFormat();
+    bool setupVideo();
+    bool setupAudio();
+    bool createOutputFile();
+    void decodeAll();
+    void decodePacket(Path& path, const AVPacket* packet);
+    bool filterFrame(Path& path, AVFrame* frame);
+    bool drainFilter(Path& path);
+    bool buildVideoFilter(Path& path, const AVFrame* frame);
+    bool buildAudioFilter(Path& path, const AVFrame* frame);
+    void encodeAll();
+    bool encodeFrame(Path& path, AVFrame* frame);
+    bool writePacket(Path& path, AVPacket* packet);
+    AVFrame* padLastAudioFrame(Path& path, AVFrame* frame);
+
+    void fail(const std::string& message);
+    bool failed() const { return failed_.load(); }
+    void removeOutput();
+
+    EncoderOptions options_;
+    InputMedia input_;
+    std::string outputPath_;  // absolute
+    std::string outputUrl_;
+    std::string formatName_;
+    AVFormatContext* output_ = nullptr;
+    bool outputCreated_ = false;
+    Path video_;
+    Path audio_;
+    bool hasAudio_ = false;
+
+    FrameQueue queue_{8};
+    std::atomic<bool> failed_{false};
+    std::mutex failureMutex_;
+    std::string failure_;
+    Progress progress_;
+    long long framesEncoded_ = 0;
+    AVPacket* encodedPacket_ = nullptr;  // used by the encoding thread only
+};
+
+// Runs a conversion for the parsed command line; returns the exit status.
+int runConversion(const EncoderOptions& options);
+
+}  // namespace quenlix
