@@ -51,6 +51,16 @@ qsizetype commaIn(const QString& text) {
     return text.indexOf(QLatin1Char(','));
 }
 
+// Reads `number` as an integer; a failure names `field`, the text as it stood in the line (such
+// as "N/A" for a bit rate, whose number is what is left once its unit is cut).
+std::int32_t readInteger(const QString& number, const QString& field) {
+    try {
+        return StrToInt(number);
+    } catch (const EConvertError&) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(field));
+    }
+}
+
 void readChannelWord(const QString& word, TFileInfo& info) {
     if (word == QLatin1String("mono")) {
         info.Channels = 1;
@@ -69,7 +79,8 @@ void parseLine(QString line, TFileInfo& info) {
 
     // 2. "bitrate: N kb/s" to the end of the line.
     if (const qsizetype marker = line.indexOf(QLatin1String("bitrate:")); marker >= 0) {
-        info.BitRate = StrToInt(withoutLast(textFrom(line, marker + 9), 5));
+        const QString field = textFrom(line, marker + 9);
+        info.BitRate = readInteger(withoutLast(field, 5), field);
     }
 
     // 3. "Video: codec, pixel format, WxH[, stream bit rate], fps fps(r)".
@@ -95,12 +106,12 @@ void parseLine(QString line, TFileInfo& info) {
     if (const qsizetype marker = line.indexOf(QLatin1String("Audio:")); marker >= 0) {
         info.AudioCodec = copyText(line, marker + 7, commaIn(line) - (marker + 7));
         removeThrough(line, commaIn(line), 1);
-        info.Sampling = StrToInt(copyText(line, 0, line.indexOf(QLatin1String("Hz")) - 1));
+        info.Sampling = readInteger(copyText(line, 0, line.indexOf(QLatin1String("Hz")) - 1), line);
         removeThrough(line, commaIn(line), 1);
         if (const qsizetype comma = commaIn(line); comma >= 0) {
             readChannelWord(copyText(line, 0, comma), info);
             removeThrough(line, comma, 1);
-            info.AudioBitRate = StrToInt(withoutLast(line, 5));
+            info.AudioBitRate = readInteger(withoutLast(line, 5), line);
         } else {
             readChannelWord(line, info);
         }
