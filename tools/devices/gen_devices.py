@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Writes the four device files (data/<Type>.dat) and the list of pictures to draw
+(tools/devices/pictures.tsv) from the compact table tools/devices/devices.txt.
+
+Usage: gen_devices.py [--table FILE] [--data DIR] [--pictures FILE]
+
+The table is checked before anything is written: known encoder names only, frame sizes the
+codec can make, rates that fall from Best to Low, the limits of AMR-NB, WMA, FLV and PSP audio,
+names unique within a manufacturer, and enough models and manufacturers per file.
+"""
+
+import argparse
+import os
+import re
+import sys
+from xml.sax.saxutils import escape
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+DEVICE_FILES = ["MediaPlayer", "MobilePhone", "PocketComputer", "GameConsole"]
+LEVELS = ["Best", "Good", "Medium", "Low"]
+VIDEO_CODECS = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"}
+AUDIO_CODECS = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"}
+FORMATS = {"mp4", "3gp", "3g2", "psp", "ipod", "mov", "asf", "avi", "flv", "matroska"}
+H263_SIZES = {(128, 96), (176, 144), (352, 288)}
+KINDS = {
+    # tall devices
+    "classic-player": "tall", "nano-player": "tall", "touch-player": "tall",
+    "smartphone": "tall", "candybar": "tall", "slider": "tall", "flip": "tall",
+    "qwerty": "tall", "pda": "tall", "retro-handheld": "tall", "dual-screen": "tall",
+    # wide devices
+    "wide-player": "wide", "psp": "wide", "tablet": "wide", "tv-box": "wide",
+    "tv-stick": "wide", "pc-handheld": "wide", "hybrid": "wide",
+    # square devices
+    "home-console": "square", "puck": "square",
+}
+PICTURE_SIZES = {  # shape -> flag -> (width, height)
+    "tall": {"": (96, 150), "large": (180, 280), "small": (40, 56)},
+    "wide": {"": (160, 100), "large": (300, 188), "small": (56, 36)},
+    "square": {"": (128, 128), "large": (240, 240), "small": (52, 52)},
+}
+MIN_MODELS_PER_FILE = 30
+MIN_MAKERS_PER_FILE = 8
+MIN_MODELS = 150
+
+
+class TableError(Exception):
+    pass
+
+
+def slug(text):
+    return re.sub(r"[^A-Za-z0-9]+", "-", text).strip("-")
+
+
+def parse_number(text, where):
+    try:
+        return float(text)
+    except ValueError:
+        raise TableError(f"{where}: '{text}' is not a number")
+
+
+def parse_levels(text, where):
+    levels = [part.split() for part in text.split("|")]
+    if len(levels) != 4 or any(len(level) != 5 for level in levels):
+        raise TableError(f"{where}: a level set has four levels of five values each")
+    result = []
+    for level in levels:
+        values = ["" if value == "-" else value for value in level]
+        for value in values[:4]:
+            if value:
+                parse_number(value, where)
+        if values[4] and not values[4].isdigit():
+            raise TableError(f"{where}: channels must be a whole number or '-'")
+        result.append(dict(zip(["vbr", "fps", "abr", "sr", "ch"], values)))
+    for key in ["vbr", "fps", "abr", "sr", "ch"]:
+        given = [float(level[key]) for level in result if level[key]]
+        if any(later > earlier for earlier, later in zip(given, given[1:])):
+            raise TableError(f"{where}: {key} must not rise from Best to Low")
+    for key in ["vbr", "abr"]:
+        best, low = result[0][key], result[3][key]
+        if best and low and not float(best) > float(low):
+            raise TableError(f"{where}: {key} of Best must be above that of Low")
+    return result
+
+
+def parse_flags(text, allowed, where):
+    flags = set(text.split()) if text else set()
+    unknown = flags - allowed
+    if unknown:
+        raise TableError(f"{where}: unknown flags {sorted(unknown)}")
+    return flags
+
+
+def check_model(model, where):
+    width, height = model["width"], model["height"]
+    if width <= 0 or height <= 0 or width % 2 or height % 2:
+        raise TableError(f"{where}: frame size must be even and positive")
+    if model["video"] not in VIDEO_CODECS:
+        raise TableError(f"{where}: unknown video encoder {model['video']}")
+    if model["audio"] not in AUDIO_CODECS:
+        raise TableError(f"{where}: unknown audio encoder {model['audio']}")
+    if model["format"] not in FORMATS:
+        raise TableError(f"{where}: unknown format {model['format']}")
+    if model["video"] == "h263" and (width, height) not in H263_SIZES:
+        raise TableError(f"{where}: H.263 cannot make {width}x{height}")
+    for name, level in zip(LEVELS, model["levels"]):
+        at = f"{where} ({name})"
+        if model["audio"] == "libopencore_amrnb":
+            if level["sr"] != "8000" or level["ch"] != "1" or not level["abr"] \
+                    or float(level["abr"]) > 12.2:
+                raise TableError(f"{at}: AMR-NB takes 8000 Hz, 1 channel, at most 12.2 kbit/s")
+        if model["audio"] == "wmav2" and (not level["abr"] or float(level["abr"]) < 24):
+            raise TableError(f"{at}: WMA needs an audio bit rate of at least 24 kbit/s")
+        if model["format"] == "flv" and level["sr"] not in {"44100", "22050", "11025"}:
+            raise TableError(f"{at}: FLV audio takes 44100, 22050 or 11025 Hz")
+        if model["format"] == "psp" and level["sr"] not in {"24000", "48000"}:
+            raise TableError(f"{at}: PSP audio takes 24000 or 48000 Hz")
+
+
+def parse_table(path):
+    level_sets = {}
+    files = {name: [] for name in DEVICE_FILES}
+    current_file = None
+    current_maker = None
+    with open(path, encoding="utf-8") as table:
+        for number, raw in enumerate(table, 1):
+            where = f"{os.path.basename(path)}:{number}"
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("levels "):
+                name, _, definition = line[len("levels "):].partition("=")
+                level_sets[name.strip()] = parse_levels(definition, where)
+            elif line.startswith("file "):
+                current_file = line[len("file "):].strip()
+                if current_file not in files:
+                    raise TableError(f"{where}: unknown device file {current_file}")
+                current_maker = None
+            elif line.startswith("maker "):
+                if current_file is None:
+                    raise TableError(f"{where}: maker before any file")
+                name, _, flags = line[len("maker "):].partition("|")
+                current_maker = {"name": name.strip(), "models": [],
+                                 "flags": parse_flags(flags.strip(), {"bmp", "large"}, where)}
+                files[current_file].append(current_maker)
+            else:
+                if current_maker is None:
+                    raise TableError(f"{where}: model before any maker")
+                fields = [field.strip() for field in line.split("|")]
+                if len(fields) not in (5, 6):
+                    raise TableError(f"{where}: a model line has five or six fields")
+                name, kind, size, codecs, levels = fields[:5]
+                if kind not in KINDS:
+                    raise TableError(f"{where}: unknown kind {kind}")
+                match = re.fullmatch(r"(\d+)x(\d+)", size)
+                if not match:
+                    raise TableError(f"{where}: size must be WIDTHxHEIGHT")
+                codec_parts = codecs.split()
+                if len(codec_parts) != 3:
+                    raise TableError(f"{where}: give video encoder, audio encoder and format")
+                if levels not in level_sets:
+                    raise TableError(f"{where}: unknown level set {levels}")
+                model = {
+                    "name": name, "kind": kind,
+                    "width": int(match.group(1)), "height": int(match.group(2)),
+                    "video": codec_parts[0], "audio": codec_parts[1], "format": codec_parts[2],
+                    "levels": level_sets[levels],
+                    "flags": parse_flags(fields[5] if len(fields) == 6 else "",
+                                         {"bmp", "small", "large"}, where),
+                }
+                check_model(model, where)
+                current_maker["models"].append(model)
+    return files
+
+
+def check_files(files):
+    total = 0
+    for file_name, makers in files.items():
+        seen_makers = set()
+        for maker in makers:
+            if maker["name"] in seen_makers:
+                raise TableError(f"{file_name}: manufacturer {maker['name']} listed twice")
+            seen_makers.add(maker["name"])
+            names = [model["name"] for model in maker["models"]]
+            duplicates = {name for name in names if names.count(name) > 1}
+            if duplicates:
+                raise TableError(f"{file_name}/{maker['name']}: models twice: {duplicates}")
+        count = sum(len(maker["models"]) for maker in makers)
+        if count < MIN_MODELS_PER_FILE:
+            raise TableError(f"{file_name}: {count} models, at least {MIN_MODELS_PER_FILE}")
+        if len(makers) < MIN_MAKERS_PER_FILE:
+            raise TableError(f"{file_name}: {len(makers)} manufacturers, "
+                             f"at least {MIN_MAKERS_PER_FILE}")
+        total += count
+    if total < MIN_MODELS:
+        raise TableError(f"{total} models in all, at least {MIN_MODELS}")
+
+
+def logo_path(maker):
+    return "Logos/%s.%s" % (slug(maker["name"]), "bmp" if "bmp" in maker["flags"] else "jpg")
+
+
+def image_path(file_name, maker, model):
+    return "Devices/%s/%s-%s.%s" % (file_name, slug(maker["name"]), slug(model["name"]),
+                                    "bmp" if "bmp" in model["flags"] else "jpg")
+
+
+def element(indent, name, value):
+    return "%s<%s>%s</%s>\n" % ("  " * indent, name, escape(value), name)
+
+
+def device_file_text(file_name, makers):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n',
+           "<!-- %s: generated by tools/devices/gen_devices.py from tools/devices/devices.txt;"
+           " change the table and run the script again. -->\n" % file_name,
+           "<Devices>\n"]
+    for maker in makers:
+        out.append("  <Manufacturer>\n")
+        out.append(element(2, "Name", maker["name"]))
+        out.append(element(2, "Logo", logo_path(maker)))
+        out.append("    <Models>\n")
+        for model in maker["models"]:
+            out.append("      <Model>\n")
+            out.append(element(4, "Name", model["name"]))
+            out.append(element(4, "Image", image_path(file_name, maker, model)))
+            out.append(element(4, "ResolutionX", str(model["width"])))
+            out.append(element(4, "ResolutionY", str(model["height"])))
+            out.append(element(4, "VideoCodec", model["video"]))
+            out.append(element(4, "AudioCodec", model["audio"]))
+            out.append(element(4, "FileFormat", model["format"]))
+            out.append("        <Qualities>\n")
+            for name, level in zip(LEVELS, model["levels"]):
+                out.append("          <%s>\n" % name)
+                out.append("            <Video>\n")
+                out.append(element(7, "BitRate", level["vbr"]))
+                out.append(element(7, "FrameRate", level["fps"]))
+                out.append("            </Video>\n")
+                out.append("            <Audio>\n")
+                out.append(element(7, "BitRate", level["abr"]))
+                out.append(element(7, "Sampling", level["sr"]))
+                out.append(element(7, "Channels", level["ch"]))
+                out.append("            </Audio>\n")
+                out.append("          </%s>\n" % name)
+            out.append("        </Qualities>\n")
+            out.append("      </Model>\n")
+        out.append("    </Models>\n")
+        out.append("  </Manufacturer>\n")
+    out.append("</Devices>\n")
+    return "".join(out)
+
+
+def picture_rows(files):
+    """One row per picture: path, kind, label, width, height (0: fitted to the label)."""
+    rows = {}
+    for file_name, makers in files.items():
+        for maker in makers:
+            path = logo_path(maker)
+            row = (path, "logo", maker["name"], 0, 96 if "large" in maker["flags"] else 40)
+            if rows.setdefault(path, row) != row:
+                raise TableError(f"logo {path} is wanted with different flags")
+            for model in maker["models"]:
+                shape = KINDS[model["kind"]]
+                size_flag = ("large" if "large" in model["flags"]
+                             else "small" if "small" in model["flags"] else "")
+                width, height = PICTURE_SIZES[shape][size_flag]
+                path = image_path(file_name, maker, model)
+                rows[path] = (path, model["kind"], "%s %s" % (maker["name"], model["name"]),
+                              width, height)
+    return [rows[path] for path in sorted(rows)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--table", default=os.path.join(HERE, "devices.txt"))
+    parser.add_argument("--data", default=os.path.join(ROOT, "data"))
+    parser.add_argument("--pictures", default=os.path.join(HERE, "pictures.tsv"))
+    args = parser.parse_args()
+    try:
+        files = parse_table(args.table)
+        check_files(files)
+        rows = picture_rows(files)
+    except TableError as error:
+        print("gen_devices.py: %s" % error, file=sys.stderr)
+        return 1
+    for file_name, makers in files.items():
+        with open(os.path.join(args.data, file_name + ".dat"), "w", encoding="utf-8",
+                  newline="\n") as out:
+            out.write(device_file_text(file_name, makers))
+        print("%s.dat: %d manufacturers, %d models" % (
+            file_name, len(makers), sum(len(maker["models"]) for maker in makers)))
+    with open(args.pictures, "w", encoding="utf-8", newline="\n") as out:
+        out.write("# path\tkind\tlabel\twidth\theight (written by gen_devices.py)\n")
+        for row in rows:
+            out.write("\t".join(str(value) for value in row) + "\n")
+    print("pictures.tsv: %d pictures" % len(rows))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
