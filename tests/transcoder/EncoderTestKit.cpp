@@ -1,0 +1,152 @@
+#include "EncoderTestKit.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+namespace quenlix::test {
+
+namespace {
+
+QByteArray runTool(const QString& program, const QStringList& args, int* exitCode = nullptr,
+                   QByteArray* errorText = nullptr) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForStarted(30000)) return {};
+    process.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (errorText) *errorText = process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+QString encoderProgram() {
+    return QStringLiteral(QUENLIX_BIN_DIR "/encoder/encoder");
+}
+
+QStringList EncoderResult::messageLines() const {
+    QStringList lines;
+    const QStringList pieces =
+        QString::fromUtf8(errorText).split(QRegularExpression(QStringLiteral("[\r\n]")));
+    for (const QString& piece : pieces)
+        if (!piece.isEmpty() && !piece.contains(QLatin1String("time="))) lines << piece;
+    return lines;
+}
+
+QList<int> EncoderResult::progressTenths() const {
+    QList<int> values;
+    static const QRegularExpression time(QStringLiteral("time=(\\d+)\\.(\\d) "));
+    auto it = time.globalMatch(QString::fromUtf8(errorText));
+    while (it.hasNext()) {
+        const auto match = it.next();
+        values << match.captured(1).toInt() * 10 + match.captured(2).toInt();
+    }
+    return values;
+}
+
+EncoderResult runEncoder(const QStringList& args, const RunSettings& settings) {
+    EncoderResult result;
+    QProcess process;
+    if (!settings.workingDirectory.isEmpty())
+        process.setWorkingDirectory(settings.workingDirectory);
+    if (settings.environment) process.setProcessEnvironment(*settings.environment);
+    if (settings.stdinFromNull) process.setStandardInputFile(QProcess::nullDevice());
+    process.start(encoderProgram(), args);
+    result.started = process.waitForStarted(30000);
+    if (!result.started) return result;
+    result.finished = process.waitForFinished(settings.timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    result.exitStatus = process.exitStatus();
+    result.exitCode = process.exitCode();
+    result.errorText = process.readAllStandardError();
+    result.outputText = process.readAllStandardOutput();
+    return result;
+}
+
+bool makeFixture(const QStringList& ffmpegArgs) {
+    QStringList args{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                     QStringLiteral("-nostdin")};
+    args << ffmpegArgs;
+    int exitCode = -1;
+    QByteArray errors;
+    runTool(QStringLiteral("ffmpeg"), args, &exitCode, &errors);
+    if (exitCode != 0 || !QFile::exists(ffmpegArgs.last())) {
+        qWarning("ffmpeg failed for %s: %s", qPrintable(ffmpegArgs.last()), errors.constData());
+        return false;
+    }
+    return true;
+}
+
+QJsonObject probe(const QString& path) {
+    const QByteArray json = runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+         QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    return QJsonDocument::fromJson(json).object();
+}
+
+QJsonObject probeStream(const QJsonObject& probed, const QString& type) {
+    const QJsonArray streams = probed.value(QLatin1String("streams")).toArray();
+    for (const auto& s : streams) {
+        const QJsonObject stream = s.toObject();
+        if (stream.value(QLatin1String("codec_type")).toString() == type) return stream;
+    }
+    return {};
+}
+
+QByteArray decodeGreyFrame(const QString& path, int frameNumber, int width, int height) {
+    const QByteArray raw =
+        runTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                 QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(frameNumber),
+                 QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                 QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+                 QStringLiteral("-")});
+    if (raw.size() != width * height) return {};
+    return raw;
+}
+
+double audioRms(const QString& path, double trimSeconds) {
+    const QByteArray raw =
+        runTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                 QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                 QStringLiteral("-ar"), QStringLiteral("8000"), QStringLiteral("-f"),
+                 QStringLiteral("s16le"), QStringLiteral("-")});
+    const qsizetype samples = raw.size() / 2;
+    const qsizetype skip = static_cast<qsizetype>(trimSeconds * 8000);
+    if (samples <= 2 * skip) return -1;
+    double sum = 0;
+    for (qsizetype i = skip; i < samples - skip; ++i) {
+        const double v = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(samples - 2 * skip));
+}
+
+QByteArray videoFramesHash(const QString& path) {
+    const QByteArray text =
+        runTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                 QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"),
+                 QStringLiteral("framemd5"), QStringLiteral("-")});
+    // Only the frame hashes count, not the header comments.
+    QByteArray hashes;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.startsWith('#')) hashes += line.mid(line.lastIndexOf(',') + 1).trimmed() + '\n';
+    return hashes;
+}
+
+}  // namespace quenlix::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenlix::test {
+
+// The encoder program of this build.
+QString encoderProgram();
+
+struct EncoderResult {
+    bool started = false;
+    bool finished = false;  // ended within the time limit
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    int exitCode = -1;
+    QByteArray errorText;   // standard error
+    QByteArray outputText;  // standard output
+
+    // The lines of standard error that are not progress lines, without their line ends.
+    QStringList messageLines() const;
+    // The "time=" values of the progress lines, in tenths of a second, in order.
+    QList<int> progressTenths() const;
+};
+
+struct RunSettings {
+    QString workingDirectory;                        // empty: the test's current folder
+    std::optional<QProcessEnvironment> environment;  // unset: inherited
+    bool stdinFromNull = true;
+    int timeoutMs = 120000;
+};
+
+// Runs the encoder with `args` and waits for it to end.
+EncoderResult runEncoder(const QStringList& args, const RunSettings& settings = {});
+
+// Makes a fixture with Debian's ffmpeg ("-y -v error" is added, the last argument is the output).
+// On failure ffmpeg's error text goes to the test log.
+bool makeFixture(const QStringList& ffmpegArgs);
+
+// ffprobe's JSON view of a file (-show_format -show_streams), or an empty object.
+QJsonObject probe(const QString& path);
+
+// The first stream of that type ("video", "audio") in a probe result.
+QJsonObject probeStream(const QJsonObject& probed, const QString& type);
+
+// Decodes one video frame (the n-th) to 8-bit grey, width*height bytes.
+QByteArray decodeGreyFrame(const QString& path, int frameNumber, int width, int height);
+
+// Decodes the audio to 16-bit mono samples at 8000 Hz and gives their RMS, skipping the first and
+// last `trimSeconds` (encoder ramps).
+double audioRms(const QString& path, double trimSeconds = 0.3);
+
+// Hash of the decoded video frames (ffmpeg's framemd5 of the video stream).
+QByteArray videoFramesHash(const QString& path);
+
+}  // namespace quenlix::test
