@@ -1,0 +1,134 @@
+#include "RunHarness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+namespace quenlix::test {
+
+QByteArray progressScriptLine(const QString& time) {
+    QByteArray text = "frame=   25 fps= 12 q=2.0 size=      64kB time=" + time.toLatin1() +
+                      " bitrate= 512.0kbits/s";
+    text = text.leftJustified(255, ' ');  // 255 bytes and the CR make one 256-byte chunk
+    return "err " + text + "\\r\n";
+}
+
+TFileInfo listedFile(const QString& path, const QString& duration) {
+    TFileInfo info;
+    info.FilePath = path;
+    info.FileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    info.SizeMB = 0.5;
+    info.Duration = duration;
+    info.VideoCodec = QStringLiteral("mpeg4");
+    info.AudioCodec = QStringLiteral("mp3");
+    info.Channels = 2;
+    info.BitRate = 800;
+    info.Resolution = QStringLiteral("320x240");
+    info.FrameRate = 25;
+    info.AudioBitRate = 128;
+    info.Sampling = 44100;
+    return info;
+}
+
+TCommonConversionParameters baseParameters() {
+    TCommonConversionParameters p;
+    p.VideoCodec = QStringLiteral("mpeg4");
+    p.AudioCodec = QStringLiteral("aac");
+    p.FileFormat = QStringLiteral("mp4");
+    p.Channels = 2;
+    p.VideoBitRate = 256;
+    p.Width = 320;
+    p.Height = 240;
+    p.FrameRate = 25;
+    p.AudioBitRate = 64;
+    p.Sampling = 22050;
+    p.Volume = 100;
+    p.ZoomMode = 0;
+    p.OverwriteMode = 1;
+    p.DestinationMode = 0;
+    return p;
+}
+
+QLabel* labelOf(QObject* form, const char* name) {
+    return form->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+QProgressBar* barOf(QObject* form, const char* name) {
+    return form->findChild<QProgressBar*>(QString::fromLatin1(name));
+}
+
+RunHarness::RunHarness(TProgressFrm& form) : form_(form) {
+    QProgressBar* fileBar = barOf(&form, "FileConversionProgress");
+    QProgressBar* totalBar = barOf(&form, "FilesConversionProgress");
+    if (fileBar != nullptr) {
+        connect(fileBar, &QProgressBar::valueChanged, this, [this](int value) {
+            fileBarValues.append(value);
+            if (value != 0) {
+                filesLabels.append(labelOf(&form_, "CurrentConversingLabel")->text());
+                fileNames.append(labelOf(&form_, "FileNameLabel")->text());
+            }
+            if (onFileBarChange) QTimer::singleShot(0, this, [this] { onFileBarChange(); });
+        });
+    }
+    if (totalBar != nullptr) {
+        connect(totalBar, &QProgressBar::valueChanged, this,
+                [this](int value) { totalBarValues.append(value); });
+    }
+    qApp->installEventFilter(this);
+}
+
+RunHarness::~RunHarness() {
+    qApp->removeEventFilter(this);
+}
+
+void RunHarness::exec() {
+    QPointer<TProgressFrm> form(&form_);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [this, form] {
+        timedOut = true;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != form)
+            modal->close();
+        if (form) {
+            if (auto* stop = form->findChild<QAbstractButton*>(QStringLiteral("DoStopBtn")))
+                stop->click();
+        }
+    });
+    watchdog.start(120000);
+    form_.exec();
+}
+
+bool RunHarness::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        watched->objectName() == QLatin1String("OverwriteFilePromt")) {
+        QPointer<QWidget> prompt(static_cast<QWidget*>(watched));
+        // Answered once it is up and running its own modal loop.
+        QTimer::singleShot(0, this, [this, prompt] {
+            if (prompt) answerPrompt(prompt);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RunHarness::answerPrompt(QWidget* prompt) {
+    promptedFiles.append(labelOf(prompt, "FilePathLbl")->text() +
+                         labelOf(prompt, "FileNameLbl")->text());
+    const QString answer =
+        promptAnswers.isEmpty() ? QStringLiteral("close") : promptAnswers.takeFirst();
+    if (answer == QLatin1String("close")) {
+        prompt->close();
+        return;
+    }
+    if (auto* button = prompt->findChild<QAbstractButton*>(answer)) {
+        button->click();
+    } else {
+        prompt->close();
+    }
+}
+
+}  // namespace quenlix::test

@@ -1,0 +1,6 @@
+#include <QtTest>
+class TestRealConversion : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestRealConversion)
+#include "tst_realconversion.moc"
