@@ -1,0 +1,210 @@
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtShell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+using namespace quenlix;
+
+// Receives what QDesktopServices would have handed to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void handle(const QUrl& url) { urls.append(url); }
+};
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as the event loop shows it.
+void whenModalShows(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            // Not shown yet: look again on the next turn of the loop.
+            whenModalShows(act);
+            return;
+        }
+        act(modal);
+    });
+}
+
+}  // namespace
+
+class QtPlatformTest : public QObject {
+    Q_OBJECT
+
+private:
+    UrlCatcher catcher_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        for (const char* scheme : {"file", "https", "http"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher_, "handle");
+    }
+    void cleanupTestCase() {
+        for (const char* scheme : {"file", "https", "http"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    void init() { catcher_.urls.clear(); }
+
+    void shellOpensUrlsAndLocalPaths_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("web address")
+            << "openUrl"
+            << "https://www.example.com/quenlix/Feedback/?name=a%20b&email=x"
+            << QUrl("https://www.example.com/quenlix/Feedback/?name=a%20b&email=x");
+        QTest::newRow("file with blanks and hash")
+            << "openFile"
+            << "/tmp/my clips/#1 clip?.avi" << QUrl::fromLocalFile("/tmp/my clips/#1 clip?.avi");
+        QTest::newRow("folder") << "exploreFolder"
+                                << "/tmp/out put" << QUrl::fromLocalFile("/tmp/out put");
+    }
+    void shellOpensUrlsAndLocalPaths() {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QUrl, url);
+        QtShell shell;
+        if (kind == "openUrl")
+            shell.openUrl(target);
+        else if (kind == "openFile")
+            shell.openFile(target);
+        else
+            shell.exploreFolder(nullptr, target);
+        QCOMPARE(catcher_.urls, QList<QUrl>{url});
+        if (kind != "openUrl") QCOMPARE(catcher_.urls.first().toLocalFile(), target);
+    }
+
+    void filterForms_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qtFilter");
+        QTest::newRow("Qt form kept") << "Videos (*.avi *.mp4);;All files (*)"
+                                      << "Videos (*.avi *.mp4);;All files (*)";
+        QTest::newRow("pairs") << "Video files|*.avi;*.mp4|Play lists|*.m3u"
+                               << "Video files (*.avi *.mp4);;Play lists (*.m3u)";
+        QTest::newRow("any name") << "All files|*.*"
+                                  << "All files (*)";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void filterForms() {
+        QFETCH(QString, filter);
+        QFETCH(QString, qtFilter);
+        QCOMPARE(QtDialogs::toQtFilter(filter), qtFilter);
+    }
+
+    void messageBoxShowsAndAnswers_data() {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("press");  // the Qt button to press, or 0 to press Escape
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("qtIcon");
+        QTest::newRow("warning, Ok")
+            << int(Dialogs::Icon::Warning) << int(Dialogs::Ok) << int(QMessageBox::Ok)
+            << int(Dialogs::Ok) << int(QMessageBox::Warning);
+        QTest::newRow("question, Yes")
+            << int(Dialogs::Icon::Question) << int(Dialogs::Yes | Dialogs::No)
+            << int(QMessageBox::Yes) << int(Dialogs::Yes) << int(QMessageBox::Question);
+        QTest::newRow("question, No")
+            << int(Dialogs::Icon::Question) << int(Dialogs::Yes | Dialogs::No)
+            << int(QMessageBox::No) << int(Dialogs::No) << int(QMessageBox::Question);
+        QTest::newRow("error, Escape with Cancel")
+            << int(Dialogs::Icon::Error) << int(Dialogs::Ok | Dialogs::Cancel) << 0
+            << int(Dialogs::Cancel) << int(QMessageBox::Critical);
+        QTest::newRow("information, no buttons asked")
+            << int(Dialogs::Icon::Information) << 0 << int(QMessageBox::Ok) << int(Dialogs::Ok)
+            << int(QMessageBox::Information);
+    }
+    void messageBoxShowsAndAnswers() {
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QFETCH(int, qtIcon);
+        QWidget owner;
+        owner.show();
+        QString seenText, seenTitle;
+        int seenIcon = -1;
+        QWidget* seenParent = nullptr;
+        whenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) return;
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            seenIcon = box->icon();
+            seenParent = box->parentWidget();
+            if (press == 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(QMessageBox::StandardButton(press))->click();
+        });
+        QtDialogs dialogs;
+        const int result = dialogs.messageBox(&owner, "File \"a.avi\" exists.", "Warning",
+                                              Dialogs::Icon(icon), buttons);
+        QCOMPARE(result, answer);
+        QCOMPARE(seenText, QStringLiteral("File \"a.avi\" exists."));
+        QCOMPARE(seenTitle, QStringLiteral("Warning"));
+        QCOMPARE(seenIcon, qtIcon);
+        QCOMPARE(seenParent, &owner);
+    }
+
+    void saveFileAddsTheDefaultSuffix() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString seenTitle;
+        whenModalShows([&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            if (picker == nullptr) return;
+            seenTitle = picker->windowTitle();
+            picker->setDirectory(dir.path());
+            picker->selectFile(dir.filePath("list"));
+            QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
+        });
+        QtDialogs dialogs;
+        const QString chosen =
+            dialogs.saveFile(nullptr, "Save play list", "Play lists|*.m3u", "m3u");
+        QCOMPARE(seenTitle, QStringLiteral("Save play list"));
+        QCOMPARE(chosen, dir.filePath("list.m3u"));
+    }
+
+    void chooseFolderReturnsTheFolder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("Videos"));
+        whenModalShows([&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            if (picker == nullptr) return;
+            picker->setDirectory(dir.filePath("Videos"));
+            QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.chooseFolder(nullptr, "Please specify a directory"),
+                 dir.filePath("Videos"));
+    }
+
+    void cancelledPickerGivesNothing() {
+        whenModalShows([](QWidget* modal) {
+            if (auto* picker = qobject_cast<QFileDialog*>(modal)) picker->reject();
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.openFiles(nullptr, "Add files", "Video files|*.avi"), QStringList());
+    }
+};
+
+QTEST_MAIN(QtPlatformTest)
+#include "tst_qtplatform.moc"
