@@ -1,0 +1,324 @@
+// The device files that ship beside the program: they load, every entry is complete, every
+// picture they name exists and decodes, the values are ones the encoder can use, and the files
+// are what the table in tools/devices produces.
+
+#include "devices/DeviceFileLoader.h"
+#include "devices/DeviceOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenlix;
+
+namespace {
+
+const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
+                                  "GameConsole.dat"};
+const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"};
+const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"};
+const QSet<QString> kFormats = {"mp4", "3gp", "3g2", "psp", "ipod",
+                                "mov", "asf", "avi", "flv", "matroska"};
+
+QString programFolder() {
+    return QStringLiteral(QUENLIX_BIN_DIR "/");
+}
+
+struct Loaded {
+    QDomDocument document;
+    std::unique_ptr<TDeviceOptionsStorage> store;
+};
+
+std::unique_ptr<Loaded> load(const QString& path) {
+    auto loaded = std::make_unique<Loaded>();
+    LoadDeviceFile(path, loaded->document);
+    loaded->store = std::make_unique<TDeviceOptionsStorage>(loaded->document, path);
+    return loaded;
+}
+
+// Every model of a file, read through the store.
+struct Entry {
+    QString manufacturer;
+    TDeviceModel model;
+};
+
+QList<Entry> allModels(TDeviceOptionsStorage& store) {
+    QList<Entry> entries;
+    for (const QString& manufacturer : store.GetManufacturerNames()) {
+        for (const QString& name : store.GetModelNames(manufacturer)) {
+            TDeviceModel model;
+            store.GetModelInfo(name, manufacturer, model);
+            entries.append({manufacturer, model});
+        }
+    }
+    return entries;
+}
+
+bool isNumber(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
+// The given values of one field over the four levels fall (or stay) from Best to Low.
+bool nonRising(const QList<QString>& values) {
+    double previous = 1e300;
+    for (const QString& value : values) {
+        if (value.isEmpty()) {
+            continue;
+        }
+        if (value.toDouble() > previous) {
+            return false;
+        }
+        previous = value.toDouble();
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestDeviceFiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileLoads_data();
+    void fileLoads();
+    void manufacturersAndPictures_data();
+    void manufacturersAndPictures();
+    void modelValues_data();
+    void modelValues();
+    void filesAreComplete_data();
+    void filesAreComplete();
+    void counts();
+    void pictureKindsAndSizes();
+    void filesMatchTheTable();
+};
+
+void TestDeviceFiles::fileLoads_data() {
+    QTest::addColumn<QString>("file");
+    for (const QString& file : kDeviceFiles) {
+        QTest::newRow(qPrintable(file)) << file;
+    }
+}
+
+void TestDeviceFiles::fileLoads() {
+    QFETCH(QString, file);
+    const auto loaded = load(programFolder() + file);
+    const QStringList makers = loaded->store->GetManufacturerNames();
+    QVERIFY2(makers.size() >= 8, qPrintable(QString::number(makers.size())));
+    // A manufacturer listed twice would hide the second entry's models.
+    QCOMPARE(QSet<QString>(makers.begin(), makers.end()).size(), makers.size());
+}
+
+void TestDeviceFiles::manufacturersAndPictures_data() {
+    fileLoads_data();
+}
+
+void TestDeviceFiles::manufacturersAndPictures() {
+    QFETCH(QString, file);
+    const auto loaded = load(programFolder() + file);
+    TDeviceOptionsStorage& store = *loaded->store;
+    for (const QString& manufacturer : store.GetManufacturerNames()) {
+        TDeviceManufacturer info;
+        QVERIFY(store.GetManufacturerInfo(manufacturer, info));
+        QCOMPARE(info.Name, manufacturer);
+        QVERIFY2(!info.Logo.isEmpty(), qPrintable(manufacturer));
+        QImageReader logo(programFolder() + info.Logo);
+        QVERIFY2(!logo.read().isNull(), qPrintable(info.Logo + ": " + logo.errorString()));
+
+        const QStringList models = store.GetModelNames(manufacturer);
+        QVERIFY2(!models.isEmpty(), qPrintable(manufacturer));
+        QCOMPARE(QSet<QString>(models.begin(), models.end()).size(), models.size());
+        for (const QString& name : models) {
+            TDeviceModel model;
+            QVERIFY(store.GetModelInfo(name, manufacturer, model));
+            QCOMPARE(model.Name, name);
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(manufacturer));
+            QVERIFY2(!model.Image.isEmpty(), qPrintable(name));
+            QImageReader image(programFolder() + model.Image);
+            QVERIFY2(!image.read().isNull(), qPrintable(model.Image + ": " + image.errorString()));
+        }
+    }
+}
+
+void TestDeviceFiles::modelValues_data() {
+    fileLoads_data();
+}
+
+void TestDeviceFiles::modelValues() {
+    QFETCH(QString, file);
+    const auto loaded = load(programFolder() + file);
+    for (const Entry& entry : allModels(*loaded->store)) {
+        const TDeviceModel& m = entry.model;
+        const QByteArray where = (entry.manufacturer + " / " + m.Name).toUtf8();
+        bool okX = false;
+        bool okY = false;
+        const int width = m.ResolutionX.toInt(&okX);
+        const int height = m.ResolutionY.toInt(&okY);
+        QVERIFY2(okX && okY && width > 0 && height > 0, where);
+        QVERIFY2(width % 2 == 0 && height % 2 == 0, where);
+        QVERIFY2(kVideoCodecs.contains(m.VideoCodec), where);
+        QVERIFY2(kAudioCodecs.contains(m.AudioCodec), where);
+        QVERIFY2(kFormats.contains(m.FileFormat), where);
+        if (m.VideoCodec == QLatin1String("h263")) {
+            const QString size = m.ResolutionX + 'x' + m.ResolutionY;
+            QVERIFY2(size == "128x96" || size == "176x144" || size == "352x288", where);
+        }
+        QList<QString> videoRates, frameRates, audioRates, samplings;
+        for (int level = 0; level < QualityLevelCount; ++level) {
+            const TQuality& q = m.Level(level);
+            for (const QString& value :
+                 {q.Video.BitRate, q.Video.FrameRate, q.Audio.BitRate, q.Audio.Sampling}) {
+                QVERIFY2(value.isEmpty() || isNumber(value), where + " " + value.toUtf8());
+            }
+            QVERIFY2(q.Audio.Channels >= 0 && q.Audio.Channels <= 2, where);
+            videoRates << q.Video.BitRate;
+            frameRates << q.Video.FrameRate;
+            audioRates << q.Audio.BitRate;
+            samplings << q.Audio.Sampling;
+            if (m.AudioCodec == QLatin1String("libopencore_amrnb")) {
+                // AMR-NB is 8000 Hz mono at 12.2 kbit/s at most.
+                QVERIFY2(q.Audio.Sampling == "8000" && q.Audio.Channels == 1, where);
+                QVERIFY2(!q.Audio.BitRate.isEmpty() && q.Audio.BitRate.toDouble() <= 12.2, where);
+            }
+            if (m.AudioCodec == QLatin1String("wmav2")) {
+                // The WMA encoder refuses less than 24 kbit/s, which the from-source caps of the
+                // lower levels would give.
+                QVERIFY2(!q.Audio.BitRate.isEmpty() && q.Audio.BitRate.toDouble() >= 24, where);
+            }
+            if (m.FileFormat == QLatin1String("flv")) {
+                QVERIFY2(q.Audio.Sampling == "44100" || q.Audio.Sampling == "22050" ||
+                             q.Audio.Sampling == "11025",
+                         where);
+            }
+            if (m.FileFormat == QLatin1String("psp")) {
+                QVERIFY2(q.Audio.Sampling == "24000" || q.Audio.Sampling == "48000", where);
+            }
+        }
+        QVERIFY2(nonRising(videoRates) && nonRising(frameRates), where);
+        QVERIFY2(nonRising(audioRates) && nonRising(samplings), where);
+        if (!videoRates.first().isEmpty() && !videoRates.last().isEmpty()) {
+            QVERIFY2(videoRates.first().toDouble() > videoRates.last().toDouble(), where);
+        }
+    }
+}
+
+void TestDeviceFiles::filesAreComplete_data() {
+    fileLoads_data();
+}
+
+// Reading every model of a copy and writing it back adds nothing: the files already hold every
+// element a lookup asks for, and what is read back equals what was read.
+void TestDeviceFiles::filesAreComplete() {
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(file);
+    QVERIFY(QFile::copy(programFolder() + file, copy));
+    QList<Entry> before;
+    {
+        const auto loaded = load(copy);
+        const QString original = loaded->document.toString();
+        before = allModels(*loaded->store);
+        QCOMPARE(loaded->document.toString(), original);
+        loaded->store->SaveDocument();
+    }
+    const auto reloaded = load(copy);
+    const QList<Entry> after = allModels(*reloaded->store);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        QCOMPARE(after[i].manufacturer, before[i].manufacturer);
+        QVERIFY2(after[i].model == before[i].model, qPrintable(after[i].model.Name));
+    }
+}
+
+void TestDeviceFiles::counts() {
+    int total = 0;
+    QSet<QString> withEmptyValues;
+    for (const QString& file : kDeviceFiles) {
+        const auto loaded = load(programFolder() + file);
+        const QList<Entry> entries = allModels(*loaded->store);
+        QVERIFY2(entries.size() >= 30, qPrintable(file));
+        total += entries.size();
+        for (const Entry& entry : entries) {
+            for (int level = 0; level < QualityLevelCount; ++level) {
+                const TQuality& q = entry.model.Level(level);
+                if (q.Audio.Channels == 0) withEmptyValues << "Channels";
+                if (q.Audio.Sampling.isEmpty()) withEmptyValues << "Sampling";
+                if (q.Video.FrameRate.isEmpty()) withEmptyValues << "FrameRate";
+                if (q.Video.BitRate.isEmpty()) withEmptyValues << "VideoBitRate";
+            }
+        }
+    }
+    qInfo("%d models in all", total);
+    QVERIFY(total >= 150);
+    // Real data takes some values from the source.
+    QCOMPARE(withEmptyValues, (QSet<QString>{"Channels", "Sampling", "FrameRate", "VideoBitRate"}));
+}
+
+// Mostly JPEG with a few BMP; some pictures larger than the frames they are shown in (logo 107
+// x 48, device 61 x 61), so they are scaled down, and some that fit as they are.
+void TestDeviceFiles::pictureKindsAndSizes() {
+    QSet<QString> logos, images;
+    for (const QString& file : kDeviceFiles) {
+        const auto loaded = load(programFolder() + file);
+        for (const QString& manufacturer : loaded->store->GetManufacturerNames()) {
+            TDeviceManufacturer info;
+            loaded->store->GetManufacturerInfo(manufacturer, info);
+            logos << info.Logo;
+        }
+        for (const Entry& entry : allModels(*loaded->store)) {
+            images << entry.model.Image;
+        }
+    }
+    int jpeg = 0, bmp = 0;
+    int largeLogos = 0, fittingLogos = 0, largeImages = 0, fittingImages = 0;
+    const auto classify = [&](const QString& path, QSize frame, int& large, int& fitting) {
+        QImageReader reader(programFolder() + path);
+        const QByteArray format = reader.format();
+        if (format == "jpeg") ++jpeg;
+        if (format == "bmp") ++bmp;
+        const QSize size = reader.size();
+        (size.width() > frame.width() || size.height() > frame.height() ? large : fitting)++;
+    };
+    for (const QString& logo : logos) classify(logo, QSize(107, 48), largeLogos, fittingLogos);
+    for (const QString& image : images) classify(image, QSize(61, 61), largeImages, fittingImages);
+    QCOMPARE(jpeg + bmp, logos.size() + images.size());
+    QVERIFY(bmp > 0);
+    QVERIFY(jpeg > 4 * bmp);
+    QVERIFY(largeLogos > 0 && fittingLogos > 0);
+    QVERIFY(largeImages > 0 && fittingImages > 0);
+}
+
+// The shipped files and the picture list are exactly what gen_devices.py writes from the table,
+// so nobody edits the generated files by hand.
+void TestDeviceFiles::filesMatchTheTable() {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        QSKIP("python3 is not installed: the generated files cannot be compared with the table");
+    }
+    QTemporaryDir dir;
+    const QString tools = QStringLiteral(QUENLIX_SOURCE_DIR "/tools/devices/");
+    QProcess generator;
+    generator.start(python, {tools + "gen_devices.py", "--data", dir.path(), "--pictures",
+                             dir.filePath("pictures.tsv")});
+    QVERIFY(generator.waitForFinished(60000));
+    QVERIFY2(generator.exitCode() == 0, generator.readAllStandardError().constData());
+    QStringList compared = kDeviceFiles;
+    compared << "pictures.tsv";
+    for (const QString& name : compared) {
+        QFile generated(dir.filePath(name));
+        QFile shipped(name == "pictures.tsv" ? tools + name
+                                             : QStringLiteral(QUENLIX_SOURCE_DIR "/data/") + name);
+        QVERIFY(generated.open(QIODevice::ReadOnly));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QVERIFY2(generated.readAll() == shipped.readAll(), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestDeviceFiles)
+#include "tst_devicefiles.moc"
