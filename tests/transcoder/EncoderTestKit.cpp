@@ -136,6 +136,16 @@ double audioRms(const QString& path, double trimSeconds) {
     return std::sqrt(sum / static_cast<double>(samples - 2 * skip));
 }
 
+bool ffmpegHasEncoder(const QString& name) {
+    const QByteArray list = runTool(QStringLiteral("ffmpeg"),
+                                    {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
+    for (const QByteArray& line : list.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[1] == name.toLatin1()) return true;
+    }
+    return false;
+}
+
 QByteArray videoFramesHash(const QString& path) {
     const QByteArray text =
         runTool(QStringLiteral("ffmpeg"),

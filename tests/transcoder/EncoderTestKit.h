@@ -55,6 +55,9 @@ QByteArray decodeGreyFrame(const QString& path, int frameNumber, int width, int 
 // last `trimSeconds` (encoder ramps).
 double audioRms(const QString& path, double trimSeconds = 0.3);
 
+// Whether Debian's ffmpeg (and so the same libavcodec) has that encoder.
+bool ffmpegHasEncoder(const QString& name);
+
 // Hash of the decoded video frames (ffmpeg's framemd5 of the video stream).
 QByteArray videoFramesHash(const QString& path);
 

@@ -1,0 +1,573 @@
+// Conversions by the encoder program, checked with ffprobe and by decoding the results with
+// ffmpeg. Sources are made by ffmpeg at test time.
+#include "EncoderTestKit.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace quenlix::test;
+
+namespace {
+
+QString rateText(const QJsonObject& stream) {
+    return stream.value(QLatin1String("r_frame_rate")).toString();
+}
+
+// The brightest pixel of a rectangle of a grey frame.
+int brightest(const QByteArray& grey, int width, int x0, int y0, int x1, int y1) {
+    int most = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            most =
+                std::max(most, static_cast<int>(static_cast<unsigned char>(grey[y * width + x])));
+    return most;
+}
+
+QStringList conversionArgs(const QString& input, const QString& output) {
+    // The worked example's options, as the converter passes them.
+    return {QStringLiteral("-i"),
+            input,
+            QStringLiteral("-f"),
+            QStringLiteral("mp4"),
+            QStringLiteral("-s"),
+            QStringLiteral("320x240"),
+            QStringLiteral("-vcodec"),
+            QStringLiteral("mpeg4"),
+            QStringLiteral("-vol"),
+            QStringLiteral("100"),
+            QStringLiteral("-deinterlace"),
+            QStringLiteral("-r"),
+            QStringLiteral("25"),
+            QStringLiteral("-b"),
+            QStringLiteral("256k"),
+            QStringLiteral("-acodec"),
+            QStringLiteral("aac"),
+            QStringLiteral("-ab"),
+            QStringLiteral("64k"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            QStringLiteral("-ar"),
+            QStringLiteral("22050"),
+            QStringLiteral("-async"),
+            QStringLiteral("100"),
+            QStringLiteral("-title"),
+            QStringLiteral("holiday"),
+            QStringLiteral("-timestamp"),
+            QStringLiteral("2007-12-29 14:05:09"),
+            QStringLiteral("-bitexact"),
+            QStringLiteral("-y"),
+            output};
+}
+
+}  // namespace
+
+class TestEncoderConvert : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void workedExample();
+    void progressLines();
+    void bandsAreBlackAndFrameIsExact_data();
+    void bandsAreBlackAndFrameIsExact();
+    void deviceFormats_data();
+    void deviceFormats();
+    void nearestSupportedValue_data();
+    void nearestSupportedValue();
+    void volumeInPercent_data();
+    void volumeInPercent();
+    void creationTimeFromLocalTimestamp_data();
+    void creationTimeFromLocalTimestamp();
+    void deinterlacesOnlyInterlacedFrames_data();
+    void deinterlacesOnlyInterlacedFrames();
+    void commaDecimalsAndCodecNames();
+    void inputWithoutAudio();
+    void bitexactLeavesOutVersionStrings_data();
+    void bitexactLeavesOutVersionStrings();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+void TestEncoderConvert::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY(QFile::exists(encoderProgram()));
+    const QString lavfi = QStringLiteral("lavfi");
+    const QString f = QStringLiteral("-f");
+    const QString i = QStringLiteral("-i");
+    const auto source = [&](const QString& size, const QString& rate, const QString& seconds,
+                            const QStringList& codecs, const QString& name) {
+        QStringList args{
+            f,
+            lavfi,
+            i,
+            QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size, rate, seconds),
+            f,
+            lavfi,
+            i,
+            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+            QStringLiteral("-ac"),
+            QStringLiteral("2")};
+        args << codecs << path(name);
+        return makeFixture(args);
+    };
+    const QStringList h264{QStringLiteral("-c:v"),     QStringLiteral("libx264"),
+                           QStringLiteral("-preset"),  QStringLiteral("ultrafast"),
+                           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                           QStringLiteral("-c:a"),     QStringLiteral("aac")};
+    QVERIFY(source(QStringLiteral("640x480"), QStringLiteral("30"), QStringLiteral("3"),
+                   {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                    QStringLiteral("4"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame")},
+                   QStringLiteral("holiday.avi")));
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("25"), QStringLiteral("2"), h264,
+                   QStringLiteral("wide.mp4")));
+    QVERIFY(source(QStringLiteral("352x288"), QStringLiteral("25"), QStringLiteral("2"), h264,
+                   QStringLiteral("cif.mp4")));
+    QVERIFY(source(QStringLiteral("1280x720"), QStringLiteral("30"), QStringLiteral("2"), h264,
+                   QStringLiteral("hd.mp4")));
+    QVERIFY(source(QStringLiteral("320x240"), QStringLiteral("25"), QStringLiteral("2"),
+                   {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                    QStringLiteral("pcm_s16le")},
+                   QStringLiteral("tone.mkv")));
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                         QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-flags"),
+                         QStringLiteral("+ilme+ildct"), QStringLiteral("-top"), QStringLiteral("1"),
+                         f, QStringLiteral("vob"), path(QStringLiteral("interlaced.mpg"))}));
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                         path(QStringLiteral("silent.mkv"))}));
+}
+
+void TestEncoderConvert::workedExample() {
+    const QString output = path(QStringLiteral("holiday.mp4"));
+    const EncoderResult result =
+        runEncoder(conversionArgs(path(QStringLiteral("holiday.avi")), output));
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.messageLines().isEmpty());
+
+    const QJsonObject probed = probe(output);
+    const QJsonObject format = probed.value(QLatin1String("format")).toObject();
+    const QJsonObject tags = format.value(QLatin1String("tags")).toObject();
+    QVERIFY(format.value(QLatin1String("format_name")).toString().contains(QLatin1String("mp4")));
+    QCOMPARE(tags.value(QLatin1String("major_brand")).toString(), QStringLiteral("isom"));
+    QCOMPARE(tags.value(QLatin1String("title")).toString(), QStringLiteral("holiday"));
+    QVERIFY(!tags.value(QLatin1String("creation_time")).toString().isEmpty());
+
+    const QJsonObject video = probeStream(probed, QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("codec_name")).toString(), QStringLiteral("mpeg4"));
+    QCOMPARE(video.value(QLatin1String("width")).toInt(), 320);
+    QCOMPARE(video.value(QLatin1String("height")).toInt(), 240);
+    QCOMPARE(rateText(video), QStringLiteral("25/1"));
+    const QJsonObject audio = probeStream(probed, QStringLiteral("audio"));
+    QCOMPARE(audio.value(QLatin1String("codec_name")).toString(), QStringLiteral("aac"));
+    QCOMPARE(audio.value(QLatin1String("sample_rate")).toString(), QStringLiteral("22050"));
+    QCOMPARE(audio.value(QLatin1String("channels")).toInt(), 2);
+    // The whole source was converted.
+    QVERIFY(std::fabs(format.value(QLatin1String("duration")).toString().toDouble() - 3.0) < 0.15);
+}
+
+void TestEncoderConvert::progressLines() {
+    const QString output = path(QStringLiteral("progress.mp4"));
+    const EncoderResult result =
+        runEncoder(conversionArgs(path(QStringLiteral("holiday.avi")), output));
+    QCOMPARE(result.exitCode, 0);
+    const QList<int> tenths = result.progressTenths();
+    QVERIFY(!tenths.isEmpty());
+    // Every "time=" carries exactly one decimal and a blank after it.
+    QCOMPARE(result.errorText.count("time="), tenths.size());
+    for (int k = 1; k < tenths.size(); ++k) QVERIFY(tenths[k] >= tenths[k - 1]);
+    const double duration = probe(output)
+                                .value(QLatin1String("format"))
+                                .toObject()
+                                .value(QLatin1String("duration"))
+                                .toString()
+                                .toDouble();
+    QVERIFY2(std::fabs(tenths.last() / 10.0 - duration) <= 0.1 + 1e-9,
+             qPrintable(QStringLiteral("last %1, output %2").arg(tenths.last()).arg(duration)));
+    // The lines are the progress form, ending in a carriage return.
+    QVERIFY(result.errorText.contains("frame="));
+    QVERIFY(result.errorText.contains("kbits/s\r"));
+}
+
+void TestEncoderConvert::bandsAreBlackAndFrameIsExact_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("codec");
+
+    const QStringList mp4{QStringLiteral("-f"),      QStringLiteral("mp4"),
+                          QStringLiteral("-vcodec"), QStringLiteral("mpeg4"),
+                          QStringLiteral("-acodec"), QStringLiteral("aac"),
+                          QStringLiteral("-r"),      QStringLiteral("25")};
+    QTest::newRow("fit to screen 640x360")
+        << QStringLiteral("wide.mp4")
+        << (QStringList(mp4) << QStringLiteral("-s") << QStringLiteral("320x180")
+                             << QStringLiteral("-padtop") << QStringLiteral("30")
+                             << QStringLiteral("-padbottom") << QStringLiteral("30"))
+        << 0 << 0 << 30 << 30 << 320 << 240 << QStringLiteral("mpeg4");
+    QTest::newRow("unequal side bands 352x288")
+        << QStringLiteral("cif.mp4")
+        << (QStringList(mp4) << QStringLiteral("-s") << QStringLiteral("294x240")
+                             << QStringLiteral("-padleft") << QStringLiteral("12")
+                             << QStringLiteral("-padright") << QStringLiteral("14"))
+        << 12 << 14 << 0 << 0 << 320 << 240 << QStringLiteral("mpeg4");
+    QTest::newRow("h263 176x144 in 3gp from 1280x720")
+        << QStringLiteral("hd.mp4")
+        << QStringList{QStringLiteral("-f"),         QStringLiteral("3gp"),
+                       QStringLiteral("-s"),         QStringLiteral("176x98"),
+                       QStringLiteral("-vcodec"),    QStringLiteral("h263"),
+                       QStringLiteral("-padtop"),    QStringLiteral("22"),
+                       QStringLiteral("-padbottom"), QStringLiteral("24"),
+                       QStringLiteral("-r"),         QStringLiteral("15"),
+                       QStringLiteral("-b"),         QStringLiteral("128k"),
+                       QStringLiteral("-acodec"),    QStringLiteral("aac"),
+                       QStringLiteral("-ab"),        QStringLiteral("32k"),
+                       QStringLiteral("-ac"),        QStringLiteral("1"),
+                       QStringLiteral("-ar"),        QStringLiteral("16000")}
+        << 0 << 0 << 22 << 24 << 176 << 144 << QStringLiteral("h263");
+}
+
+void TestEncoderConvert::bandsAreBlackAndFrameIsExact() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, args);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, codec);
+
+    const QString output = path(QStringLiteral("bands_%1.out")
+                                    .arg(QTest::currentDataTag())
+                                    .replace(QLatin1Char(' '), QLatin1Char('_')));
+    const EncoderResult result = runEncoder(QStringList{QStringLiteral("-i"), path(source)}
+                                            << args << QStringLiteral("-y") << output);
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+
+    const QJsonObject video = probeStream(probe(output), QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("codec_name")).toString(), codec);
+    QCOMPARE(video.value(QLatin1String("width")).toInt(), width);
+    QCOMPARE(video.value(QLatin1String("height")).toInt(), height);
+
+    const QByteArray grey = decodeGreyFrame(output, 10, width, height);
+    QCOMPARE(grey.size(), width * height);
+    // Two pixels next to the picture are left out: compression blurs the edge.
+    const int margin = 2;
+    const int black = 24;
+    if (top) QVERIFY(brightest(grey, width, 0, 0, width, top - margin) <= black);
+    if (bottom)
+        QVERIFY(brightest(grey, width, 0, height - bottom + margin, width, height) <= black);
+    if (left) QVERIFY(brightest(grey, width, 0, 0, left - margin, height) <= black);
+    if (right) QVERIFY(brightest(grey, width, width - right + margin, 0, width, height) <= black);
+    // The picture itself is not black.
+    QVERIFY(brightest(grey, width, left + margin, top + margin, width - right - margin,
+                      height - bottom - margin) > 100);
+}
+
+void TestEncoderConvert::deviceFormats_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("videoEncoder");
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<QString>("formatName");  // one of ffprobe's names for the container
+    QTest::addColumn<QString>("brand");       // the major brand of the MP4 family, else empty
+
+    const auto row = [](const char* tag, const char* format, const char* v, const char* a,
+                        const char* size, const char* vc, const char* ac, const char* formatName,
+                        const char* brand = "") {
+        QTest::newRow(tag) << QString::fromLatin1(format) << QString::fromLatin1(v)
+                           << QString::fromLatin1(a) << QString::fromLatin1(size)
+                           << QString::fromLatin1(vc) << QString::fromLatin1(ac)
+                           << QString::fromLatin1(formatName) << QString::fromLatin1(brand);
+    };
+    row("mp4 libx264 aac", "mp4", "libx264", "aac", "320x240", "h264", "aac", "mp4", "isom");
+    row("3gp h263 aac", "3gp", "h263", "aac", "176x144", "h263", "aac", "3gp", "3gp4");
+    row("3g2 mpeg4 aac", "3g2", "mpeg4", "aac", "176x144", "mpeg4", "aac", "3g2", "3g2a");
+    row("psp mpeg4 aac", "psp", "mpeg4", "aac", "320x240", "mpeg4", "aac", "mp4", "MSNV");
+    row("ipod libx264 aac", "ipod", "libx264", "aac", "320x240", "h264", "aac", "mp4", "M4V ");
+    row("mov mpeg4 aac", "mov", "mpeg4", "aac", "320x240", "mpeg4", "aac", "mov", "qt  ");
+    row("asf wmv2 wmav2", "asf", "wmv2", "wmav2", "320x240", "wmv2", "wmav2", "asf");
+    row("avi mpeg4 libmp3lame", "avi", "mpeg4", "libmp3lame", "320x240", "mpeg4", "mp3", "avi");
+    row("flv flv libmp3lame", "flv", "flv", "libmp3lame", "320x240", "flv1", "mp3", "flv");
+    row("matroska libx265 aac", "matroska", "libx265", "aac", "320x240", "hevc", "aac", "matroska");
+    row("webm libvpx libvorbis", "webm", "libvpx", "libvorbis", "320x240", "vp8", "vorbis", "webm");
+    row("mpeg mpeg1video mp2", "mpeg", "mpeg1video", "mp2", "320x240", "mpeg1video", "mp2", "mpeg");
+    row("vob mpeg2video mp2", "vob", "mpeg2video", "mp2", "320x240", "mpeg2video", "mp2", "mpeg");
+}
+
+void TestEncoderConvert::deviceFormats() {
+    QFETCH(QString, format);
+    QFETCH(QString, videoEncoder);
+    QFETCH(QString, audioEncoder);
+    QFETCH(QString, size);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    QFETCH(QString, formatName);
+    QFETCH(QString, brand);
+
+    const QString output = path(QStringLiteral("device.") + format);
+    const EncoderResult result =
+        runEncoder({QStringLiteral("-i"),      path(QStringLiteral("wide.mp4")),
+                    QStringLiteral("-f"),      format,
+                    QStringLiteral("-s"),      size,
+                    QStringLiteral("-vcodec"), videoEncoder,
+                    QStringLiteral("-r"),      QStringLiteral("25"),
+                    QStringLiteral("-b"),      QStringLiteral("200k"),
+                    QStringLiteral("-acodec"), audioEncoder,
+                    QStringLiteral("-ab"),     QStringLiteral("64k"),
+                    QStringLiteral("-ac"),     QStringLiteral("2"),
+                    QStringLiteral("-ar"),     QStringLiteral("22050"),
+                    QStringLiteral("-y"),      output});
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+
+    const QJsonObject probed = probe(output);
+    const QJsonObject formatInfo = probed.value(QLatin1String("format")).toObject();
+    const QString names = formatInfo.value(QLatin1String("format_name")).toString();
+    QVERIFY2(names.split(QLatin1Char(',')).contains(formatName), qPrintable(names));
+    if (!brand.isEmpty())
+        QCOMPARE(formatInfo.value(QLatin1String("tags"))
+                     .toObject()
+                     .value(QLatin1String("major_brand"))
+                     .toString(),
+                 brand);
+    const QJsonObject video = probeStream(probed, QStringLiteral("video"));
+    const QJsonObject audio = probeStream(probed, QStringLiteral("audio"));
+    QCOMPARE(video.value(QLatin1String("codec_name")).toString(), videoCodec);
+    QCOMPARE(QStringLiteral("%1x%2")
+                 .arg(video.value(QLatin1String("width")).toInt())
+                 .arg(video.value(QLatin1String("height")).toInt()),
+             size);
+    QCOMPARE(audio.value(QLatin1String("codec_name")).toString(), audioCodec);
+    QCOMPARE(audio.value(QLatin1String("sample_rate")).toString(), QStringLiteral("22050"));
+    QCOMPARE(audio.value(QLatin1String("channels")).toInt(), 2);
+    if (format == QLatin1String("avi"))
+        QCOMPARE(video.value(QLatin1String("codec_tag_string")).toString(), QStringLiteral("XVID"));
+    const double duration = formatInfo.value(QLatin1String("duration")).toString().toDouble();
+    QVERIFY2(std::fabs(duration - 2.0) < 0.2, qPrintable(QString::number(duration)));
+}
+
+void TestEncoderConvert::nearestSupportedValue_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("streamType");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("aac 22000 Hz") << QStringList{QStringLiteral("-f"),      QStringLiteral("mp4"),
+                                                 QStringLiteral("-acodec"), QStringLiteral("aac"),
+                                                 QStringLiteral("-ar"),     QStringLiteral("22000")}
+                                  << QStringLiteral("audio") << QStringLiteral("sample_rate")
+                                  << QStringLiteral("22050") << QStringLiteral("22050");
+    QTest::newRow("mp3 six channels")
+        << QStringList{QStringLiteral("-f"),      QStringLiteral("avi"),
+                       QStringLiteral("-acodec"), QStringLiteral("libmp3lame"),
+                       QStringLiteral("-ac"),     QStringLiteral("6")}
+        << QStringLiteral("audio") << QStringLiteral("channels") << QStringLiteral("2")
+        << QStringLiteral("6");
+    QTest::newRow("mp3 in flv 32000 Hz")
+        << QStringList{QStringLiteral("-f"),      QStringLiteral("flv"),
+                       QStringLiteral("-vcodec"), QStringLiteral("flv"),
+                       QStringLiteral("-acodec"), QStringLiteral("libmp3lame"),
+                       QStringLiteral("-ar"),     QStringLiteral("32000")}
+        << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("22050")
+        << QStringLiteral("32000");
+    QTest::newRow("mpeg1video 20 fps")
+        << QStringList{QStringLiteral("-f"),      QStringLiteral("mpeg"),
+                       QStringLiteral("-vcodec"), QStringLiteral("mpeg1video"),
+                       QStringLiteral("-acodec"), QStringLiteral("mp2"),
+                       QStringLiteral("-r"),      QStringLiteral("20")}
+        << QStringLiteral("video") << QStringLiteral("r_frame_rate") << QStringLiteral("24000/1001")
+        << QStringLiteral("20 fps");
+    if (ffmpegHasEncoder(QStringLiteral("libopencore_amrnb"))) {
+        QTest::newRow("amr-nb takes 8000 Hz")
+            << QStringList{QStringLiteral("-f"),      QStringLiteral("3gp"),
+                           QStringLiteral("-s"),      QStringLiteral("176x144"),
+                           QStringLiteral("-vcodec"), QStringLiteral("h263"),
+                           QStringLiteral("-acodec"), QStringLiteral("libopencore_amrnb"),
+                           QStringLiteral("-ac"),     QStringLiteral("1"),
+                           QStringLiteral("-ar"),     QStringLiteral("22050")}
+            << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("8000")
+            << QStringLiteral("8000");
+    }
+}
+
+void TestEncoderConvert::nearestSupportedValue() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, streamType);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QFETCH(QString, said);
+
+    const QString output = path(QStringLiteral("nearest.out"));
+    const EncoderResult result =
+        runEncoder(QStringList{QStringLiteral("-i"), path(QStringLiteral("wide.mp4"))}
+                   << args << QStringLiteral("-y") << output);
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QStringList lines = result.messageLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
+
+    const QJsonObject stream = probeStream(probe(output), streamType);
+    const QJsonValue value = stream.value(field);
+    QCOMPARE(value.isString() ? value.toString() : QString::number(value.toInt()), expected);
+}
+
+void TestEncoderConvert::volumeInPercent_data() {
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("100 leaves the level") << QStringLiteral("100") << 1.0;
+    QTest::newRow("50 halves it") << QStringLiteral("50") << 0.5;
+    QTest::newRow("200 doubles it") << QStringLiteral("200") << 2.0;
+}
+
+void TestEncoderConvert::volumeInPercent() {
+    QFETCH(QString, volume);
+    QFETCH(double, ratio);
+    const QString source = path(QStringLiteral("tone.mkv"));
+    const QString output = path(QStringLiteral("volume.mkv"));
+    const EncoderResult result =
+        runEncoder({QStringLiteral("-i"), source, QStringLiteral("-f"), QStringLiteral("matroska"),
+                    QStringLiteral("-vcodec"), QStringLiteral("mpeg4"), QStringLiteral("-acodec"),
+                    QStringLiteral("pcm_s16le"), QStringLiteral("-vol"), volume,
+                    QStringLiteral("-y"), output});
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const double before = audioRms(source);
+    const double after = audioRms(output);
+    QVERIFY(before > 100);
+    QVERIFY2(std::fabs(after / before - ratio) < 0.02 * ratio,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+}
+
+void TestEncoderConvert::creationTimeFromLocalTimestamp_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("timestamp");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("UTC") << QStringLiteral("UTC0") << QStringLiteral("2007-12-29 14:05:09")
+                         << QStringLiteral("2007-12-29T14:05:09.000000Z");
+    QTest::newRow("five hours west")
+        << QStringLiteral("EST5") << QStringLiteral("2007-12-29 14:05:09")
+        << QStringLiteral("2007-12-29T19:05:09.000000Z");
+    QTest::newRow("summer time east")
+        << QStringLiteral("CET-1CEST,M3.5.0,M10.5.0/3") << QStringLiteral("2008-07-01 12:00:00")
+        << QStringLiteral("2008-07-01T10:00:00.000000Z");
+}
+
+void TestEncoderConvert::creationTimeFromLocalTimestamp() {
+    QFETCH(QString, zone);
+    QFETCH(QString, timestamp);
+    QFETCH(QString, expected);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TZ"), zone);
+    RunSettings settings;
+    settings.environment = environment;
+    const QString output = path(QStringLiteral("dated.mp4"));
+    QStringList args = conversionArgs(path(QStringLiteral("holiday.avi")), output);
+    args[args.indexOf(QStringLiteral("-timestamp")) + 1] = timestamp;
+    const EncoderResult result = runEncoder(args, settings);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QJsonObject tags = probe(output)
+                                 .value(QLatin1String("format"))
+                                 .toObject()
+                                 .value(QLatin1String("tags"))
+                                 .toObject();
+    QCOMPARE(tags.value(QLatin1String("creation_time")).toString(), expected);
+}
+
+void TestEncoderConvert::deinterlacesOnlyInterlacedFrames_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("progressive passes untouched") << QStringLiteral("wide.mp4") << false;
+    QTest::newRow("interlaced is deinterlaced") << QStringLiteral("interlaced.mpg") << true;
+}
+
+void TestEncoderConvert::deinterlacesOnlyInterlacedFrames() {
+    QFETCH(QString, source);
+    QFETCH(bool, changed);
+    const QStringList common{QStringLiteral("-i"),        path(source),
+                             QStringLiteral("-f"),        QStringLiteral("matroska"),
+                             QStringLiteral("-vcodec"),   QStringLiteral("mpeg4"),
+                             QStringLiteral("-b"),        QStringLiteral("2000k"),
+                             QStringLiteral("-r"),        QStringLiteral("25"),
+                             QStringLiteral("-acodec"),   QStringLiteral("aac"),
+                             QStringLiteral("-bitexact"), QStringLiteral("-y")};
+    const QString plain = path(QStringLiteral("plain.mkv"));
+    const QString deinterlaced = path(QStringLiteral("deinterlaced.mkv"));
+    QCOMPARE(runEncoder(QStringList(common) << plain).exitCode, 0);
+    QCOMPARE(
+        runEncoder(QStringList(common) << QStringLiteral("-deinterlace") << deinterlaced).exitCode,
+        0);
+    const QByteArray a = videoFramesHash(plain);
+    const QByteArray b = videoFramesHash(deinterlaced);
+    QVERIFY(a.count('\n') > 10);
+    QCOMPARE(a != b, changed);
+}
+
+void TestEncoderConvert::commaDecimalsAndCodecNames() {
+    // The converter writes numbers with the user's decimal separator and may name codecs
+    // rather than encoders.
+    const QString output = path(QStringLiteral("names.mkv"));
+    const EncoderResult result =
+        runEncoder({QStringLiteral("-i"), path(QStringLiteral("wide.mp4")), QStringLiteral("-f"),
+                    QStringLiteral("matroska"), QStringLiteral("-vcodec"), QStringLiteral("h264"),
+                    QStringLiteral("-acodec"), QStringLiteral("mp3"), QStringLiteral("-r"),
+                    QStringLiteral("29,97"), QStringLiteral("-b"), QStringLiteral("127,5k"),
+                    QStringLiteral("-ab"), QStringLiteral("96k"), QStringLiteral("-y"), output});
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QJsonObject probed = probe(output);
+    const QJsonObject video = probeStream(probed, QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("codec_name")).toString(), QStringLiteral("h264"));
+    QCOMPARE(rateText(video), QStringLiteral("30000/1001"));
+    QCOMPARE(
+        probeStream(probed, QStringLiteral("audio")).value(QLatin1String("codec_name")).toString(),
+        QStringLiteral("mp3"));
+}
+
+void TestEncoderConvert::inputWithoutAudio() {
+    const QString output = path(QStringLiteral("silent_out.mp4"));
+    const EncoderResult result =
+        runEncoder(conversionArgs(path(QStringLiteral("silent.mkv")), output));
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QJsonObject probed = probe(output);
+    QVERIFY(!probeStream(probed, QStringLiteral("video")).isEmpty());
+    QVERIFY(probeStream(probed, QStringLiteral("audio")).isEmpty());
+}
+
+void TestEncoderConvert::bitexactLeavesOutVersionStrings_data() {
+    QTest::addColumn<bool>("bitexact");
+    QTest::newRow("with -bitexact") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestEncoderConvert::bitexactLeavesOutVersionStrings() {
+    QFETCH(bool, bitexact);
+    const QString output = path(QStringLiteral("bitexact.mp4"));
+    QStringList args = conversionArgs(path(QStringLiteral("holiday.avi")), output);
+    if (!bitexact) args.removeAll(QStringLiteral("-bitexact"));
+    QCOMPARE(runEncoder(args).exitCode, 0);
+    const QJsonObject tags = probe(output)
+                                 .value(QLatin1String("format"))
+                                 .toObject()
+                                 .value(QLatin1String("tags"))
+                                 .toObject();
+    QCOMPARE(tags.contains(QLatin1String("encoder")), !bitexact);
+}
+
+QTEST_GUILESS_MAIN(TestEncoderConvert)
+#include "tst_encoder_convert.moc"
