@@ -1,0 +1,76 @@
+#!/bin/sh
+# Describing a file: the converter's probe (TFileInfoParser::Probe, which runs the encoder
+# program and reads its description) against Debian's ffprobe on the same file, in one run,
+# alternating under hyperfine.
+#
+#   bench/probe.sh [BUILD_DIR] [MEDIA_FILE]
+#
+# BUILD_DIR defaults to build/ at the root of the repository; quenlix_probe and the encoder are
+# built there when missing (with -j2). Without MEDIA_FILE a 20-second 1280x720 30 fps H.264/AAC
+# clip is made with ffmpeg in a temporary folder. Goal: the probe takes at most 1.1 times
+# ffprobe's wall time.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+media=${2:-}
+
+for tool in hyperfine ffmpeg ffprobe python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "probe.sh: $tool is needed" >&2; exit 2; }
+done
+
+probe=$build/tests/quenlix_probe
+encoder=$build/bin/encoder/encoder
+if [ ! -x "$probe" ] || [ ! -x "$encoder" ]; then
+    [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
+    cmake --build "$build" --target quenlix_probe encoder -j2 >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+if [ -z "$media" ]; then
+    media=$work/clip.mp4
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
+        -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 \
+        -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$media"
+fi
+
+echo "file: $media ($(stat -c %s "$media") bytes)"
+echo "probe: $("$probe" --program-folder "$build/bin" "$media")"
+echo
+
+hyperfine --shell=none --warmup 5 --runs 60 --style basic \
+    --export-json "$work/result.json" \
+    --command-name "Probe (quenlix_probe)" "$probe --program-folder $build/bin $media" \
+    --command-name "ffprobe" "ffprobe -hide_banner $media"
+
+python3 - "$work/result.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+probe, ffprobe = results[0], results[1]
+ratio = probe["mean"] / ffprobe["mean"]
+print()
+print("probe   mean %.2f ms  median %.2f ms" % (probe["mean"] * 1e3, probe["median"] * 1e3))
+print("ffprobe mean %.2f ms  median %.2f ms" % (ffprobe["mean"] * 1e3, ffprobe["median"] * 1e3))
+print("ratio (probe / ffprobe, mean): %.3f  goal <= 1.10: %s" % (ratio, "met" if ratio <= 1.10 else "NOT met"))
+PY
+
+# hyperfine runs one command's series after the other; on a shared machine the load can change
+# in between, so the two are also timed alternately, round by round.
+python3 - "$probe" "$build/bin" "$media" <<'PY'
+import statistics, subprocess, sys, time
+probe, folder, media = sys.argv[1:4]
+commands = {"probe": [probe, "--program-folder", folder, media],
+            "ffprobe": ["ffprobe", "-hide_banner", media]}
+times = {name: [] for name in commands}
+for round_ in range(45):
+    for name, argv in commands.items():
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        if round_ >= 5:  # the first rounds warm the caches
+            times[name].append(time.perf_counter() - start)
+p, f = statistics.median(times["probe"]), statistics.median(times["ffprobe"])
+print()
+print("alternating, 40 rounds: probe median %.2f ms, ffprobe median %.2f ms, ratio %.3f"
+      % (p * 1e3, f * 1e3, p / f))
+PY
