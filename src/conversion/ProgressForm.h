@@ -128,7 +128,7 @@ private:
     // and reaped by the worker, ended early only by Stop.
     std::unique_ptr<Process> EncoderProcess;
     WorkerOutcome workerOutcome_;
-    // What the worker starts from: its file's and the run's durations, the overall bar.
+    // The overall bar's position when the current file's worker started.
     std::int32_t workerTotalStart_ = 0;
 
     bool estimateCounting_ = false;  // switched by the worker's hand-overs
