@@ -49,9 +49,14 @@ QString IntToStr(std::int64_t value) {
 }
 
 QString FloatToStr(double value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    // Digits, sign and exponent as the encoder reads them whatever the user's language (a locale
+    // may write its own digits); only the decimal separator is the user's.
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        text.replace(point, 1, QLocale().decimalPoint());
+    }
+    return text;
 }
 
 }  // namespace quenlix

@@ -14,9 +14,10 @@ std::int32_t StrToInt(const QString& text);
 // Plain decimal text of an integer.
 QString IntToStr(std::int64_t value);
 
-// A double in the general format with the user's decimal separator (the default QLocale): the
+// A double in the general format with the user's decimal separator (the default QLocale's): the
 // shortest text with at most 15 significant digits, no trailing zeros, no decimal separator for
-// whole values and no group separators (256 gives "256", 29.97 gives "29.97").
+// whole values, no group separators and always the digits 0-9 (256 gives "256", 29.97 gives
+// "29.97", or "29,97" where the separator is a comma).
 QString FloatToStr(double value);
 
 }  // namespace quenlix

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the user's decimal separator: numbers are read differently under a
     // comma locale.
     QLocale::setDefault((data[0] & 1) != 0 ? QLocale(QLocale::German, QLocale::Germany)
-                                          : QLocale::c());
+                                           : QLocale::c());
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     quenlix::TFileInfoParser parser{QString()};

@@ -185,28 +185,36 @@ void ExecStrCalculatorTest::textAndArgumentsAgree() {
 }
 
 void ExecStrCalculatorTest::numberTexts_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("frameRate");
     QTest::addColumn<double>("videoBitRate");
     QTest::addColumn<QString>("frameRateText");
     QTest::addColumn<QString>("videoBitRateText");
 
-    QTest::newRow("whole values") << 25.0 << 256.0 << "25"
+    // en_US has a group separator, to show that none is written.
+    QTest::newRow("whole values") << "en_US" << 25.0 << 256.0 << "25"
                                   << "256k";
-    QTest::newRow("two decimals") << 29.97 << 12.5 << "29.97"
+    QTest::newRow("two decimals") << "en_US" << 29.97 << 12.5 << "29.97"
                                   << "12.5k";
-    QTest::newRow("no group separator") << 1000.0 << 1234567.0 << "1000"
+    QTest::newRow("no group separator") << "en_US" << 1000.0 << 1234567.0 << "1000"
                                         << "1234567k";
-    QTest::newRow("fifteen significant digits") << 1.0 / 3 << 2.0 / 3 << "0.333333333333333"
-                                                << "0.666666666666667k";
-    QTest::newRow("zero") << 0.0 << 0.0 << "0"
+    QTest::newRow("fifteen significant digits")
+        << "en_US" << 1.0 / 3 << 2.0 / 3 << "0.333333333333333"
+        << "0.666666666666667k";
+    QTest::newRow("zero") << "en_US" << 0.0 << 0.0 << "0"
                           << "0k";
+    QTest::newRow("comma separator") << "fr_CH" << 12.5 << 1234.5 << "12.5"
+                                     << "1234,5k";
+    // A locale with digits of its own: the digits stay 0-9, the separator is the user's.
+    QTest::newRow("Arabic separator, digits 0-9") << "ar_EG" << 25.0 << 12.5 << "25"
+                                                  << "12\u066b5k";
 }
 
 void ExecStrCalculatorTest::numberTexts() {
+    QFETCH(QString, locale);
     QFETCH(double, frameRate);
     QFETCH(double, videoBitRate);
-    // A locale with a group separator, to show that none is written.
-    test::ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    test::ScopedDefaultLocale scopedLocale{QLocale(locale)};
     TExecStrCalculator calculator = workedExample();
     calculator.Parameters.FrameRate = frameRate;
     calculator.Parameters.VideoBitRate = videoBitRate;
