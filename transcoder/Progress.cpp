@@ -35,6 +35,7 @@ void Progress::print(long long frames, std::int64_t bytes, double seconds, bool 
     std::string text = line(frames, fps, bytes, seconds);
     if (last) text += '\n';
     writeToStderr(text);
+    lineOpen_ = !last;
 }
 
 void Progress::update(long long frames, std::int64_t bytes, double seconds) {
@@ -45,6 +46,15 @@ void Progress::update(long long frames, std::int64_t bytes, double seconds) {
 
 void Progress::finish(long long frames, std::int64_t bytes, double seconds) {
     print(frames, bytes, std::max(position_, seconds), true);
+}
+
+}  // namespace quenlix
+
+namespace quenlix {
+
+void Progress::closeLine() {
+    if (lineOpen_) writeToStderr("\n");
+    lineOpen_ = false;
 }
 
 }  // namespace quenlix

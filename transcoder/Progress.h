@@ -19,6 +19,9 @@ public:
     // The last line, with the output's whole duration.
     void finish(long long frames, std::int64_t bytes, double seconds);
 
+    // Ends a progress line that is still open, so that a message after it stands on its own line.
+    void closeLine();
+
     static std::string line(long long frames, double fps, std::int64_t bytes, double seconds);
 
 private:
@@ -27,6 +30,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_;
     double position_ = 0;
+    bool lineOpen_ = false;
 };
 
 }  // namespace quenlix

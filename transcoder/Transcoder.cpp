@@ -106,6 +106,7 @@ int Transcoder::run() {
         if (ret < 0) fail("Cannot close the output: " + errorText(ret));
     }
     if (failed()) {
+        progress_.closeLine();
         printLine(failure_);
         removeOutput();
         return 1;
@@ -452,12 +453,20 @@ void Transcoder::decodeAll() {
     AVFormatContext* in = input_.context();
     AVPacket* packet = av_packet_alloc();
     int consecutiveErrors = 0;
+    double reached = 0;  // seconds of the input read, from its start
+    bool ended = false;
     while (!failed()) {
         const int ret = av_read_frame(in, packet);
-        if (ret == AVERROR_EOF) break;
+        if (ret == AVERROR_EOF) {
+            ended = true;
+            break;
+        }
         if (ret < 0) {
             // A damaged spot: skip it, unless the input yields nothing readable any more.
-            if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) break;
+            if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) {
+                ended = true;
+                break;
+            }
             if (++consecutiveErrors > kMaxConsecutiveReadErrors) {
                 fail("The input cannot be read: " + errorText(ret));
                 break;
@@ -465,6 +474,15 @@ void Transcoder::decodeAll() {
             continue;
         }
         consecutiveErrors = 0;
+        const Path* path = packet->stream_index == input_.videoStream()                ? &video_
+                           : hasAudio_ && packet->stream_index == input_.audioStream() ? &audio_
+                                                                                       : nullptr;
+        if (path) {
+            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (ts != AV_NOPTS_VALUE)
+                reached = std::max(reached, seconds(ts - path->startOffset + packet->duration,
+                                                    path->input->time_base));
+        }
         if (packet->stream_index == input_.videoStream())
             decodePacket(video_, packet);
         else if (hasAudio_ && packet->stream_index == input_.audioStream())
@@ -472,6 +490,14 @@ void Transcoder::decodeAll() {
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+
+    // A container that knows its duration but whose data stops well before it was cut off.
+    if (ended && !failed() && in->duration > 0 &&
+        in->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const double declared = static_cast<double>(in->duration) / AV_TIME_BASE;
+        if (reached < declared - std::max(0.5, 0.02 * declared))
+            fail("The input ends before its stated duration: it is truncated or damaged");
+    }
 
     // The end: empty the decoders, then the filter chains.
     if (!failed()) decodePacket(video_, nullptr);
