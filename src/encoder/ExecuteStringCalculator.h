@@ -18,8 +18,9 @@ struct TEncoderCommand {
 
 class TExecStrCalculator {
 public:
-    // The whole command line as text. Throws EConvertError when it cannot be built (a malformed
-    // source size in Fit to Screen, a target size of 0 or less).
+    // The whole command line as text. Throws EConvertError when it cannot be built: in Fit to
+    // Screen, a malformed source size or a target size of 0 or less. In Full Screen the sizes go
+    // to the encoder as they are.
     QString Calculate();
     // The same command as a program and argument list, to start the encoder with.
     TEncoderCommand CalculateCommand();
