@@ -38,9 +38,11 @@ std::string layoutText(const AVChannelLayout& layout) {
     return buffer;
 }
 
-bool hasThreads(const AVCodec* codec) {
-    return codec->capabilities &
-           (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS);
+// Encoders that thread over whole frames or on their own (libx264, libx265, libvpx) are costly
+// enough per frame to use both cores; the MPEG-4 part 2 family only slices its small frames, which
+// costs more in handing over than it gains while decoding keeps the other core busy.
+bool threadsPayOff(const AVCodec* codec) {
+    return codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_OTHER_THREADS);
 }
 
 double seconds(int64_t value, AVRational timeBase) {
@@ -288,7 +290,7 @@ bool Transcoder::setupVideo() {
         enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
-    enc->thread_count = hasThreads(encoder) ? 0 : 1;
+    enc->thread_count = threadsPayOff(encoder) ? 0 : 1;
     if (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
@@ -395,7 +397,7 @@ bool Transcoder::setupAudio() {
         enc->bit_rate = static_cast<int64_t>(*options_.audioKbps * 1000.0 + 0.5);
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
-    enc->thread_count = hasThreads(encoder) ? 0 : 1;
+    enc->thread_count = threadsPayOff(encoder) ? 0 : 1;
     if (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (int ret = avcodec_open2(enc, encoder, nullptr); ret < 0) {
@@ -619,8 +621,11 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     std::string chain;
     if (options_.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
     if (dropping) chain += fps + ",";
+    // Shrinking averages the source pixels (area): sharp enough and several times cheaper than
+    // bicubic taps over a wide source. Enlarging interpolates (bicubic).
+    const bool shrinking = scaledWidth <= frame->width && scaledHeight <= frame->height;
     chain += "scale=w=" + std::to_string(scaledWidth) + ":h=" + std::to_string(scaledHeight) +
-             ":flags=bicubic";
+             ":flags=" + (shrinking ? "area" : "bicubic");
     chain += ",format=pix_fmts=" + std::string(av_get_pix_fmt_name(enc->pix_fmt));
     if (pads.left || pads.right || pads.top || pads.bottom)
         chain += ",pad=w=" + std::to_string(enc->width) + ":h=" + std::to_string(enc->height) +
