@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "InputMedia.h"
 #include "Numbers.h"
+#include "Rotation.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -93,7 +94,11 @@ std::string describeMedia(const InputMedia& media) {
         text += field(avcodec_get_name(par->codec_id));
         text += ", ";
         text += field(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
-        text += ", " + std::to_string(par->width) + "x" + std::to_string(par->height);
+        // The upright size: a picture stored on its side is described as it is seen.
+        const bool sideways = displayRotation(st) % 180 != 0;
+        const int width = sideways ? par->height : par->width;
+        const int height = sideways ? par->width : par->height;
+        text += ", " + std::to_string(width) + "x" + std::to_string(height);
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), st, nullptr);
         const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;

@@ -4,6 +4,7 @@
 #include "EncoderChoice.h"
 #include "MediaPaths.h"
 #include "Numbers.h"
+#include "Rotation.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -237,8 +238,14 @@ bool Transcoder::setupVideo() {
         return false;
     }
 
-    const int scaledWidth = options_.width > 0 ? options_.width : par->width;
-    const int scaledHeight = options_.height > 0 ? options_.height : par->height;
+    p.rotation = displayRotation(p.input);
+    const bool sideways = p.rotation % 180 != 0;
+    const int sourceWidth = sideways ? par->height : par->width;
+    const int sourceHeight = sideways ? par->width : par->height;
+    const int scaledWidth = options_.width > 0 ? options_.width : sourceWidth;
+    const int scaledHeight = options_.height > 0 ? options_.height : sourceHeight;
+    p.scaledWidth = scaledWidth;
+    p.scaledHeight = scaledHeight;
     const int width = scaledWidth + options_.pads.left + options_.pads.right;
     const int height = scaledHeight + options_.pads.top + options_.pads.bottom;
     if (scaledWidth <= 0 || scaledHeight <= 0) {
@@ -606,8 +613,12 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
         ":pix_fmt=" + std::to_string(frame->format) +
         ":time_base=" + ratioText(path.input->time_base) + ":pixel_aspect=" + ratioText(sar);
 
-    const int scaledWidth = options_.width > 0 ? options_.width : path.input->codecpar->width;
-    const int scaledHeight = options_.height > 0 ? options_.height : path.input->codecpar->height;
+    const bool sideways = path.rotation % 180 != 0;
+    const int uprightWidth = sideways ? frame->height : frame->width;
+    const int uprightHeight = sideways ? frame->width : frame->height;
+    // The size the encoder was opened with, whatever size the decoded pictures come in.
+    const int scaledWidth = path.scaledWidth;
+    const int scaledHeight = path.scaledHeight;
     const PadBands& pads = options_.pads;
     const AVRational rate = enc->framerate;
 
@@ -623,7 +634,8 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     if (dropping) chain += fps + ",";
     // Shrinking averages the source pixels (area): sharp enough and several times cheaper than
     // bicubic taps over a wide source. Enlarging interpolates (bicubic).
-    const bool shrinking = scaledWidth <= frame->width && scaledHeight <= frame->height;
+    if (path.rotation) chain += std::string(rotationFilters(path.rotation)) + ",";
+    const bool shrinking = scaledWidth <= uprightWidth && scaledHeight <= uprightHeight;
     chain += "scale=w=" + std::to_string(scaledWidth) + ":h=" + std::to_string(scaledHeight) +
              ":flags=" + (shrinking ? "area" : "bicubic");
     chain += ",format=pix_fmts=" + std::string(av_get_pix_fmt_name(enc->pix_fmt));

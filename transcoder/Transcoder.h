@@ -42,7 +42,10 @@ private:
         AVStream* output = nullptr;
         FilterChain filter;
         bool filterFromStart = true;  // the first chain starts the output at 0
-        int64_t startOffset = 0;      // the input's start, in the input stream's time base
+        int scaledWidth = 0;          // the picture before the bands
+        int scaledHeight = 0;
+        int rotation = 0;         // clockwise degrees that make the pictures upright
+        int64_t startOffset = 0;  // the input's start, in the input stream's time base
         int64_t nextPts = AV_NOPTS_VALUE;
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void deinterlacesOnlyInterlacedFrames();
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
+    void turnsPicturesStoredOnTheirSide();
     void bitexactLeavesOutVersionStrings_data();
     void bitexactLeavesOutVersionStrings();
 
@@ -547,6 +548,38 @@ void TestEncoderConvert::inputWithoutAudio() {
     const QJsonObject probed = probe(output);
     QVERIFY(!probeStream(probed, QStringLiteral("video")).isEmpty());
     QVERIFY(probeStream(probed, QStringLiteral("audio")).isEmpty());
+}
+
+void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
+    // A telephone's upright video: stored 640x360 with a display matrix turning it a quarter.
+    const QString source = path(QStringLiteral("upright.mp4"));
+    QVERIFY(makeFixture({QStringLiteral("-i"), path(QStringLiteral("wide.mp4")),
+                         QStringLiteral("-c"), QStringLiteral("copy"),
+                         QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), source}));
+    const EncoderResult described = runEncoder({QStringLiteral("-i"), source});
+    QCOMPARE(described.exitCode, 0);
+    QVERIFY2(described.errorText.contains(", 360x640, "), described.errorText.constData());
+
+    const QString output = path(QStringLiteral("upright_out.mkv"));
+    const EncoderResult converted =
+        runEncoder({QStringLiteral("-i"), source, QStringLiteral("-f"), QStringLiteral("matroska"),
+                    QStringLiteral("-vcodec"), QStringLiteral("mpeg4"), QStringLiteral("-b"),
+                    QStringLiteral("3000k"), QStringLiteral("-acodec"), QStringLiteral("aac"),
+                    QStringLiteral("-y"), output});
+    QVERIFY2(converted.exitCode == 0, converted.errorText.constData());
+    const QJsonObject video = probeStream(probe(output), QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("width")).toInt(), 360);
+    QCOMPARE(video.value(QLatin1String("height")).toInt(), 640);
+    // The picture stands as ffmpeg itself shows the source.
+    const QByteArray ours = decodeGreyFrame(output, 10, 360, 640);
+    const QByteArray reference = decodeGreyFrame(source, 10, 360, 640);
+    QCOMPARE(ours.size(), 360 * 640);
+    QCOMPARE(reference.size(), 360 * 640);
+    double difference = 0;
+    for (int k = 0; k < ours.size(); ++k)
+        difference += std::abs(static_cast<unsigned char>(ours[k]) -
+                               static_cast<unsigned char>(reference[k]));
+    QVERIFY2(difference / ours.size() < 8, qPrintable(QString::number(difference / ours.size())));
 }
 
 void TestEncoderConvert::bitexactLeavesOutVersionStrings_data() {
