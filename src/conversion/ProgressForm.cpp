@@ -496,6 +496,7 @@ bool TProgressFrm::conversionVerified(const WorkerOutcome& outcome) {
     // The output's own description must show a picture and the source's length.
     TFileInfo output;
     TFileInfoParser probe(DestinationFile);
+    probe.ShowErrors = false;
     probe.Probe(output);
     if (output.VideoCodec.isEmpty() || output.Duration.isEmpty()) return false;
     const std::int64_t outputTenths = durationTenths(output.Duration);

@@ -136,8 +136,9 @@ void TFileInfoParser::ParseOutput(TFileInfo& info) {
         }
     } catch (const EConvertError& error) {
         // Nothing read so far is kept: the caller's record stays as it was.
-        Dialogs::instance().messageBox(nullptr, error.message(), QStringLiteral("error"),
-                                       Dialogs::Icon::Error, Dialogs::Ok);
+        if (ShowErrors)
+            Dialogs::instance().messageBox(nullptr, error.message(), QStringLiteral("error"),
+                                           Dialogs::Icon::Error, Dialogs::Ok);
         return;
     }
     local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;

@@ -39,11 +39,14 @@ public:
 
     // Runs the encoder with "-i" FileName and parses its standard error into `info`.
     void Probe(TFileInfo& info);
-    // Parses Output into `info`. On a parse error shows the "error" box and leaves `info` as it
-    // was.
+    // Parses Output into `info`. On a parse error shows the "error" box (unless ShowErrors is
+    // off) and leaves `info` as it was.
     void ParseOutput(TFileInfo& info);
 
     QString FileName;
+    // Checks of the program's own outputs turn this off: a description they cannot read only
+    // means the check fails, which is no news for the user.
+    bool ShowErrors = true;
 };
 
 }  // namespace quenlix

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void parsesDescription();
     void parseErrorShowsBoxAndKeepsRecord_data();
     void parseErrorShowsBoxAndKeepsRecord();
+    void quietParseErrorShowsNoBox_data() { parseErrorShowsBoxAndKeepsRecord_data(); }
+    void quietParseErrorShowsNoBox();
     void nameAndSizeComeFromTheProbedPath();
     void probeRunsEncoderOnThePath();
     void nulByteEndsTheDescription();
@@ -187,6 +189,20 @@ void FileInfoParserTest::parseErrorShowsBoxAndKeepsRecord() {
     QCOMPARE(call.icon, Dialogs::Icon::Error);
     QCOMPARE(call.buttons, int(Dialogs::Ok));
     QVERIFY2(call.text.contains(named), qPrintable(call.text));
+}
+
+void FileInfoParserTest::quietParseErrorShowsNoBox() {
+    QFETCH(QStringList, lines);
+    test::ScriptedPlatform platform;
+
+    TFileInfoParser parser(QStringLiteral("/no/such/clip.avi"));
+    parser.ShowErrors = false;
+    parser.Output = lines;
+    TFileInfo info = sentinel();
+    parser.ParseOutput(info);
+
+    compareWhole(info, sentinel());
+    QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 
 void FileInfoParserTest::nameAndSizeComeFromTheProbedPath() {
