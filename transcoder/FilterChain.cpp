@@ -63,6 +63,10 @@ int FilterChain::push(AVFrame* frame) {
     return av_buffersrc_add_frame_flags(source_, frame, 0);
 }
 
+int FilterChain::close(int64_t pts) {
+    return av_buffersrc_close(source_, pts, 0);
+}
+
 int FilterChain::pull(AVFrame* frame) {
     return av_buffersink_get_frame(sink_, frame);
 }

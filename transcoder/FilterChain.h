@@ -26,6 +26,8 @@ public:
 
     // Gives a frame to the graph (the frame is moved out); nullptr ends the stream.
     int push(AVFrame* frame);
+    // Ends the stream at `pts` (the end of the last frame, in the source's time base).
+    int close(int64_t pts);
     // Takes the next frame out: 0, AVERROR(EAGAIN) when more input is needed, AVERROR_EOF at the
     // end.
     int pull(AVFrame* frame);

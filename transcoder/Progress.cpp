@@ -48,10 +48,6 @@ void Progress::finish(long long frames, std::int64_t bytes, double seconds) {
     print(frames, bytes, std::max(position_, seconds), true);
 }
 
-}  // namespace quenlix
-
-namespace quenlix {
-
 void Progress::closeLine() {
     if (lineOpen_) writeToStderr("\n");
     lineOpen_ = false;

@@ -513,7 +513,8 @@ void Transcoder::decodeAll() {
     if (!failed() && hasAudio_) decodePacket(audio_, nullptr);
     for (Path* path : {&video_, &audio_}) {
         if (failed() || !path->filter.built()) continue;
-        if (path->filter.push(nullptr) < 0 || !drainFilter(*path)) fail("Filtering failed");
+        if (path->filter.close(path->nextPts - path->startOffset) < 0 || !drainFilter(*path))
+            fail("Filtering failed");
     }
     queue_.finish();
 }
@@ -555,8 +556,12 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
     int64_t duration = frame->pkt_duration;
     if (path.kind == StreamKind::Audio && frame->sample_rate > 0)
         duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
-    if (duration <= 0 && path.kind == StreamKind::Video)
-        duration = std::max<int64_t>(1, av_rescale_q(1, path.encoder->time_base, tb));
+    if (duration <= 0 && path.kind == StreamKind::Video) {
+        // One frame of the input's rate, so that the last picture keeps its time on screen.
+        AVRational rate = av_guess_frame_rate(input_.context(), path.input, nullptr);
+        if (rate.num <= 0 || rate.den <= 0) rate = path.encoder->framerate;
+        duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
+    }
     path.nextPts = pts + std::max<int64_t>(duration, 0);
 
     bool changed;
@@ -571,7 +576,7 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
     if (changed) {
         if (path.filter.built()) {
             // Empty the old chain before the new one takes over.
-            if (path.filter.push(nullptr) < 0 || !drainFilter(path)) return false;
+            if (path.filter.close(pts - path.startOffset) < 0 || !drainFilter(path)) return false;
             path.filterFromStart = false;
         }
         const bool built = path.kind == StreamKind::Video ? buildVideoFilter(path, frame)

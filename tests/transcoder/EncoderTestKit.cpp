@@ -136,6 +136,18 @@ double audioRms(const QString& path, double trimSeconds) {
     return std::sqrt(sum / static_cast<double>(samples - 2 * skip));
 }
 
+int countVideoFrames(const QString& path) {
+    const QByteArray text =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    bool ok = false;
+    const int frames = text.trimmed().toInt(&ok);
+    return ok ? frames : -1;
+}
+
 bool ffmpegHasEncoder(const QString& name) {
     const QByteArray list = runTool(QStringLiteral("ffmpeg"),
                                     {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});

@@ -55,6 +55,9 @@ QByteArray decodeGreyFrame(const QString& path, int frameNumber, int width, int 
 // last `trimSeconds` (encoder ramps).
 double audioRms(const QString& path, double trimSeconds = 0.3);
 
+// The number of video frames ffprobe decodes from a file.
+int countVideoFrames(const QString& path);
+
 // Whether Debian's ffmpeg (and so the same libavcodec) has that encoder.
 bool ffmpegHasEncoder(const QString& name);
 

@@ -169,8 +169,16 @@ void TestEncoderConvert::workedExample() {
     QCOMPARE(audio.value(QLatin1String("codec_name")).toString(), QStringLiteral("aac"));
     QCOMPARE(audio.value(QLatin1String("sample_rate")).toString(), QStringLiteral("22050"));
     QCOMPARE(audio.value(QLatin1String("channels")).toInt(), 2);
-    // The whole source was converted.
+    // The whole source was converted, its last picture included: the source's video time at
+    // 25 fps.
     QVERIFY(std::fabs(format.value(QLatin1String("duration")).toString().toDouble() - 3.0) < 0.15);
+    const double sourceVideo =
+        probeStream(probe(path(QStringLiteral("holiday.avi"))), QStringLiteral("video"))
+            .value(QLatin1String("duration"))
+            .toString()
+            .toDouble();
+    QVERIFY(sourceVideo > 2.9);
+    QCOMPARE(countVideoFrames(output), qRound(sourceVideo * 25));
 }
 
 void TestEncoderConvert::progressLines() {
