@@ -1,0 +1,308 @@
+// Every model of the shipped device files converts: a two-second clip goes through the real
+// encoder with the command line the converter builds for the model's "Best" and "Low" levels
+// (values the level leaves empty come from the source, as the converter does it), and ffprobe
+// finds the model's container, codecs and frame size in the output.
+//
+// Models whose command lines are the same apart from the output file (same size, codecs,
+// container and level values) share one conversion; the conversions run two at a time while the
+// test starts, and each table row then checks the output of its model's command line.
+
+#include "ScriptedPlatform.h"
+#include "TestSupport.h"
+#include "common/GeneralUtils.h"
+#include "devices/DeviceFileLoader.h"
+#include "devices/DeviceOptions.h"
+#include "encoder/ExecuteStringCalculator.h"
+#include "encoder/FileInfoParser.h"
+#include "platform/ProgramFolder.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace quenlix;
+
+namespace {
+
+const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
+                                  "GameConsole.dat"};
+constexpr int kParallel = 2;
+constexpr int kJobTimeoutMs = 180000;
+
+// What ffprobe calls the output of each encoder and container the device files name.
+const std::map<QString, QString> kVideoCodecNames = {{"libx264", "h264"}, {"libx265", "hevc"},
+                                                     {"mpeg4", "mpeg4"},  {"h263", "h263"},
+                                                     {"wmv2", "wmv2"},    {"flv", "flv1"}};
+const std::map<QString, QString> kAudioCodecNames = {
+    {"aac", "aac"}, {"libmp3lame", "mp3"}, {"wmav2", "wmav2"}, {"libopencore_amrnb", "amr_nb"}};
+// The demuxer ffprobe names, and for the MP4 family the major brand the muxer writes.
+struct Container {
+    QString formatName;
+    QString brandPrefix;
+};
+const QString kMovFamily = QStringLiteral("mov,mp4,m4a,3gp,3g2,mj2");
+const std::map<QString, Container> kContainers = {
+    {"mp4", {kMovFamily, "isom"}}, {"3gp", {kMovFamily, "3gp"}},
+    {"3g2", {kMovFamily, "3g2"}},  {"psp", {kMovFamily, "MSNV"}},
+    {"ipod", {kMovFamily, "M4V"}}, {"mov", {kMovFamily, "qt"}},
+    {"asf", {"asf", ""}},          {"avi", {"avi", ""}},
+    {"flv", {"flv", ""}},          {"matroska", {"matroska,webm", ""}}};
+
+// One model at one level: a table row.
+struct Row {
+    QString name;  // file/manufacturer/model/level
+    TDeviceModel model;
+    int job = 0;
+};
+
+// One encoder run.
+struct Job {
+    TEncoderCommand command;
+    QString output;
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray errorOutput;
+};
+
+// The parameters the converter hands to the command line for `model` at `level`: the level's
+// values, and for each value the level leaves empty the from-source flag with the value 0.
+TCommonConversionParameters parametersFor(const TDeviceModel& model, int level) {
+    const TQuality& q = model.Level(level);
+    TCommonConversionParameters p;
+    p.VideoCodec = model.VideoCodec;
+    p.AudioCodec = model.AudioCodec;
+    p.FileFormat = model.FileFormat;
+    p.Width = model.ResolutionX.toInt();
+    p.Height = model.ResolutionY.toInt();
+    p.ResolutionType = 0;
+    p.ZoomMode = 0;  // Fit to Screen, the window's default
+    p.Volume = 100;
+    p.VideoQuality = static_cast<std::uint8_t>(level);
+    p.AudioQuality = static_cast<std::uint8_t>(level);
+    p.OverwriteMode = 1;
+    p.UseVideoBitRateFromDataBase = q.Video.BitRate.isEmpty();
+    p.VideoBitRate = q.Video.BitRate.isEmpty() ? 0 : StrToFloatLoose(q.Video.BitRate);
+    p.UseFrameRateFromDataBase = q.Video.FrameRate.isEmpty();
+    p.FrameRate = q.Video.FrameRate.isEmpty() ? 0 : StrToFloatLoose(q.Video.FrameRate);
+    p.UseAudioBitRateFromDataBase = q.Audio.BitRate.isEmpty();
+    p.AudioBitRate = q.Audio.BitRate.isEmpty() ? 0 : StrToFloatLoose(q.Audio.BitRate);
+    p.UseSamplingFromDataBase = q.Audio.Sampling.isEmpty();
+    p.Sampling = q.Audio.Sampling.isEmpty() ? 0 : q.Audio.Sampling.toInt();
+    p.UseChannelsCountFromDataBase = q.Audio.Channels == 0;
+    p.Channels = static_cast<std::uint8_t>(q.Audio.Channels);
+    return p;
+}
+
+// Runs the jobs' commands, `kParallel` at a time, each with an empty environment and no input.
+void runAll(std::vector<Job>& jobs) {
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QProcess>> running;
+    std::size_t next = 0;
+    int active = 0;
+    std::function<void()> startNext = [&]() {
+        while (active < kParallel && next < jobs.size()) {
+            Job& job = jobs[next++];
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(QProcessEnvironment());
+            process->setStandardInputFile(QProcess::nullDevice());
+            process->setStandardOutputFile(QProcess::nullDevice());
+            QProcess* raw = process.get();
+            QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw, &job]() {
+                job.errorOutput += raw->readAllStandardError();
+                // Keep the end, where an error is told.
+                if (job.errorOutput.size() > 8192) job.errorOutput = job.errorOutput.right(4096);
+            });
+            QObject::connect(raw, &QProcess::finished, raw,
+                             [raw, &job, &active, &startNext, &loop, &jobs, &next](int code) {
+                                 job.errorOutput += raw->readAllStandardError();
+                                 job.exitCode = code;
+                                 job.finished = true;
+                                 --active;
+                                 startNext();
+                                 if (active == 0 && next >= jobs.size()) loop.quit();
+                             });
+            QObject::connect(raw, &QProcess::errorOccurred, raw,
+                             [&job, raw](QProcess::ProcessError error) {
+                                 if (error == QProcess::FailedToStart) {
+                                     job.errorOutput = raw->errorString().toUtf8();
+                                 }
+                             });
+            QTimer::singleShot(kJobTimeoutMs, raw, [raw]() { raw->kill(); });
+            raw->start(job.command.Program, job.command.Arguments);
+            job.started = true;
+            ++active;
+            if (!raw->waitForStarted(10000)) {
+                job.finished = true;
+                --active;
+            }
+            running.push_back(std::move(process));
+        }
+    };
+    startNext();
+    if (active > 0) loop.exec();
+}
+
+// ffprobe's view of `path`; on failure an empty object and the reason in `error`.
+QJsonObject probe(const QString& path, QString& error) {
+    QProcess ffprobe;
+    ffprobe.setStandardInputFile(QProcess::nullDevice());
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-show_entries",
+                   "format=format_name:format_tags=major_brand:stream=codec_type,codec_name,"
+                   "width,height",
+                   "-of", "json", path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitStatus() != QProcess::NormalExit ||
+        ffprobe.exitCode() != 0) {
+        error = QStringLiteral("ffprobe failed (%1): %2")
+                    .arg(ffprobe.errorString(), QString::fromUtf8(ffprobe.readAllStandardError()));
+        return {};
+    }
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+}  // namespace
+
+class TestDeviceConversion : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void convert_data();
+    void convert();
+
+private:
+    QTemporaryDir dir_;
+    test::ScriptedDialogs dialogs_;
+    TFileInfo source_;
+    std::vector<Row> rows_;
+    std::vector<Job> jobs_;
+};
+
+void TestDeviceConversion::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(QFileInfo(test::realEncoderPath()).isExecutable(), "the encoder is not built");
+    Dialogs::install(&dialogs_);
+    setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR "/"));
+
+    // 16:9 picture, so 4:3 targets get bands; stereo 44.1 kHz, so the from-source caps apply.
+    const QString clip = dir_.filePath("clip.mp4");
+    QVERIFY(test::makeFixture(
+        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "libx264",
+         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip}));
+    TFileInfoParser parser(clip);
+    parser.Probe(source_);
+    QVERIFY2(dialogs_.calls.isEmpty(), "the probe reported an error");
+    QCOMPARE(source_.Resolution, QStringLiteral("640x360"));
+    QCOMPARE(source_.Channels, std::uint8_t(2));
+    QCOMPARE(source_.Sampling, 44100);
+
+    QDir().mkpath(dir_.filePath("out"));
+    std::map<QStringList, int> jobIndex;
+    for (const QString& file : kDeviceFiles) {
+        QDomDocument document;
+        LoadDeviceFile(QStringLiteral(QUENLIX_BIN_DIR "/") + file, document);
+        TDeviceOptionsStorage store(document);
+        for (const QString& manufacturer : store.GetManufacturerNames()) {
+            for (const QString& name : store.GetModelNames(manufacturer)) {
+                TDeviceModel model;
+                store.GetModelInfo(name, manufacturer, model);
+                for (const int level : {0, 3}) {
+                    TExecStrCalculator calculator;
+                    calculator.FileInfo = source_;
+                    calculator.Parameters = parametersFor(model, level);
+                    calculator.SourceFile = clip;
+                    calculator.DestinationFile = dir_.filePath(
+                        QStringLiteral("out/%1.%2").arg(jobs_.size()).arg(model.FileFormat));
+                    const TEncoderCommand command = calculator.CalculateCommand();
+                    // The same command apart from the output: the same conversion.
+                    const QStringList key = QStringList{command.Program} +
+                                            command.Arguments.mid(0, command.Arguments.size() - 1);
+                    auto found = jobIndex.find(key);
+                    if (found == jobIndex.end()) {
+                        Job job;
+                        job.command = command;
+                        job.output = calculator.DestinationFile;
+                        found = jobIndex.emplace(key, static_cast<int>(jobs_.size())).first;
+                        jobs_.push_back(job);
+                    }
+                    rows_.push_back({QStringLiteral("%1/%2/%3/%4")
+                                         .arg(QFileInfo(file).baseName(), manufacturer, name,
+                                              QLatin1String(QualityLevelNames[level])),
+                                     model, found->second});
+                }
+            }
+        }
+    }
+    qInfo("%zu model levels, %zu distinct conversions", rows_.size(), jobs_.size());
+    runAll(jobs_);
+}
+
+void TestDeviceConversion::cleanupTestCase() {
+    setProgramFolder(QString());
+    Dialogs::install(nullptr);
+}
+
+void TestDeviceConversion::convert_data() {
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        QTest::newRow(rows_[i].name.toUtf8().constData()) << static_cast<int>(i);
+    }
+}
+
+void TestDeviceConversion::convert() {
+    QFETCH(int, index);
+    const Row& row = rows_[index];
+    const Job& job = jobs_[row.job];
+    const QByteArray context = "\ncommand: " + job.command.Text.toUtf8() +
+                               "\nencoder said: " + job.errorOutput.right(1500);
+    QVERIFY2(job.finished && job.exitCode == 0, context.constData());
+    QVERIFY2(QFileInfo(job.output).size() > 0, context.constData());
+
+    QString probeError;
+    const QJsonObject result = probe(job.output, probeError);
+    QVERIFY2(!result.isEmpty(), qPrintable(probeError + context));
+    const QJsonObject format = result.value("format").toObject();
+    const Container& container = kContainers.at(row.model.FileFormat);
+    QCOMPARE(format.value("format_name").toString(), container.formatName);
+    if (!container.brandPrefix.isEmpty()) {
+        const QString brand = format.value("tags").toObject().value("major_brand").toString();
+        QVERIFY2(brand.startsWith(container.brandPrefix), qPrintable(brand));
+    }
+
+    QString videoCodec, audioCodec;
+    int width = 0, height = 0, videoStreams = 0, audioStreams = 0;
+    for (const QJsonValue& value : result.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("codec_type") == QLatin1String("video")) {
+            ++videoStreams;
+            videoCodec = stream.value("codec_name").toString();
+            width = stream.value("width").toInt();
+            height = stream.value("height").toInt();
+        } else if (stream.value("codec_type") == QLatin1String("audio")) {
+            ++audioStreams;
+            audioCodec = stream.value("codec_name").toString();
+        }
+    }
+    QCOMPARE(videoStreams, 1);
+    QCOMPARE(audioStreams, 1);
+    QCOMPARE(videoCodec, kVideoCodecNames.at(row.model.VideoCodec));
+    QCOMPARE(audioCodec, kAudioCodecNames.at(row.model.AudioCodec));
+    QCOMPARE(QStringLiteral("%1x%2").arg(width).arg(height),
+             row.model.ResolutionX + 'x' + row.model.ResolutionY);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceConversion)
+#include "tst_deviceconversion.moc"
