@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+    libavcodec-extra  # the AMR-NB encoder of the classic 3GP phones
     ffmpeg
     clang libclang-rt-14-dev
 )
