@@ -322,6 +322,17 @@ bool Transcoder::setupVideo() {
     p.output->sample_aspect_ratio = enc->sample_aspect_ratio;
     if (in->start_time != AV_NOPTS_VALUE)
         p.startOffset = av_rescale_q(in->start_time, AV_TIME_BASE_Q, p.input->time_base);
+
+    // Frames that will be dropped can be left undecoded: only for a steady input rate above the
+    // output rate, and not where deinterlacing looks at neighbouring pictures.
+    const AVRational inputRate = p.input->avg_frame_rate;
+    const bool interlaced =
+        par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
+    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0 &&
+        !(options_.deinterlace && interlaced)) {
+        p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
+        p.dropsFrames = p.nominalDuration > 0;
+    }
     return true;
 }
 
@@ -519,7 +530,27 @@ void Transcoder::decodeAll() {
     queue_.finish();
 }
 
+bool Transcoder::frameWillBeDropped(const Path& path, const AVPacket* packet) const {
+    // At a lower output frame rate, a picture whose successor falls into the same output slot is
+    // dropped by the frame rate filter. Predicted from the packet's own time and duration, which
+    // holds for a constant frame rate; anything irregular is decoded as usual.
+    if (!path.dropsFrames || packet->pts == AV_NOPTS_VALUE || packet->duration <= 0) return false;
+    const int64_t nominal = path.nominalDuration;
+    if (std::llabs(packet->duration - nominal) * 100 > nominal) return false;
+    const auto slot = [&](int64_t pts) {
+        return av_rescale_q_rnd(pts, path.input->time_base, path.encoder->time_base,
+                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    };
+    const int64_t start = packet->pts - path.startOffset;
+    return slot(start) == slot(start + packet->duration);
+}
+
 void Transcoder::decodePacket(Path& path, const AVPacket* packet) {
+    // A picture the frame rate filter would drop anyway is not decoded at all when nothing refers
+    // to it (the decoder skips it only if no other picture is predicted from it).
+    if (packet && path.kind == StreamKind::Video && path.dropsFrames)
+        path.decoder->skip_frame =
+            frameWillBeDropped(path, packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     AVFrame* frame = av_frame_alloc();
     // Damaged packets are passed over: decoding errors are not fatal. A decoder that is full
     // takes the packet again once its frames were taken out.

@@ -47,6 +47,8 @@ private:
         int rotation = 0;         // clockwise degrees that make the pictures upright
         int64_t startOffset = 0;  // the input's start, in the input stream's time base
         int64_t nextPts = AV_NOPTS_VALUE;
+        bool dropsFrames = false;     // the output rate is below a steady input rate
+        int64_t nominalDuration = 0;  // of one input frame, in the input's time base
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
         AVChannelLayout layout{};
@@ -63,6 +65,7 @@ private:
     bool createOutputFile();
     void decodeAll();
     void decodePacket(Path& path, const AVPacket* packet);
+    bool frameWillBeDropped(const Path& path, const AVPacket* packet) const;
     bool filterFrame(Path& path, AVFrame* frame);
     bool drainFilter(Path& path);
     bool buildVideoFilter(Path& path, const AVFrame* frame);
