@@ -112,6 +112,12 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Progress"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(505, 237);
+    // The labels are light blue-grey, as in the converter's dark skin: the window keeps a dark
+    // panel of its own so they stay readable wherever it is shown.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(28, 34, 48));
+    setPalette(panel);
+    setAutoFillBackground(true);
 
     FileNameLabel = makeLabel(this, "FileNameLabel", QString(), 24, 24, 177);
     CurrentConversingLabel = makeLabel(this, "CurrentConversingLabel", QString(), 216, 24, 265);
