@@ -17,9 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,16 +39,9 @@ struct Probed {
 };
 
 Probed ffprobe(const QString& path) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-show_entries",
-                   "stream=codec_type,codec_name,width,height:format=format_name,duration:"
-                   "format_tags=creation_time",
-                   "-of", "json", path});
     Probed result;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return result;
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject root = ffprobeJson(path);
+    if (root.isEmpty()) return result;
     const QJsonObject format = root.value("format").toObject();
     result.format = format.value("format_name").toString();
     result.duration = format.value("duration").toString().toDouble();

@@ -19,7 +19,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -153,24 +152,6 @@ void runAll(std::vector<Job>& jobs) {
     if (active > 0) loop.exec();
 }
 
-// ffprobe's view of `path`; on failure an empty object and the reason in `error`.
-QJsonObject probe(const QString& path, QString& error) {
-    QProcess ffprobe;
-    ffprobe.setStandardInputFile(QProcess::nullDevice());
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-show_entries",
-                   "format=format_name:format_tags=major_brand:stream=codec_type,codec_name,"
-                   "width,height",
-                   "-of", "json", path});
-    if (!ffprobe.waitForFinished(60000) || ffprobe.exitStatus() != QProcess::NormalExit ||
-        ffprobe.exitCode() != 0) {
-        error = QStringLiteral("ffprobe failed (%1): %2")
-                    .arg(ffprobe.errorString(), QString::fromUtf8(ffprobe.readAllStandardError()));
-        return {};
-    }
-    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-}
-
 }  // namespace
 
 class TestDeviceConversion : public QObject {
@@ -272,7 +253,7 @@ void TestDeviceConversion::convert() {
     QVERIFY2(QFileInfo(job.output).size() > 0, context.constData());
 
     QString probeError;
-    const QJsonObject result = probe(job.output, probeError);
+    const QJsonObject result = test::ffprobeJson(job.output, &probeError);
     QVERIFY2(!result.isEmpty(), qPrintable(probeError + context));
     const QJsonObject format = result.value("format").toObject();
     const Container& container = kContainers.at(row.model.FileFormat);

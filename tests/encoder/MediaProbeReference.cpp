@@ -1,10 +1,9 @@
 #include "MediaProbeReference.h"
 
+#include "TestSupport.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QtDebug>
 
 namespace quenlix::test {
 
@@ -22,19 +21,8 @@ double rational(const QString& text) {
 
 ReferenceProbe ffprobe(const QString& path) {
     ReferenceProbe result;
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=duration,bit_rate:stream=codec_type,codec_name,width,"
-                                  "height,r_frame_rate,sample_rate,channels:stream_disposition="
-                                  "attached_pic"),
-                   QStringLiteral("-of"), QStringLiteral("json"), path});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning() << "ffprobe failed on" << path << process.readAllStandardError();
-        return result;
-    }
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject root = ffprobeJson(path);
+    if (root.isEmpty()) return result;
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     result.durationSeconds = format.value(QStringLiteral("duration")).toString().toDouble();
     result.bitRateKbps = format.value(QStringLiteral("bit_rate")).toString().toDouble() / 1000;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 
 namespace quenlix::test {
@@ -54,6 +55,29 @@ bool makeFixture(const QStringList& ffmpegArgs) {
                     QFileInfo::exists(ffmpegArgs.last());
     if (!ok) qWarning() << "ffmpeg failed:" << arguments << ffmpeg.readAllStandardError();
     return ok;
+}
+
+QJsonObject ffprobeJson(const QString& path, QString* error) {
+    QProcess ffprobe;
+    ffprobe.setStandardInputFile(QProcess::nullDevice());
+    ffprobe.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+         QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    const bool finished = ffprobe.waitForFinished(60000);
+    if (!finished) {
+        ffprobe.kill();
+        ffprobe.waitForFinished(-1);
+    }
+    if (!finished || ffprobe.exitStatus() != QProcess::NormalExit || ffprobe.exitCode() != 0) {
+        const QString reason = QStringLiteral("ffprobe failed on %1 (%2): %3")
+                                   .arg(path, ffprobe.errorString(),
+                                        QString::fromUtf8(ffprobe.readAllStandardError()));
+        if (error) *error = reason;
+        qWarning().noquote() << reason;
+        return {};
+    }
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

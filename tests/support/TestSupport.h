@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -24,6 +25,10 @@ QString realEncoderPath();
 // input from /dev/null, for at most two minutes. True when it ended with status 0 and left the
 // output behind; otherwise its error text goes to the test log.
 bool makeFixture(const QStringList& ffmpegArgs);
+
+// Debian's ffprobe's JSON view of `path` (-show_format -show_streams): the reference outputs are
+// checked against. On failure an empty object, and the reason in `error` when one is given.
+QJsonObject ffprobeJson(const QString& path, QString* error = nullptr);
 
 // Writes the fake encoder's script for a run on `inputPath` (to inputPath + ".fake").
 bool writeFakeScript(const QString& inputPath, const QByteArray& script);

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
@@ -14,16 +13,13 @@ namespace quenlix::test {
 
 namespace {
 
-QByteArray runTool(const QString& program, const QStringList& args, int* exitCode = nullptr,
-                   QByteArray* errorText = nullptr) {
+// Runs a tool and gives its standard output (empty when it cannot be started).
+QByteArray runTool(const QString& program, const QStringList& args) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, args);
     if (!process.waitForStarted(30000)) return {};
     process.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (errorText) *errorText = process.readAllStandardError();
     return process.readAllStandardOutput();
 }
 
@@ -73,28 +69,6 @@ EncoderResult runEncoder(const QStringList& args, const RunSettings& settings) {
     result.errorText = process.readAllStandardError();
     result.outputText = process.readAllStandardOutput();
     return result;
-}
-
-bool makeFixture(const QStringList& ffmpegArgs) {
-    QStringList args{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                     QStringLiteral("-nostdin")};
-    args << ffmpegArgs;
-    int exitCode = -1;
-    QByteArray errors;
-    runTool(QStringLiteral("ffmpeg"), args, &exitCode, &errors);
-    if (exitCode != 0 || !QFile::exists(ffmpegArgs.last())) {
-        qWarning("ffmpeg failed for %s: %s", qPrintable(ffmpegArgs.last()), errors.constData());
-        return false;
-    }
-    return true;
-}
-
-QJsonObject probe(const QString& path) {
-    const QByteArray json = runTool(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
-         QStringLiteral("-show_streams"), QStringLiteral("-of"), QStringLiteral("json"), path});
-    return QJsonDocument::fromJson(json).object();
 }
 
 QJsonObject probeStream(const QJsonObject& probed, const QString& type) {

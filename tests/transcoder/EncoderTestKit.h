@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -37,13 +39,6 @@ struct RunSettings {
 
 // Runs the encoder with `args` and waits for it to end.
 EncoderResult runEncoder(const QStringList& args, const RunSettings& settings = {});
-
-// Makes a fixture with Debian's ffmpeg ("-y -v error" is added, the last argument is the output).
-// On failure ffmpeg's error text goes to the test log.
-bool makeFixture(const QStringList& ffmpegArgs);
-
-// ffprobe's JSON view of a file (-show_format -show_streams), or an empty object.
-QJsonObject probe(const QString& path);
 
 // The first stream of that type ("video", "audio") in a probe result.
 QJsonObject probeStream(const QJsonObject& probed, const QString& type);

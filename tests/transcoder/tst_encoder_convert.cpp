@@ -152,7 +152,7 @@ void TestEncoderConvert::workedExample() {
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.messageLines().isEmpty());
 
-    const QJsonObject probed = probe(output);
+    const QJsonObject probed = ffprobeJson(output);
     const QJsonObject format = probed.value(QLatin1String("format")).toObject();
     const QJsonObject tags = format.value(QLatin1String("tags")).toObject();
     QVERIFY(format.value(QLatin1String("format_name")).toString().contains(QLatin1String("mp4")));
@@ -173,7 +173,7 @@ void TestEncoderConvert::workedExample() {
     // 25 fps.
     QVERIFY(std::fabs(format.value(QLatin1String("duration")).toString().toDouble() - 3.0) < 0.15);
     const double sourceVideo =
-        probeStream(probe(path(QStringLiteral("holiday.avi"))), QStringLiteral("video"))
+        probeStream(ffprobeJson(path(QStringLiteral("holiday.avi"))), QStringLiteral("video"))
             .value(QLatin1String("duration"))
             .toString()
             .toDouble();
@@ -191,7 +191,7 @@ void TestEncoderConvert::progressLines() {
     // Every "time=" carries exactly one decimal and a blank after it.
     QCOMPARE(result.errorText.count("time="), tenths.size());
     for (int k = 1; k < tenths.size(); ++k) QVERIFY(tenths[k] >= tenths[k - 1]);
-    const double duration = probe(output)
+    const double duration = ffprobeJson(output)
                                 .value(QLatin1String("format"))
                                 .toObject()
                                 .value(QLatin1String("duration"))
@@ -266,7 +266,7 @@ void TestEncoderConvert::bandsAreBlackAndFrameIsExact() {
     QVERIFY(result.finished);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
 
-    const QJsonObject video = probeStream(probe(output), QStringLiteral("video"));
+    const QJsonObject video = probeStream(ffprobeJson(output), QStringLiteral("video"));
     QCOMPARE(video.value(QLatin1String("codec_name")).toString(), codec);
     QCOMPARE(video.value(QLatin1String("width")).toInt(), width);
     QCOMPARE(video.value(QLatin1String("height")).toInt(), height);
@@ -345,7 +345,7 @@ void TestEncoderConvert::deviceFormats() {
     QVERIFY(result.finished);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
 
-    const QJsonObject probed = probe(output);
+    const QJsonObject probed = ffprobeJson(output);
     const QJsonObject formatInfo = probed.value(QLatin1String("format")).toObject();
     const QString names = formatInfo.value(QLatin1String("format_name")).toString();
     QVERIFY2(names.split(QLatin1Char(',')).contains(formatName), qPrintable(names));
@@ -433,7 +433,7 @@ void TestEncoderConvert::nearestSupportedValue() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
 
-    const QJsonObject stream = probeStream(probe(output), streamType);
+    const QJsonObject stream = probeStream(ffprobeJson(output), streamType);
     const QJsonValue value = stream.value(field);
     QCOMPARE(value.isString() ? value.toString() : QString::number(value.toInt()), expected);
 }
@@ -491,7 +491,7 @@ void TestEncoderConvert::creationTimeFromLocalTimestamp() {
     args[args.indexOf(QStringLiteral("-timestamp")) + 1] = timestamp;
     const EncoderResult result = runEncoder(args, settings);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
-    const QJsonObject tags = probe(output)
+    const QJsonObject tags = ffprobeJson(output)
                                  .value(QLatin1String("format"))
                                  .toObject()
                                  .value(QLatin1String("tags"))
@@ -539,7 +539,7 @@ void TestEncoderConvert::commaDecimalsAndCodecNames() {
                     QStringLiteral("29,97"), QStringLiteral("-b"), QStringLiteral("127,5k"),
                     QStringLiteral("-ab"), QStringLiteral("96k"), QStringLiteral("-y"), output});
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
-    const QJsonObject probed = probe(output);
+    const QJsonObject probed = ffprobeJson(output);
     const QJsonObject video = probeStream(probed, QStringLiteral("video"));
     QCOMPARE(video.value(QLatin1String("codec_name")).toString(), QStringLiteral("h264"));
     QCOMPARE(rateText(video), QStringLiteral("30000/1001"));
@@ -553,7 +553,7 @@ void TestEncoderConvert::inputWithoutAudio() {
     const EncoderResult result =
         runEncoder(conversionArgs(path(QStringLiteral("silent.mkv")), output));
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
-    const QJsonObject probed = probe(output);
+    const QJsonObject probed = ffprobeJson(output);
     QVERIFY(!probeStream(probed, QStringLiteral("video")).isEmpty());
     QVERIFY(probeStream(probed, QStringLiteral("audio")).isEmpty());
 }
@@ -575,7 +575,7 @@ void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
                     QStringLiteral("3000k"), QStringLiteral("-acodec"), QStringLiteral("aac"),
                     QStringLiteral("-y"), output});
     QVERIFY2(converted.exitCode == 0, converted.errorText.constData());
-    const QJsonObject video = probeStream(probe(output), QStringLiteral("video"));
+    const QJsonObject video = probeStream(ffprobeJson(output), QStringLiteral("video"));
     QCOMPARE(video.value(QLatin1String("width")).toInt(), 360);
     QCOMPARE(video.value(QLatin1String("height")).toInt(), 640);
     // The picture stands as ffmpeg itself shows the source.
@@ -602,7 +602,7 @@ void TestEncoderConvert::bitexactLeavesOutVersionStrings() {
     QStringList args = conversionArgs(path(QStringLiteral("holiday.avi")), output);
     if (!bitexact) args.removeAll(QStringLiteral("-bitexact"));
     QCOMPARE(runEncoder(args).exitCode, 0);
-    const QJsonObject tags = probe(output)
+    const QJsonObject tags = ffprobeJson(output)
                                  .value(QLatin1String("format"))
                                  .toObject()
                                  .value(QLatin1String("tags"))

@@ -207,7 +207,7 @@ void TestEncoderDescribe::agreesWithFfprobe() {
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 0);
 
-    const QJsonObject probed = probe(path);
+    const QJsonObject probed = ffprobeJson(path);
     const QJsonObject format = probed.value(QLatin1String("format")).toObject();
     QVERIFY2(d.duration.hasMatch(), qPrintable(d.lines.join(QLatin1Char('|'))));
     QCOMPARE(d.duration.captured(1),
@@ -275,7 +275,7 @@ void TestEncoderDescribe::videoLineCarriesStreamBitRate() {
     const QString path = fixture(QStringLiteral("stream_bitrate.mov"));
     const Description d = describe(path);
     QCOMPARE(d.videos.size(), 1);
-    const QJsonObject video = probeStream(probe(path), QStringLiteral("video"));
+    const QJsonObject video = probeStream(ffprobeJson(path), QStringLiteral("video"));
     const qlonglong bitRate = video.value(QLatin1String("bit_rate")).toString().toLongLong();
     QVERIFY(bitRate > 0);
     QCOMPARE(d.videos.first().captured(7).toLongLong(), bitRate / 1000);

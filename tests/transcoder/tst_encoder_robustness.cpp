@@ -30,7 +30,7 @@ bool copyBytes(const QString& from, const QString& to, qint64 count = -1) {
 }
 
 double formatDuration(const QString& path) {
-    return probe(path)
+    return ffprobeJson(path)
         .value(QLatin1String("format"))
         .toObject()
         .value(QLatin1String("duration"))
@@ -289,9 +289,10 @@ void TestEncoderRobustness::existingOutputNeedsReplaceOption() {
                    << deviceArgs() << QStringLiteral("-y") << output);
     QCOMPARE(replaced.exitCode, 0);
     QVERIFY(fileHash(output) != before);
-    QCOMPARE(
-        probeStream(probe(output), QStringLiteral("video")).value(QLatin1String("width")).toInt(),
-        320);
+    QCOMPARE(probeStream(ffprobeJson(output), QStringLiteral("video"))
+                 .value(QLatin1String("width"))
+                 .toInt(),
+             320);
 }
 
 void TestEncoderRobustness::outputNeverReplacesInput() {
