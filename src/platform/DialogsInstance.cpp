@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-// The installed Dialogs lives beside the utilities that use it (BrowseForFolder, OpenInBrowser), so
-// every program that links the utilities links it too, whatever order the libraries come in.
+// The installed Dialogs implementation. The programs install the Qt one at start and tests a
+// scripted one; until then a silent fallback answers.
 
 namespace quenlix {
 
