@@ -50,6 +50,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
     // Options that take a value. Each handler returns false when the value is unusable.
     using Handler = std::function<bool(const std::string&)>;
+    // A whole number from 0 to `max`, stored into `target`.
+    const auto boundedInteger = [](int& target, long long max) -> Handler {
+        return [&target, max](const std::string& v) {
+            const auto n = parseInteger(v);
+            if (!n || *n < 0 || *n > max) return false;
+            target = static_cast<int>(*n);
+            return true;
+        };
+    };
     const std::map<std::string, Handler> valued = {
         {"-i",
          [&](const std::string& v) {
@@ -70,34 +79,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.height = h;
              return true;
          }},
-        {"-padleft",
-         [&](const std::string& v) {
-             const auto n = parseInteger(v);
-             if (!n || *n < 0 || *n > kMaxBand) return false;
-             o.pads.left = static_cast<int>(*n);
-             return true;
-         }},
-        {"-padright",
-         [&](const std::string& v) {
-             const auto n = parseInteger(v);
-             if (!n || *n < 0 || *n > kMaxBand) return false;
-             o.pads.right = static_cast<int>(*n);
-             return true;
-         }},
-        {"-padtop",
-         [&](const std::string& v) {
-             const auto n = parseInteger(v);
-             if (!n || *n < 0 || *n > kMaxBand) return false;
-             o.pads.top = static_cast<int>(*n);
-             return true;
-         }},
-        {"-padbottom",
-         [&](const std::string& v) {
-             const auto n = parseInteger(v);
-             if (!n || *n < 0 || *n > kMaxBand) return false;
-             o.pads.bottom = static_cast<int>(*n);
-             return true;
-         }},
+        {"-padleft", boundedInteger(o.pads.left, kMaxBand)},
+        {"-padright", boundedInteger(o.pads.right, kMaxBand)},
+        {"-padtop", boundedInteger(o.pads.top, kMaxBand)},
+        {"-padbottom", boundedInteger(o.pads.bottom, kMaxBand)},
         {"-vcodec",
          [&](const std::string& v) {
              o.videoCodec = v;
@@ -150,13 +135,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.sampleRate = static_cast<int>(*n + 0.5);
              return true;
          }},
-        {"-async",
-         [&](const std::string& v) {
-             const auto n = parseInteger(v);
-             if (!n || *n < 0 || *n > 1000000) return false;
-             o.asyncSamples = static_cast<int>(*n);
-             return true;
-         }},
+        {"-async", boundedInteger(o.asyncSamples, 1000000)},
         {"-title",
          [&](const std::string& v) {
              o.title = v;
