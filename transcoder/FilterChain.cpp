@@ -24,12 +24,13 @@ int FilterChain::build(const char* sourceName, const std::string& sourceArgs,
     if (!graph_) return AVERROR(ENOMEM);
     graph_->nb_threads = threads;
     const bool audio = std::string(sourceName) == "abuffer";
-    int ret = avfilter_graph_create_filter(&source_, avfilter_get_by_name(sourceName), "in",
-                                           sourceArgs.c_str(), nullptr, graph_);
+    const AVFilter* sourceFilter = avfilter_get_by_name(sourceName);
+    const AVFilter* sinkFilter = avfilter_get_by_name(audio ? "abuffersink" : "buffersink");
+    if (!sourceFilter || !sinkFilter) return AVERROR_FILTER_NOT_FOUND;
+    int ret = avfilter_graph_create_filter(&source_, sourceFilter, "in", sourceArgs.c_str(),
+                                           nullptr, graph_);
     if (ret < 0) return ret;
-    ret = avfilter_graph_create_filter(&sink_,
-                                       avfilter_get_by_name(audio ? "abuffersink" : "buffersink"),
-                                       "out", nullptr, nullptr, graph_);
+    ret = avfilter_graph_create_filter(&sink_, sinkFilter, "out", nullptr, nullptr, graph_);
     if (ret < 0) return ret;
 
     if (chain.empty()) {
@@ -44,10 +45,15 @@ int FilterChain::build(const char* sourceName, const std::string& sourceArgs,
             return AVERROR(ENOMEM);
         }
         outputs->name = av_strdup("in");
+        inputs->name = av_strdup("out");
+        if (!outputs->name || !inputs->name) {
+            avfilter_inout_free(&outputs);
+            avfilter_inout_free(&inputs);
+            return AVERROR(ENOMEM);
+        }
         outputs->filter_ctx = source_;
         outputs->pad_idx = 0;
         outputs->next = nullptr;
-        inputs->name = av_strdup("out");
         inputs->filter_ctx = sink_;
         inputs->pad_idx = 0;
         inputs->next = nullptr;

@@ -4,6 +4,7 @@
 #include "FrameQueue.h"
 #include "InputMedia.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Progress.h"
 
 #include <atomic>
@@ -56,9 +57,24 @@ private:
         int64_t lastEncodedPts = AV_NOPTS_VALUE;
         int64_t lastDts = AV_NOPTS_VALUE;
         double endSeconds = 0;
+        // What the decoding side needs of the encoder, copied before the encoding thread starts
+        // so that the two threads never share the encoder's context.
+        struct Target {
+            AVRational timeBase{0, 1};
+            AVRational frameRate{0, 1};
+            int width = 0, height = 0;
+            int format = -1;  // pixel or sample format
+            int sampleRate = 0;
+            AVChannelLayout layout{};
+            int frameSize = 0;  // audio: every frame but the last has exactly this many samples
+        } target;
     };
 
     bool prepare();
+    void convert();
+    void encodeAllGuarded();
+    bool declaredEndReached(double reached) const;
+    static void copyTarget(Path& path);
     bool openOutputFormat();
     bool setupVideo();
     bool setupAudio();
@@ -85,7 +101,7 @@ private:
     std::string outputUrl_;
     std::string formatName_;
     AVFormatContext* output_ = nullptr;
-    bool outputCreated_ = false;
+    OutputFile file_;
     Path video_;
     Path audio_;
     bool hasAudio_ = false;
@@ -96,6 +112,7 @@ private:
     std::string failure_;
     Progress progress_;
     long long framesEncoded_ = 0;
+    int64_t outputBytes_ = 0;
     AVPacket* encodedPacket_ = nullptr;  // used by the encoding thread only
 };
 
