@@ -755,9 +755,6 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
         ":pix_fmt=" + std::to_string(frame->format) +
         ":time_base=" + ratioText(path.input->time_base) + ":pixel_aspect=" + ratioText(sar);
 
-    const bool sideways = path.rotation % 180 != 0;
-    const int uprightWidth = sideways ? frame->height : frame->width;
-    const int uprightHeight = sideways ? frame->width : frame->height;
     // The size the encoder was opened with, whatever size the decoded pictures come in.
     const int scaledWidth = path.scaledWidth;
     const int scaledHeight = path.scaledHeight;
@@ -774,12 +771,10 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     std::string chain;
     if (options_.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
     if (dropping) chain += fps + ",";
-    // Shrinking averages the source pixels (area): sharp enough and several times cheaper than
-    // bicubic taps over a wide source. Enlarging interpolates (bicubic).
+    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer.
     if (path.rotation) chain += std::string(rotationFilters(path.rotation)) + ",";
-    const bool shrinking = scaledWidth <= uprightWidth && scaledHeight <= uprightHeight;
     chain += "scale=w=" + std::to_string(scaledWidth) + ":h=" + std::to_string(scaledHeight) +
-             ":flags=" + (shrinking ? "area" : "bicubic");
+             ":flags=bicubic";
     chain += ",format=pix_fmts=" +
              std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
     if (pads.left || pads.right || pads.top || pads.bottom)
