@@ -8,16 +8,17 @@ bench_need() {
     [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time; scripts/setup.sh)" >&2; exit 2; }
 }
 
-# Runs one command under GNU time and prints "wall_seconds max_rss_kB". The only process started
+# Runs one command under GNU time and prints "wall_seconds max_rss_kB cpu_seconds" (CPU: user and
+# system time of the command and its threads). The only process started
 # inside the timed span is the command itself; reading the log comes after.
 bench_measure() {
     local log=$BENCH_WORK/time.log
-    if ! /usr/bin/time -f '%e %M' -o "$log" "$@" </dev/null >/dev/null 2>"$BENCH_WORK/stderr.log"; then
+    if ! /usr/bin/time -f '%e %M %U %S' -o "$log" "$@" </dev/null >/dev/null 2>"$BENCH_WORK/stderr.log"; then
         echo "failed: $*" >&2
         tail -5 "$BENCH_WORK/stderr.log" >&2
         exit 1
     fi
-    tail -n 1 "$log"
+    tail -n 1 "$log" | awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }'
 }
 
 # The peak memory line of /usr/bin/time -v, for the record: "max_rss_kB".
@@ -54,21 +55,25 @@ bench_pairs() {
             p=$(bench_measure "${peer[@]}"); o=$(bench_measure "${ours[@]}")
         fi
         echo "$o $p" >>"$BENCH_WORK/$name.pairs"
-        printf '  pair %d: encoder %s s %s kB | ffmpeg %s s %s kB\n' "$i" $o $p
+        printf '  pair %d: encoder %s s %s kB cpu %s s | ffmpeg %s s %s kB cpu %s s\n' "$i" $o $p
     done
     local ratios
-    ratios=$(awk '{ printf "%.4f\n", ($3 > 0 ? $1 / $3 : 0) }' "$BENCH_WORK/$name.pairs")
+    ratios=$(awk '{ printf "%.4f\n", ($4 > 0 ? $1 / $4 : 0) }' "$BENCH_WORK/$name.pairs")
     local median low high ot pt orss prss
     median=$(echo "$ratios" | bench_median)
     low=$(echo "$ratios" | sort -g | head -n 1)
     high=$(echo "$ratios" | sort -g | tail -n 1)
     ot=$(awk '{ print $1 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    pt=$(awk '{ print $3 }' "$BENCH_WORK/$name.pairs" | bench_median)
+    pt=$(awk '{ print $4 }' "$BENCH_WORK/$name.pairs" | bench_median)
     orss=$(awk '{ print $2 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    prss=$(awk '{ print $4 }' "$BENCH_WORK/$name.pairs" | bench_median)
+    prss=$(awk '{ print $5 }' "$BENCH_WORK/$name.pairs" | bench_median)
+    local oc pc
+    oc=$(awk '{ print $3 }' "$BENCH_WORK/$name.pairs" | bench_median)
+    pc=$(awk '{ print $6 }' "$BENCH_WORK/$name.pairs" | bench_median)
     printf '  wall time ratio encoder/ffmpeg: median %s (range %s - %s) over %d pairs; median times %s s / %s s\n' \
         "$median" "$low" "$high" "$pairs" "$ot" "$pt"
-    printf '  peak memory (max RSS): encoder %s kB, ffmpeg %s kB\n' "$orss" "$prss"
+    printf '  median CPU time (user + system): encoder %s s, ffmpeg %s s\n' "$oc" "$pc"
+    printf '  median peak memory (max RSS): encoder %s kB, ffmpeg %s kB\n' "$orss" "$prss"
     BENCH_RATIO=$median
 }
 
