@@ -400,15 +400,16 @@ bool Transcoder::setupVideo() {
     if (in->start_time != AV_NOPTS_VALUE)
         p.startOffset = av_rescale_q(in->start_time, AV_TIME_BASE_Q, p.input->time_base);
 
-    // Frames that will be dropped can be left undecoded: only for a steady input rate above the
-    // output rate, and not where deinterlacing looks at neighbouring pictures.
+    // Frames that will be dropped need no work: for a steady input rate above the output rate
+    // they are left undecoded, or, where deinterlacing looks at the neighbouring pictures, they
+    // are decoded but not deinterlaced.
     const AVRational inputRate = p.input->avg_frame_rate;
     const bool interlaced =
         par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
-    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0 &&
-        !(options_.deinterlace && interlaced)) {
+    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0) {
         p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
-        p.dropsFrames = p.nominalDuration > 0;
+        p.dropsFrames = p.nominalDuration > 0 && !(options_.deinterlace && interlaced);
+        p.deinterlacesKeptOnly = p.nominalDuration > 0 && options_.deinterlace;
     }
     return true;
 }
@@ -620,19 +621,23 @@ bool Transcoder::declaredEndReached(double reached) const {
     return declared <= 0 || reached >= declared - std::max(0.5, 0.02 * declared);
 }
 
-bool Transcoder::frameWillBeDropped(const Path& path, const AVPacket* packet) const {
+bool Transcoder::droppedByRate(const Path& path, int64_t start, int64_t duration) {
     // At a lower output frame rate, a picture whose successor falls into the same output slot is
-    // dropped by the frame rate filter. Predicted from the packet's own time and duration, which
-    // holds for a constant frame rate; anything irregular is decoded as usual.
-    if (!path.dropsFrames || packet->pts == AV_NOPTS_VALUE || packet->duration <= 0) return false;
+    // dropped by the frame rate filter. Predicted from the picture's own time (from the output's
+    // start) and duration, which holds for a constant frame rate; anything irregular is kept.
     const int64_t nominal = path.nominalDuration;
-    if (std::llabs(packet->duration - nominal) * 100 > nominal) return false;
+    if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
+        return false;
     const auto slot = [&](int64_t pts) {
         return av_rescale_q_rnd(pts, path.input->time_base, path.target.timeBase,
                                 static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     };
-    const int64_t start = packet->pts - path.startOffset;
-    return slot(start) == slot(start + packet->duration);
+    return slot(start) == slot(start + duration);
+}
+
+bool Transcoder::frameWillBeDropped(const Path& path, const AVPacket* packet) const {
+    if (!path.dropsFrames || packet->pts == AV_NOPTS_VALUE) return false;
+    return droppedByRate(path, packet->pts - path.startOffset, packet->duration);
 }
 
 void Transcoder::decodePacket(Path& path, const AVPacket* packet) {
@@ -716,6 +721,11 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
                                                           : buildAudioFilter(path, frame);
         if (!built) return false;
     }
+    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
+    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
+    if (path.kind == StreamKind::Video && path.deinterlacesKeptOnly && frame->interlaced_frame &&
+        droppedByRate(path, frame->pts, duration))
+        frame->interlaced_frame = 0;
     const int ret = path.filter.push(frame);
     if (ret < 0) {
         fail("Filtering failed: " + errorText(ret));

@@ -48,8 +48,9 @@ private:
         int rotation = 0;         // clockwise degrees that make the pictures upright
         int64_t startOffset = 0;  // the input's start, in the input stream's time base
         int64_t nextPts = AV_NOPTS_VALUE;
-        bool dropsFrames = false;     // the output rate is below a steady input rate
-        int64_t nominalDuration = 0;  // of one input frame, in the input's time base
+        bool dropsFrames = false;           // the output rate is below a steady input rate
+        bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
+        int64_t nominalDuration = 0;        // of one input frame, in the input's time base
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
         AVChannelLayout layout{};
@@ -82,6 +83,7 @@ private:
     void decodeAll();
     void decodePacket(Path& path, const AVPacket* packet);
     bool frameWillBeDropped(const Path& path, const AVPacket* packet) const;
+    static bool droppedByRate(const Path& path, int64_t start, int64_t duration);
     bool filterFrame(Path& path, AVFrame* frame);
     bool drainFilter(Path& path);
     bool buildVideoFilter(Path& path, const AVFrame* frame);
