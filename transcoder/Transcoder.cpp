@@ -90,9 +90,7 @@ void Transcoder::removeOutput() {
 }
 
 int Transcoder::run() {
-    const auto stopMessage = [] {
-        return "Stopped by signal " + std::to_string(stopSignal()) + "; the output was removed";
-    };
+    const auto stopMessage = [] { return "Stopped by signal " + std::to_string(stopSignal()); };
     setStopHandler([this, stopMessage] { fail(stopMessage()); });
     try {
         if (prepare()) convert();
