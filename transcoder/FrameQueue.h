@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -17,6 +18,10 @@ enum class StreamKind { Video, Audio };
 struct QueuedFrame {
     StreamKind kind = StreamKind::Video;
     AVFrame* frame = nullptr;  // owned by the queue while queued
+    // A decoded picture that still goes through the filter chain on the encoding thread; without
+    // a frame, the end of the decoded pictures, whose chain then ends at endPts.
+    bool unfiltered = false;
+    int64_t endPts = 0;
 };
 
 // A small bounded queue that hands filtered frames from the decoding thread to the encoding

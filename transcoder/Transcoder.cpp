@@ -279,12 +279,6 @@ bool Transcoder::setupVideo() {
         return false;
     }
     p.decoder->pkt_timebase = p.input->time_base;
-    p.decoder->thread_count = 0;
-    p.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (int ret = avcodec_open2(p.decoder, decoder, nullptr); ret < 0) {
-        fail("Cannot open the video decoder " + printable(decoder->name) + ": " + errorText(ret));
-        return false;
-    }
 
     std::string name;
     if (options_.videoCodec) {
@@ -305,6 +299,22 @@ bool Transcoder::setupVideo() {
     }
     if (avformat_query_codec(output_->oformat, encoder->id, FF_COMPLIANCE_NORMAL) == 0) {
         fail("Output format " + formatName_ + " cannot hold video encoder " + encoder->name);
+        return false;
+    }
+
+    // An encoder that threads on its own shares the cores with a decoder that threads too. One
+    // that does not leaves a core to the filters and the encoder: the decoder then runs alone on
+    // the other, without the copying and waiting that its own threads cost (several percent of
+    // the decoding work, measured on H.264).
+    p.filtersOnEncodingThread = !threadsPayOff(encoder);
+    if (p.filtersOnEncodingThread) {
+        p.decoder->thread_count = 1;
+    } else {
+        p.decoder->thread_count = 0;
+        p.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (int ret = avcodec_open2(p.decoder, decoder, nullptr); ret < 0) {
+        fail("Cannot open the video decoder " + printable(decoder->name) + ": " + errorText(ret));
         return false;
     }
 
@@ -590,9 +600,12 @@ void Transcoder::decodeAll() {
     if (!failed()) decodePacket(video_, nullptr);
     if (!failed() && hasAudio_) decodePacket(audio_, nullptr);
     for (Path* path : {&video_, &audio_}) {
-        if (failed() || !path->filter.built()) continue;
-        if (path->filter.close(path->nextPts - path->startOffset) < 0 || !drainFilter(*path))
-            fail("Filtering failed");
+        if (failed() || (path == &audio_ && !hasAudio_)) continue;
+        const int64_t end = path->nextPts - path->startOffset;
+        if (path->filtersOnEncodingThread)
+            queue_.push(QueuedFrame{path->kind, nullptr, true, end});
+        else
+            endFilter(*path, end);
     }
     queue_.finish();
 }
@@ -700,6 +713,32 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
     }
     path.nextPts = pts + std::max<int64_t>(duration, 0);
 
+    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
+    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
+    if (path.kind == StreamKind::Video && path.deinterlacesKeptOnly && frame->interlaced_frame &&
+        droppedByRate(path, frame->pts, duration))
+        frame->interlaced_frame = 0;
+
+    if (!path.filtersOnEncodingThread) return runFilter(path, frame);
+    AVFrame* decoded = av_frame_alloc();
+    if (!decoded) {
+        fail("Out of memory");
+        return false;
+    }
+    av_frame_move_ref(decoded, frame);
+    return queue_.push(QueuedFrame{path.kind, decoded, true, 0});
+}
+
+bool Transcoder::endFilter(Path& path, int64_t pts) {
+    if (!path.filter.built()) return true;
+    if (path.filter.close(pts) < 0 || !drainFilter(path)) {
+        fail("Filtering failed");
+        return false;
+    }
+    return true;
+}
+
+bool Transcoder::runFilter(Path& path, AVFrame* frame) {
     bool changed;
     if (path.kind == StreamKind::Video) {
         changed = !path.filter.built() || frame->width != path.width ||
@@ -712,18 +751,13 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
     if (changed) {
         if (path.filter.built()) {
             // Empty the old chain before the new one takes over.
-            if (path.filter.close(pts - path.startOffset) < 0 || !drainFilter(path)) return false;
+            if (path.filter.close(frame->pts) < 0 || !drainFilter(path)) return false;
             path.filterFromStart = false;
         }
         const bool built = path.kind == StreamKind::Video ? buildVideoFilter(path, frame)
                                                           : buildAudioFilter(path, frame);
         if (!built) return false;
     }
-    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
-    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
-    if (path.kind == StreamKind::Video && path.deinterlacesKeptOnly && frame->interlaced_frame &&
-        droppedByRate(path, frame->pts, duration))
-        frame->interlaced_frame = 0;
     const int ret = path.filter.push(frame);
     if (ret < 0) {
         fail("Filtering failed: " + errorText(ret));
@@ -749,7 +783,11 @@ bool Transcoder::drainFilter(Path& path) {
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
                 av_rescale_q(filtered->pts, path.filter.outputTimeBase(), path.target.timeBase);
-        if (!queue_.push(QueuedFrame{path.kind, filtered})) return false;
+        if (path.filtersOnEncodingThread) {
+            if (!encodeFiltered(path, filtered)) return false;
+        } else if (!queue_.push(QueuedFrame{path.kind, filtered})) {
+            return false;
+        }
     }
     return false;
 }
@@ -849,30 +887,46 @@ void Transcoder::encodeAll() {
     QueuedFrame item;
     while (queue_.pop(item)) {
         Path& path = item.kind == StreamKind::Video ? video_ : audio_;
-        AVFrame* frame = item.frame;
-        bool ok = true;
-        if (path.kind == StreamKind::Video) {
-            frame->pict_type = AV_PICTURE_TYPE_NONE;
-            // A rebuilt filter chain may repeat a time already used; the encoder needs them
-            // rising.
-            if (frame->pts != AV_NOPTS_VALUE && path.lastEncodedPts != AV_NOPTS_VALUE &&
-                frame->pts <= path.lastEncodedPts) {
-                av_frame_free(&frame);
-                continue;
-            }
-            path.lastEncodedPts = frame->pts;
-            ok = encodeFrame(path, frame);
-            ++framesEncoded_;
+        bool ok;
+        if (!item.unfiltered) {
+            ok = encodeFiltered(path, item.frame);
+        } else if (item.frame) {
+            ok = runFilter(path, item.frame);
+            av_frame_free(&item.frame);
         } else {
-            frame = padLastAudioFrame(path, frame);
-            ok = frame && encodeFrame(path, frame);
+            ok = endFilter(path, item.endPts);
         }
-        av_frame_free(&frame);
-        if (!ok) return;
+        if (!ok) {
+            // The decoding thread waits on the queue: it must learn that nothing is taken any
+            // more.
+            if (!failed()) fail("Filtering failed");
+            return;
+        }
     }
     if (failed()) return;
     if (!encodeFrame(video_, nullptr)) return;
     if (hasAudio_) encodeFrame(audio_, nullptr);
+}
+
+bool Transcoder::encodeFiltered(Path& path, AVFrame* frame) {
+    bool ok;
+    if (path.kind == StreamKind::Video) {
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        // A rebuilt filter chain may repeat a time already used; the encoder needs them rising.
+        if (frame->pts != AV_NOPTS_VALUE && path.lastEncodedPts != AV_NOPTS_VALUE &&
+            frame->pts <= path.lastEncodedPts) {
+            av_frame_free(&frame);
+            return true;
+        }
+        path.lastEncodedPts = frame->pts;
+        ok = encodeFrame(path, frame);
+        ++framesEncoded_;
+    } else {
+        frame = padLastAudioFrame(path, frame);
+        ok = frame && encodeFrame(path, frame);
+    }
+    av_frame_free(&frame);
+    return ok;
 }
 
 AVFrame* Transcoder::padLastAudioFrame(Path& path, AVFrame* frame) {

@@ -19,9 +19,9 @@ extern "C" {
 
 namespace quenlix {
 
-// Converts one input into one output: demux, decode, filter, encode, mux. Decoding and filtering
-// run on the calling thread; encoding and muxing on a second thread, fed through a small bounded
-// queue, so that both cores work.
+// Converts one input into one output: demux, decode, filter, encode, mux. Decoding runs on the
+// calling thread; encoding and muxing on a second thread, fed through a small bounded queue, so
+// that both cores work. The video filters run on the side that leaves the cores evenly loaded.
 class Transcoder {
 public:
     explicit Transcoder(EncoderOptions options);
@@ -50,7 +50,10 @@ private:
         int64_t nextPts = AV_NOPTS_VALUE;
         bool dropsFrames = false;           // the output rate is below a steady input rate
         bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
-        int64_t nominalDuration = 0;        // of one input frame, in the input's time base
+        // The filter chain runs on the encoding thread, next to an encoder that keeps one core
+        // busy at most, while the decoding thread decodes on the other core.
+        bool filtersOnEncodingThread = false;
+        int64_t nominalDuration = 0;  // of one input frame, in the input's time base
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
         AVChannelLayout layout{};
@@ -85,10 +88,13 @@ private:
     bool frameWillBeDropped(const Path& path, const AVPacket* packet) const;
     static bool droppedByRate(const Path& path, int64_t start, int64_t duration);
     bool filterFrame(Path& path, AVFrame* frame);
+    bool runFilter(Path& path, AVFrame* frame);
+    bool endFilter(Path& path, int64_t pts);
     bool drainFilter(Path& path);
     bool buildVideoFilter(Path& path, const AVFrame* frame);
     bool buildAudioFilter(Path& path, const AVFrame* frame);
     void encodeAll();
+    bool encodeFiltered(Path& path, AVFrame* frame);
     bool encodeFrame(Path& path, AVFrame* frame);
     bool writePacket(Path& path, AVPacket* packet);
     AVFrame* padLastAudioFrame(Path& path, AVFrame* frame);
