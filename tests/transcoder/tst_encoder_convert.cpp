@@ -534,14 +534,21 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<bool>("deinterlace");
-    QTest::newRow("interlaced, 25 to 15 fps")
-        << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true;
-    QTest::newRow("interlaced, 25 to 10 fps")
-        << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true;
-    QTest::newRow("interlaced, same rate")
-        << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true;
-    QTest::newRow("progressive, 30 to 25 fps")
-        << QStringLiteral("hd.mp4") << QStringLiteral("25") << false;
+    QTest::addColumn<QString>("codec");
+    // Two lossless encoders: rawvideo threads over frames, so the filters run where the pictures
+    // are decoded; FFV1 only slices, so the filters run beside it on the encoding thread and the
+    // decoder works without threads of its own.
+    for (const QString& codec : {QStringLiteral("rawvideo"), QStringLiteral("ffv1")}) {
+        const QByteArray suffix = (", " + codec).toLatin1();
+        QTest::newRow("interlaced, 25 to 15 fps" + suffix)
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec;
+        QTest::newRow("interlaced, 25 to 10 fps" + suffix)
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec;
+        QTest::newRow("interlaced, same rate" + suffix)
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec;
+        QTest::newRow("progressive, 30 to 25 fps" + suffix)
+            << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec;
+    }
 }
 
 void TestEncoderConvert::picturesMatchFfmpegFilters() {
@@ -551,11 +558,12 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QFETCH(QString, source);
     QFETCH(QString, rate);
     QFETCH(bool, deinterlace);
+    QFETCH(QString, codec);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
     QStringList args{QStringLiteral("-i"),      path(source),
                      QStringLiteral("-f"),      QStringLiteral("avi"),
                      QStringLiteral("-s"),      QStringLiteral("176x144"),
-                     QStringLiteral("-vcodec"), QStringLiteral("rawvideo"),
+                     QStringLiteral("-vcodec"), codec,
                      QStringLiteral("-r"),      rate};
     if (deinterlace) args << QStringLiteral("-deinterlace");
     const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
