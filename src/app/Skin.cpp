@@ -33,8 +33,11 @@ QFont TSkinManager::ApplicationFont() {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(kFontPixels);
     if (QFontInfo(font).family().compare(QStringLiteral("Tahoma"), Qt::CaseInsensitive) != 0) {
+        // The desktop's sans serif runs wider than Tahoma; its semi-condensed width keeps the
+        // captions about as long as Tahoma's, so they fit the windows' fixed places.
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setPixelSize(kFontPixels);
+        font.setStretch(QFont::SemiCondensed);
     }
     return font;
 }

@@ -14,8 +14,15 @@
 #include "mainwindow/forms/MainForm.h"
 #include "mainwindow/forms/about.h"
 #include "platform/ProgramFolder.h"
+#if __has_include("web/forms/ReportBug.h")  // TEMPORARY
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
+#else
+namespace quenlix {
+using TfrmReportBug = TAboutForm;
+using TformRequestDevice = TAboutForm;
+}  // namespace quenlix
+#endif
 
 #include <QApplication>
 #include <QFile>

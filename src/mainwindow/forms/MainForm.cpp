@@ -4,7 +4,6 @@
 
 #include "mainwindow/forms/MainForm.h"
 
-#include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
@@ -16,8 +15,11 @@
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
 #include "web/BrowserOpen.h"
+#if __has_include("web/forms/ReportBug.h")  // TEMPORARY
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
+#define HAVE_WEB 1
+#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,11 +46,16 @@ constexpr int kClientHeight = 643;
 constexpr int kInfoWrapCreated = 202;
 constexpr int kInfoWrapShown = 208;
 constexpr int kCaptionStrip = 29;
+// The light blue-grey of the headings.
+const QColor kHeadingColour(206, 214, 235);
 
 QLabel* makeHeading(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("heading", true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kHeadingColour);
+    label->setPalette(palette);
     QFont font = label->font();
     font.setPixelSize(16);
     font.setBold(true);
@@ -91,6 +99,11 @@ TMainFrm::TMainFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Quenlix"));
     setFixedSize(kClientWidth, kClientHeight);
     move(88, 47);
+    // Dark of its own, as the skin paints it, so the light headings read even without the skin.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    setPalette(panel);
+    setAutoFillBackground(true);
     buildFrame();
     DoAppInitialize();
 }
@@ -400,6 +413,7 @@ void TMainFrm::About1Click() {
     about.exec();
 }
 
+#ifdef HAVE_WEB
 void TMainFrm::Reportabug1Click() {
     TfrmReportBug form(this);
     form.exec();
@@ -409,6 +423,11 @@ void TMainFrm::btnRequestDeviceClick() {
     TformRequestDevice form(this);
     form.exec();
 }
+
+#else
+void TMainFrm::Reportabug1Click() {}
+void TMainFrm::btnRequestDeviceClick() {}
+#endif
 
 void TMainFrm::HomePage1Click() {
     OpenInBrowserOrWarn(this, QStringLiteral(QUENLIX_WEB_BASE));

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadialGradient>
@@ -21,6 +22,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("heading", true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(206, 214, 235));
+    label->setPalette(palette);
     label->setGeometry(left, top, width, height);
     return label;
 }
@@ -100,6 +104,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About - Quenlix"));
     setFixedSize(428, 239);
+    // A dark box of its own, so the light labels stay readable wherever it is shown.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    setPalette(panel);
+    setAutoFillBackground(true);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
