@@ -1,12 +1,17 @@
 #include "Screenshots.h"
 
+#include "app/Skin.h"
+
+#include <QApplication>
+
 namespace quenlix::screenshots {
 
-// The converter's windows are photographed in the converter's look: return here the style sheet
-// the converter applies to the whole application at start. Until the converter has one, its
-// windows show the platform's look.
+// The converter's windows are photographed in the converter's look: the internal skin it applies
+// to the whole application at start. A style sheet stops fonts passing from a window to its
+// controls, so the converter sets its font on the whole application too; so does this.
 QString ConverterStyleSheet() {
-    return QString();
+    QApplication::setFont(TSkinManager::ApplicationFont());
+    return TSkinManager::InternalSkin();
 }
 
 }  // namespace quenlix::screenshots

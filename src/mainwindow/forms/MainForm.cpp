@@ -14,12 +14,11 @@
 #include "mainwindow/forms/PathLabel.h"
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/FormFont.h"
 #include "web/BrowserOpen.h"
-#if __has_include("web/forms/ReportBug.h")  // TEMPORARY
+#include "web/RequestAddress.h"
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
-#define HAVE_WEB 1
-#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,6 +96,7 @@ TMainFrm::TMainFrm(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quenlix"));
+    setFont(FormFont());
     setFixedSize(kClientWidth, kClientHeight);
     move(88, 47);
     // Dark of its own, as the skin paints it, so the light headings read even without the skin.
@@ -413,7 +413,6 @@ void TMainFrm::About1Click() {
     about.exec();
 }
 
-#ifdef HAVE_WEB
 void TMainFrm::Reportabug1Click() {
     TfrmReportBug form(this);
     form.exec();
@@ -424,17 +423,12 @@ void TMainFrm::btnRequestDeviceClick() {
     form.exec();
 }
 
-#else
-void TMainFrm::Reportabug1Click() {}
-void TMainFrm::btnRequestDeviceClick() {}
-#endif
-
 void TMainFrm::HomePage1Click() {
-    OpenInBrowserOrWarn(this, QStringLiteral(QUENLIX_WEB_BASE));
+    OpenInBrowserOrWarn(this, WebSiteBase());
 }
 
 void TMainFrm::Forum1Click() {
-    OpenInBrowserOrWarn(this, QStringLiteral(QUENLIX_WEB_BASE) + QStringLiteral("forum/"));
+    OpenInBrowserOrWarn(this, WebSiteBase() + QStringLiteral("forum/"));
 }
 
 void TMainFrm::InterfaceInteractiveTimer() {

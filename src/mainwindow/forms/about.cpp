@@ -1,5 +1,7 @@
 #include "mainwindow/forms/about.h"
 
+#include "platform/qt/FormFont.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -103,6 +105,7 @@ TAboutForm::TAboutForm(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About - Quenlix"));
+    setFont(FormFont());
     setFixedSize(428, 239);
     // A dark box of its own, so the light labels stay readable wherever it is shown.
     QPalette panel = palette();
