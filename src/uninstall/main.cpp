@@ -19,8 +19,7 @@ int main(int argc, char* argv[]) {
     {
         quenlix::TForm1 form;
         // A device request ends the whole program, the feedback form included.
-        QObject::connect(&form, &quenlix::TForm1::terminateRequested, &app, &QApplication::quit,
-                         Qt::QueuedConnection);
+        quenlix::EndProgramOnRequest(form);
         form.show();
         status = app.exec();
     }

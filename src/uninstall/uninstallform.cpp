@@ -7,6 +7,7 @@
 #include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -110,6 +111,13 @@ void TForm1::Button2Click() {
     connect(&request, &TForm2::terminateRequested, this, &TForm1::terminateRequested);
     if (requestFormHook_) requestFormHook_(&request);
     request.exec();
+}
+
+void EndProgramOnRequest(TForm1& form) {
+    // Queued, so the request form's pause has finished before the loops end.
+    QObject::connect(
+        &form, &TForm1::terminateRequested, QCoreApplication::instance(),
+        [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace quenlix

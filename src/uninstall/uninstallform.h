@@ -48,4 +48,8 @@ private:
     std::function<void(TForm2*)> requestFormHook_;
 };
 
+// Ends the program (every event loop, the modal device request form's too) when `form` asks for
+// it. The windows are not closed first: a window that refuses to close cannot hold the end up.
+void EndProgramOnRequest(TForm1& form);
+
 }  // namespace quenlix

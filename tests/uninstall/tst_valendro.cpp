@@ -5,6 +5,7 @@
 #include "FormProbe.h"
 #include "ScriptedPlatform.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +298,37 @@ private Q_SLOTS:
         // The feedback comment was never sent.
         QCOMPARE(opened(platform), QStringList{WebSiteBase() + filledRequest});
         QVERIFY(platform.dialogs.calls.isEmpty());
+    }
+
+    void programEndsWithTheRequestFormOpen() {
+        // The program's own wiring: the end of the pause leaves every event loop, the request
+        // form's modal loop and the application's, although that form refuses to close.
+        ScriptedPlatform platform;
+        TForm1 feedback;
+        EndProgramOnRequest(feedback);
+        feedback.show();
+        FakeClock clock;
+        bool openAtTheEnd = false;
+        feedback.setRequestFormHook([&](TForm2* form) {
+            form->setPauseStarter(clock.starter());
+            QTimer::singleShot(0, form, [&, form] {
+                fillRequest(form);
+                click(form, "sBitBtn1");
+                if (clock.then) clock.then();
+                openAtTheEnd = form->isVisible();
+            });
+        });
+        QTimer::singleShot(0, &feedback, [&] { click(&feedback, "Button2"); });
+        // A program that does not end would hang here: give up after a while with another code.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(30000);
+        const int status = QApplication::exec();
+        QCOMPARE(status, 0);
+        QVERIFY(openAtTheEnd);
+        QCOMPARE(clock.pauses, QList<int>{2000});
+        QCOMPARE(opened(platform), QStringList{WebSiteBase() + filledRequest});
     }
 
     void requestUsesARealTimer() {
