@@ -93,6 +93,7 @@ private Q_SLOTS:
     void playGoneFile();
     void removeAndClear();
     void dragReorder();
+    void playListsThroughMenus();
     void dropFromFileManager();
     void longAddProgressAndCancel();
     void helpAddresses_data();
@@ -488,6 +489,33 @@ void TestMainForm::dragReorder() {
     QCOMPARE(infos.size(), 4);
     QCOMPARE(infos[0].FilePath, fixtures_.clipC);
     QCOMPARE(infos[2].FilePath, fixtures_.clipB);
+}
+
+// "Save..." writes the rows as a play list (".m3u" added to a bare name); "Load..." reads it back
+// into the list after the rows already there.
+void TestMainForm::playListsThroughMenus() {
+    auto window = makeWindow();
+    addThree(*window);
+    const QString chosen = dir_.filePath(QStringLiteral("my list"));
+    QFile::remove(chosen + QStringLiteral(".m3u"));
+    platform_->dialogs.fileAnswers.enqueue({chosen});
+    child<QAction>(*window, "miSaveList")->trigger();
+    QCOMPARE(platform_->dialogs.calls.last().kind, QStringLiteral("saveFile"));
+    QCOMPARE(platform_->dialogs.calls.last().text, QStringLiteral("Save list"));
+    QFile saved(chosen + QStringLiteral(".m3u"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        saved.readAll(),
+        (fixtures_.clipA + "\r\n" + fixtures_.clipB + "\r\n" + fixtures_.clipC + "\r\n").toUtf8());
+
+    platform_->dialogs.fileAnswers.enqueue({chosen + QStringLiteral(".m3u")});
+    child<QAction>(*window, "FilesWorksLoadList")->trigger();
+    QVERIFY(waitForAdds(*window));
+    QCOMPARE(platform_->dialogs.calls.last().text, QStringLiteral("Open files list"));
+    const QStringList paths = window->fileInfoManager()->GetPathList();
+    QCOMPARE(paths, (QStringList{fixtures_.clipA, fixtures_.clipB, fixtures_.clipC, fixtures_.clipA,
+                                 fixtures_.clipB, fixtures_.clipC}));
+    QCOMPARE(rowTexts(*window).last(), QStringLiteral("6|c-third.avi|00:00:01"));
 }
 
 void TestMainForm::dropFromFileManager() {
