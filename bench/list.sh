@@ -14,6 +14,8 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+# Absolute: a folder add walks the folder as the current directory.
+build=$(cd "$build" && pwd)
 
 for tool in ffmpeg ffprobe python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "list.sh: $tool is needed" >&2; exit 2; }

@@ -83,11 +83,19 @@ void TFileInfoManager::Clear() {
 }
 
 QList<int> TFileInfoManager::SelectedRows() const {
+    // Read from the selection's ranges: asking the selection model row by row costs a walk over
+    // every range per row.
+    const int n = Count();
+    QList<bool> selected(n, false);
+    for (const QItemSelectionRange& range : selection_->selection()) {
+        if (!range.isValid() || range.parent().isValid()) continue;
+        const int last = qMin(range.bottom(), n - 1);
+        for (int row = qMax(range.top(), 0); row <= last; ++row) selected[row] = true;
+    }
     QList<int> rows;
-    const QModelIndexList selected = selection_->selectedRows(NumberColumn);
-    rows.reserve(selected.size());
-    for (const QModelIndex& index : selected) rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
+    for (int row = 0; row < n; ++row) {
+        if (selected[row]) rows.append(row);
+    }
     return rows;
 }
 

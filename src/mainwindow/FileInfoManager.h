@@ -20,6 +20,13 @@ struct TSingleFileInfoStorage {
     TFileInfo FileInfo;
 };
 
+}  // namespace quenlix
+
+// Texts and numbers only: the store may move its entries as raw memory when it grows.
+Q_DECLARE_TYPEINFO(quenlix::TSingleFileInfoStorage, Q_RELOCATABLE_TYPE);
+
+namespace quenlix {
+
 // The conversion list: the probed files the next run converts, in display order.
 //
 // The store keeps every entry in the order it was added; a removed entry stays in it with the

@@ -1,6 +1,6 @@
 // The conversion list's benchmark program (bench/list.sh runs it).
 //
-//   quenlix_listbench --program-folder DIR add FOLDER
+//   quenlix_listbench [--program-folder DIR] [--parallel N] add FOLDER
 //       adds FOLDER's files through the list (folder order, two probes at a time) and prints
 //       "add <ms> <rows>"
 //   quenlix_listbench ffprobe FOLDER
@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace quenlix;
@@ -30,9 +31,10 @@ double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-int addFolder(const QString& folder) {
+int addFolder(const QString& folder, int parallel) {
     TFileInfoManager list;
     TBatchAdder adder(&list);
+    if (parallel > 0) adder.SetParallelProbes(parallel);
     QEventLoop loop;
     QObject::connect(&adder, &TBatchAdder::Finished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
@@ -84,10 +86,11 @@ void selectEvery(TFileInfoManager& list, int step) {
     list.SelectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
+// The shortest of several runs: on a shared machine a longer run is one that was interrupted.
 int listOperations(int n) {
-    // Best of three runs of each, on a fresh list each time.
+    constexpr int kRuns = 7;
     double removeMs = 1e30, moveMs = 1e30, infosMs = 1e30, addMs = 1e30;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         {
             TFileInfoManager list;
             QElapsedTimer timer;
@@ -108,16 +111,18 @@ int listOperations(int n) {
             timer.start();
             list.MoveSelected(0);
             moveMs = std::min(moveMs, msSince(timer));
+            if (list.rowCount() != n) return 1;
         }
         {
             TFileInfoManager list;
             fill(list, n);
-            QElapsedTimer timer;
-            timer.start();
-            qsizetype total = 0;
-            for (int i = 0; i < 10; ++i) total += list.GetFileInfos().size();
-            infosMs = std::min(infosMs, msSince(timer) / 10);
-            if (total != 10 * (n + 1)) return 1;
+            for (int i = 0; i < 10; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                const TFileInfoArray infos = list.GetFileInfos();
+                infosMs = std::min(infosMs, msSince(timer));
+                if (infos.size() != n + 1) return 1;
+            }
         }
     }
     std::printf("append %d %.3f\n", n, addMs);
@@ -138,7 +143,12 @@ int main(int argc, char** argv) {
     } else {
         setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
     }
-    if (args.size() == 2 && args[0] == QLatin1String("add")) return addFolder(args[1]);
+    int parallel = 0;
+    if (args.size() >= 2 && args[0] == QLatin1String("--parallel")) {
+        parallel = args[1].toInt();
+        args = args.mid(2);
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("add")) return addFolder(args[1], parallel);
     if (args.size() == 2 && args[0] == QLatin1String("ffprobe")) return ffprobeFolder(args[1]);
     if (args.size() == 2 && args[0] == QLatin1String("ops")) return listOperations(args[1].toInt());
     std::fprintf(stderr,
