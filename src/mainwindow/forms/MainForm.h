@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QFrame;
+class QItemSelection;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTimer;
+
+namespace quenlix {
+
+class TAddProgressForm;
+class TBatchAdder;
+class TFileInfoManager;
+class TListBoxDragExt;
+
+// The converter's main window: the conversion list on the left ("Input"), the device side on the
+// right ("Output"), the Help menu and "Request Device" at the top right. It lives for the whole
+// run of the program; creating it runs DoAppInitialize, closing it runs DoAppClose.
+class TMainFrm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainFrm(QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // The conversion list model, owned by the window from DoAppInitialize to DoAppClose.
+    TFileInfoManager* fileInfoManager() const { return FileInfoManager; }
+
+    // Adds several files at a time (folder, several chosen files, a drop, a play list, the
+    // remembered list) while the window keeps painting.
+    TBatchAdder* fileAdder() const { return FileAdder; }
+
+Q_SIGNALS:
+    // DoAppClose has finished: the program asks the application to end.
+    void terminateRequested();
+
+public Q_SLOTS:
+    // ---- life cycle and shell ------------------------------------------------------------------
+    void DoAppInitialize();
+    void DoAppClose();
+    void InterfaceInteractiveTimer();
+    void About1Click();
+    void Reportabug1Click();
+    void HomePage1Click();
+    void Forum1Click();
+    void btnRequestDeviceClick();
+
+    // ---- conversion list -----------------------------------------------------------------------
+    void DoAddFile();
+    void DoAddFolder();
+    void DoRemoveSelected();
+    void DoClear();
+    // A key pressed in the list: Delete (with any modifiers) removes the selected rows.
+    void FilesLvwKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Files dropped from the desktop's file manager, full paths in drop order.
+    void FilesLvwDropFile(const QStringList& DropedFiles);
+    // Rows of the list dragged within it: accepted only when the list itself is the source.
+    bool FilesLvwDragOver(QObject* source) const;
+    // The selected rows dropped before `targetRow` (0-based), or at the end when it is -1.
+    void FilesLvwDragDrop(QObject* source, int targetRow);
+    // The selection changed for `row` (0-based), selected or deselected.
+    void FilesLvwSelectItem(int row, bool selected);
+    void ShowFileInfoChkClick();
+
+    // ---- play lists and preview ----------------------------------------------------------------
+    void DoSavePlaylist();
+    void DoLoadPlaylist();
+    void DoPlay();
+
+    // =============================================================================================
+    // Device side (the "Output" panel): device type, manufacturer and model, quality levels,
+    // destination and file options, Convert, and the per-device-type settings. Its members and
+    // slots are declared in this block; its implementation lives in MainFormDevice.cpp.
+    // =============================================================================================
+public:
+    // Start-up: hide the model row, the pictures, the options section and Convert.
+    void HideDeviceDetails();
+    // Start-up: select the device type used last and restore its stored fields.
+    void ApplyDeviceType();
+    // Close: store the fields of the current device type.
+    void SaveInterfaceFields();
+
+protected:
+    // The empty panel the device side is built in: 280, 33 to 851, 635 of the client area.
+    QFrame* OutputPanel = nullptr;
+    // ==== end of the device side =================================================================
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void buildInputPanel();
+    void buildFileInfoPanel(QFrame* parent);
+    void buildHelp();
+    QMenu* buildListMenus();
+    void showFileInfo(int row);
+    void clearFileInfo();
+    void bindList();
+    void FilesLvwSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+    TFileInfoManager* FileInfoManager = nullptr;
+    TBatchAdder* FileAdder = nullptr;
+    TAddProgressForm* AddProgress = nullptr;
+    // The remembered list's paths while they are still being added at start.
+    QStringList rememberedPaths_;
+    bool rememberedLoading_ = false;
+    bool closed_ = false;
+
+    QLabel* InputLbl = nullptr;
+    QLabel* OutputLbl = nullptr;
+    QFrame* InputPanel = nullptr;
+    QToolBar* FilesCmdBar = nullptr;
+    QToolButton* PlayBtn = nullptr;
+    QMenu* miAddPopup = nullptr;
+    QMenu* miRemovePopup = nullptr;
+    QMenu* miListPopup = nullptr;
+    QMenu* FilesWorksMnu = nullptr;
+    TListBoxDragExt* FilesLvw = nullptr;
+
+    QFrame* FileInfoPanelWrap = nullptr;
+    QFrame* FileInfoCaptionPanel = nullptr;
+    QCheckBox* ShowFileInfoChk = nullptr;
+    QFrame* FileInfoPanel = nullptr;
+    QLabel* DurationInfo = nullptr;
+    QLabel* VideoCodecInfo = nullptr;
+    QLabel* VideoBitRateInfo = nullptr;
+    QLabel* ResolutionInfo = nullptr;
+    QLabel* FrameRateInfo = nullptr;
+    QLabel* ChanelsInfo = nullptr;
+    QLabel* AudioCodecInfo = nullptr;
+    QLabel* AudioBitRateInfo = nullptr;
+    QLabel* SamplingInfo = nullptr;
+    QLabel* SizeInfo = nullptr;
+    QLabel* lblPath = nullptr;
+
+    QToolButton* btnRequestDevice = nullptr;
+    QToolButton* sSpeedButton1 = nullptr;
+    QMenu* menuHelp = nullptr;
+    QTimer* InterfaceInteractive = nullptr;
+};
+
+}  // namespace quenlix
