@@ -9,6 +9,7 @@ packages=(
     libavcodec-extra  # the AMR-NB encoder of the classic 3GP phones
     ffmpeg
     clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
 )
 
 missing=()

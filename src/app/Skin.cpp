@@ -1,11 +1,10 @@
 #include "app/Skin.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/qt/FormFont.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
-#include <QFontInfo>
 
 // The resource lives in this library; its initialiser has to be called by name.
 static void initSkinResource() {
@@ -13,10 +12,6 @@ static void initSkinResource() {
 }
 
 namespace quenlix {
-
-namespace {
-constexpr int kFontPixels = 11;  // "Tahoma" 8 point on a 96 dpi screen
-}
 
 QString TSkinManager::SkinsFolder() {
     return programFolder() + QStringLiteral("Skins");
@@ -30,13 +25,7 @@ QString TSkinManager::InternalSkin() {
 }
 
 QFont TSkinManager::ApplicationFont() {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(kFontPixels);
-    if (QFontInfo(font).family().compare(QStringLiteral("Tahoma"), Qt::CaseInsensitive) != 0) {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setPixelSize(kFontPixels);
-    }
-    return font;
+    return FormFont();
 }
 
 void TSkinManager::Apply(QApplication& application) {

@@ -15,8 +15,8 @@ public:
     static QString SkinsFolder();
     // The internal skin's style sheet.
     static QString InternalSkin();
-    // "Tahoma" where it is installed, otherwise the desktop's sans serif, both 11 pixels high,
-    // so that the windows' fixed geometry holds with either.
+    // The forms' font (FormFont): "Tahoma" where it is installed, otherwise the desktop's sans
+    // serif, both 11 pixels high, so that the windows' fixed geometry holds with either.
     static QFont ApplicationFont();
     // Sets the application font and the internal skin on the whole application, and records the
     // skins folder.

@@ -52,6 +52,7 @@ bool padTo(const QString& path, qint64 bytes) {
 MainFormFixtures makeMainFormFixtures(const QString& folder) {
     MainFormFixtures f;
     f.folder = QDir(folder).absolutePath() + QLatin1Char('/');
+    if (!QDir().mkpath(f.folder)) return f;
     f.ntsc = f.folder + QStringLiteral("ntsc clip.avi");
     f.clipA = f.folder + QStringLiteral("b-first.avi");
     f.clipB = f.folder + QStringLiteral("a-second.avi");

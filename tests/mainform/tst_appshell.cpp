@@ -125,7 +125,7 @@ void TestAppShell::closeWithEmptyListKeepsRememberedList() {
 // Closing before the remembered list has been read back loses none of it.
 void TestAppShell::closeDuringStartLoadKeepsTheRest() {
     QStringList many;
-    for (int i = 0; i < 30; ++i) many << (i % 3 == 0 ? fixtures_.clipA : fixtures_.clipC);
+    for (int i = 0; i < 60; ++i) many << (i % 3 == 0 ? fixtures_.clipA : fixtures_.clipC);
     const QString remembered = RememberedListPath();
     QVERIFY(WritePlayList(remembered, many));
     {
@@ -134,6 +134,7 @@ void TestAppShell::closeDuringStartLoadKeepsTheRest() {
         QVERIFY(window.fileAdder()->IsRunning());
         QSignalSpy progressed(window.fileAdder(), &TBatchAdder::Progress);
         QVERIFY(progressed.wait(60000));
+        QVERIFY(window.fileAdder()->IsRunning());  // closed in the middle of the load
         window.close();
     }
     QStringList read;

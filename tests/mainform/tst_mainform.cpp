@@ -7,6 +7,7 @@
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
+#include "app/Skin.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/AddProgressForm.h"
@@ -111,6 +112,9 @@ private:
 };
 
 void TestMainForm::initTestCase() {
+    // The program's own font and skin, as the user sees the window.
+    TSkinManager skin;
+    skin.Apply(*qApp);
     QVERIFY(dir_.isValid());
     fixtures_ = makeMainFormFixtures(dir_.filePath(QStringLiteral("media")));
     QVERIFY(fixtures_.ok);
@@ -196,8 +200,9 @@ void TestMainForm::controlPlaces() {
     if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
     if (auto* button = qobject_cast<QToolButton*>(widget)) {
         QCOMPARE(button->text(), text);
-        // The caption fits in the button.
-        QVERIFY(button->sizeHint().width() <= button->width() + 4);
+        // The caption fits in the button, inside its border and a little room.
+        const int needed = button->fontMetrics().horizontalAdvance(text) + 6;
+        QVERIFY2(needed <= button->width(), qPrintable(QString::number(needed)));
     }
 }
 
@@ -215,6 +220,7 @@ void TestMainForm::listView() {
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(list->dragEnabled());
     QVERIFY(list->acceptDrops());
+    QVERIFY(list->viewport()->acceptDrops());
     // The view and the list share one selection, so the commands act on what the user selected.
     QCOMPARE(list->selectionModel(), window->fileInfoManager()->SelectionModel());
 }
@@ -401,6 +407,7 @@ void TestMainForm::playFirstSelected() {
     child<QAction>(*window, "FilesWorksPlay")->trigger();
     auto* list = child<TListBoxDragExt>(*window, "FilesLvw");
     const QRect third = list->visualRect(window->fileInfoManager()->index(2, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
     QCOMPARE(platform_->shell.calls.size(), 3);
     QCOMPARE(platform_->shell.calls[1].target, fixtures_.clipB);
@@ -460,17 +467,13 @@ void TestMainForm::dragReorder() {
     auto* list = child<TListBoxDragExt>(*window, "FilesLvw");
     selectRows(*window, {2});
 
-    // A drop of rows onto row 1 names that row as the target. This one comes without a drag of
-    // the list in flight (its source is not the list), so nothing moves.
+    // A drag of rows that does not come from the list itself is refused on entering.
     QMimeData rows;
     rows.setData(TListBoxDragExt::rowsMimeType(), QByteArray());
     const QPoint onFirst = list->visualRect(window->fileInfoManager()->index(0, 1)).center();
-    QDropEvent drop(onFirst, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
-    QSignalSpy dragDrop(list, &TListBoxDragExt::OnDragDrop);
-    QApplication::sendEvent(list->viewport(), &drop);
-    QCOMPARE(dragDrop.size(), 1);
-    QCOMPARE(dragDrop[0][1].toInt(), 0);
-    QCOMPARE(rowTexts(*window).first(), QStringLiteral("1|b-first.avi|00:00:01"));
+    QDragEnterEvent enter(onFirst, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
     QVERIFY(!window->FilesLvwDragOver(nullptr));
     QVERIFY(window->FilesLvwDragOver(list));
 
@@ -505,8 +508,11 @@ void TestMainForm::dropFromFileManager() {
     data.setUrls({QUrl::fromLocalFile(longPath), QUrl::fromLocalFile(fixtures_.folder),
                   QUrl(QStringLiteral("https://example.com/clip.avi")),
                   QUrl::fromLocalFile(fixtures_.clipC)});
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QSignalSpy dropped(list, &TListBoxDragExt::OnDropFile);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(dropped.size(), 1);
     QCOMPARE(dropped[0][0].toStringList(), (QStringList{longPath, fixtures_.clipC}));

@@ -4,7 +4,6 @@
 
 #include "mainwindow/forms/MainForm.h"
 
-#include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
@@ -15,7 +14,9 @@
 #include "mainwindow/forms/PathLabel.h"
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/FormFont.h"
 #include "web/BrowserOpen.h"
+#include "web/RequestAddress.h"
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
 
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,11 +45,16 @@ constexpr int kClientHeight = 643;
 constexpr int kInfoWrapCreated = 202;
 constexpr int kInfoWrapShown = 208;
 constexpr int kCaptionStrip = 29;
+// The light blue-grey of the headings.
+const QColor kHeadingColour(206, 214, 235);
 
 QLabel* makeHeading(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("heading", true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kHeadingColour);
+    label->setPalette(palette);
     QFont font = label->font();
     font.setPixelSize(16);
     font.setBold(true);
@@ -89,8 +96,14 @@ TMainFrm::TMainFrm(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quenlix"));
+    setFont(FormFont());
     setFixedSize(kClientWidth, kClientHeight);
     move(88, 47);
+    // Dark of its own, as the skin paints it, so the light headings read even without the skin.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    setPalette(panel);
+    setAutoFillBackground(true);
     buildFrame();
     DoAppInitialize();
 }
@@ -412,11 +425,11 @@ void TMainFrm::btnRequestDeviceClick() {
 }
 
 void TMainFrm::HomePage1Click() {
-    OpenInBrowserOrWarn(this, QStringLiteral(QUENLIX_WEB_BASE));
+    OpenInBrowserOrWarn(this, WebSiteBase());
 }
 
 void TMainFrm::Forum1Click() {
-    OpenInBrowserOrWarn(this, QStringLiteral(QUENLIX_WEB_BASE) + QStringLiteral("forum/"));
+    OpenInBrowserOrWarn(this, WebSiteBase() + QStringLiteral("forum/"));
 }
 
 void TMainFrm::InterfaceInteractiveTimer() {

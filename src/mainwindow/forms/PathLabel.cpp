@@ -30,7 +30,7 @@ void TPathLabel::paintEvent(QPaintEvent* event) {
 
     QTextLayout layout(path, font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     int y = contentsRect().top();

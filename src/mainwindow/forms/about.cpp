@@ -1,10 +1,13 @@
 #include "mainwindow/forms/about.h"
 
+#include "platform/qt/FormFont.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadialGradient>
@@ -21,6 +24,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("heading", true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(206, 214, 235));
+    label->setPalette(palette);
     label->setGeometry(left, top, width, height);
     return label;
 }
@@ -99,7 +105,13 @@ TAboutForm::TAboutForm(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About - Quenlix"));
+    setFont(FormFont());
     setFixedSize(428, 239);
+    // A dark box of its own, so the light labels stay readable wherever it is shown.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    setPalette(panel);
+    setAutoFillBackground(true);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -1,17 +1,10 @@
 #include "platform/qt/QtDialogs.h"
 
-#include <QAbstractButton>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QStyle>
-#include <QWidget>
+#include "platform/qt/CopyableMessageBox.h"
 
-#include <optional>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
 
 namespace quenlix {
 
@@ -35,22 +28,6 @@ QMessageBox::Icon toQtIcon(Dialogs::Icon icon) {
             break;
     }
     return QMessageBox::NoIcon;
-}
-
-std::optional<QStyle::StandardPixmap> standardPixmap(Dialogs::Icon icon) {
-    switch (icon) {
-        case Dialogs::Icon::Information:
-            return QStyle::SP_MessageBoxInformation;
-        case Dialogs::Icon::Question:
-            return QStyle::SP_MessageBoxQuestion;
-        case Dialogs::Icon::Warning:
-            return QStyle::SP_MessageBoxWarning;
-        case Dialogs::Icon::Error:
-            return QStyle::SP_MessageBoxCritical;
-        case Dialogs::Icon::None:
-            break;
-    }
-    return std::nullopt;
 }
 
 QMessageBox::StandardButtons toQtButtons(int buttons) {
@@ -106,65 +83,11 @@ int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& ca
     return fromQtButton(box.exec(), buttons);
 }
 
-// A message box with the copyable text in a read-only box under the message: long addresses wrap
-// anywhere instead of widening the box past the screen, and the text arrives selected, so Ctrl+C
-// copies it at once.
 int QtDialogs::copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
                                   const QString& caption, Icon icon, int buttons) {
-    QDialog box(ownerWidget(owner));
-    box.setObjectName(QStringLiteral("copyableMessageBox"));
-    box.setWindowTitle(caption);
-
-    auto* iconLabel = new QLabel(&box);
-    if (const auto pixmap = standardPixmap(icon)) {
-        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-        iconLabel->setPixmap(box.style()->standardIcon(*pixmap, nullptr, &box).pixmap(size, size));
-    }
-    iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-    auto* message = new QLabel(text, &box);
-    message->setObjectName(QStringLiteral("message"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    auto* copyBox = new QPlainTextEdit(&box);
-    copyBox->setObjectName(QStringLiteral("copyable"));
-    copyBox->setPlainText(copyable);
-    copyBox->setReadOnly(true);
-    copyBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    copyBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    copyBox->setWordWrapMode(QTextOption::WrapAnywhere);
-    copyBox->setTabChangesFocus(true);
-    copyBox->selectAll();
-    const int lineHeight = copyBox->fontMetrics().lineSpacing();
-    copyBox->setFixedHeight(lineHeight * 4 + 2 * copyBox->frameWidth() + 8);
-    copyBox->setMinimumWidth(360);
-
-    QDialogButtonBox::StandardButtons qtButtons;
-    const QMessageBox::StandardButtons offered = toQtButtons(buttons);
-    if (offered & QMessageBox::Ok) qtButtons |= QDialogButtonBox::Ok;
-    if (offered & QMessageBox::Yes) qtButtons |= QDialogButtonBox::Yes;
-    if (offered & QMessageBox::No) qtButtons |= QDialogButtonBox::No;
-    if (offered & QMessageBox::Cancel) qtButtons |= QDialogButtonBox::Cancel;
-    auto* buttonBox = new QDialogButtonBox(qtButtons, &box);
-    int pressed = 0;
-    QObject::connect(buttonBox, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* button) {
-        pressed = int(buttonBox->standardButton(button));
-        box.done(QDialog::Accepted);
-    });
-
-    auto* grid = new QGridLayout(&box);
-    grid->addWidget(iconLabel, 0, 0, 2, 1);
-    grid->addWidget(message, 0, 1);
-    grid->addWidget(copyBox, 1, 1);
-    grid->addWidget(buttonBox, 2, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
-
-    copyBox->setFocus();
+    CopyableMessageBox box(ownerWidget(owner), text, copyable, caption, icon, buttons);
     box.exec();
-    // QDialogButtonBox and QMessageBox share the values of their standard buttons.
-    return fromQtButton(pressed, buttons);
+    return box.answer();
 }
 
 QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QString& filter) {
