@@ -1,64 +1,94 @@
 #!/usr/bin/env bash
-# Speed and memory of a conversion by our encoder against Debian's ffmpeg on the same clip,
-# alternating the two in one run.
+# Speed, memory and picture quality of conversions by our encoder against Debian's ffmpeg on the
+# same jobs with the same options, alternating the two in one run.
 #
-#   bench/encode.sh [ENCODER] [RUNS]
+#   bench/encode.sh [CASE...]        CASE: mpeg4 (default: all three), x264, h263
 #
-# ENCODER defaults to build/bin/encoder/encoder; RUNS (each side) defaults to 5. Prints each run's
-# wall time and peak memory (max RSS from /usr/bin/time -v), the medians and the ratios.
-# Goal: wall time at most 0.85 x ffmpeg's, peak memory no more than ffmpeg's.
+# Environment: ENCODER (default build/bin/encoder/encoder), PAIRS (default 7, at least 7 are
+# needed for a fair median). Each case makes its source clip with ffmpeg in a temporary folder,
+# runs one warm-up of each side, then PAIRS alternating pairs, and prints the median of the
+# per-pair wall time ratios (encoder / ffmpeg) with their range, the peak memory of both
+# (maximum resident set size from GNU time), output sizes, frame counts, and the luma PSNR of both
+# outputs against one reference: the source scaled with lanczos to the same picture size, frames
+# matched by time. Both sides deinterlace, resample and scale (bicubic) alike.
+#
+# Goals: mpeg4 <= 0.80, x264 <= 0.95, h263 <= 0.80; PSNR >= ffmpeg's - 0.1 dB; memory <= ffmpeg's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-encoder=${1:-$here/../build/bin/encoder/encoder}
-runs=${2:-5}
+# shellcheck source=lib.sh
+. "$here/lib.sh"
+encoder=${ENCODER:-$here/../build/bin/encoder/encoder}
+pairs=${PAIRS:-7}
 [ -x "$encoder" ] || { echo "no encoder at $encoder (build it first)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is needed" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
+bench_need ffmpeg ffprobe awk
+((pairs >= 7)) || { echo "PAIRS must be at least 7" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-clip=$work/clip.mp4
-"$here/encode_clip.sh" "$clip"
+BENCH_WORK=$(mktemp -d)
+trap 'rm -rf "$BENCH_WORK"' EXIT
+w=$BENCH_WORK
 
-ours=("$encoder" -i "$clip" -f mp4 -s 320x180 -vcodec mpeg4 -vol 100 -deinterlace -padtop 30
-      -padbottom 30 -r 25 -b 256k -acodec aac -ab 64k -ac 2 -ar 22050 -async 100
-      -title clip -bitexact -y "$work/ours.mp4")
-peer=(ffmpeg -nostdin -v error -y -i "$clip" -vf scale=320:180,pad=320:240:0:30 -r 25
-      -c:v mpeg4 -b:v 256k -c:a aac -b:a 64k -ac 2 -ar 22050 "$work/peer.mp4")
+cases=("$@")
+((${#cases[@]})) || cases=(mpeg4 x264 h263)
 
-# One measured run: prints "seconds max_rss_kB".
-measure() {
-    local log=$work/time.log
-    /usr/bin/time -v -o "$log" "$@" </dev/null >/dev/null 2>"$work/stderr.log" ||
-        { echo "failed: $*" >&2; cat "$work/stderr.log" >&2; exit 1; }
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    # m:ss.cc or h:mm:ss
-    awk -v w="$wall" -v r="$rss" 'BEGIN { n = split(w, p, ":"); s = 0;
-        for (i = 1; i <= n; i++) s = s * 60 + p[i]; printf "%.3f %d\n", s, r }'
-}
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
+ffmpeg -version | head -n 1
 
-# A warm-up of each, so that both find the clip and the libraries in the page cache.
-measure "${ours[@]}" >/dev/null
-measure "${peer[@]}" >/dev/null
-
-: >"$work/ours.txt"
-: >"$work/peer.txt"
-for ((i = 1; i <= runs; i++)); do
-    o=$(measure "${ours[@]}")
-    p=$(measure "${peer[@]}")
-    echo "$o" >>"$work/ours.txt"
-    echo "$p" >>"$work/peer.txt"
-    printf 'run %d: encoder %s s %s kB | ffmpeg %s s %s kB\n' "$i" ${o} ${p}
+for c in "${cases[@]}"; do
+    case $c in
+    mpeg4)
+        src=$w/hd720.mp4
+        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
+            -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -ac 2 \
+            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$src"
+        echo "case mpeg4: 20 s 1280x720 30 fps H.264/AAC -> 320x180 in 320x240 (bands) MPEG-4/AAC MP4"
+        ours=("$encoder" -i "$src" -f mp4 -s 320x180 -vcodec mpeg4 -vol 100 -deinterlace -padtop 30
+              -padbottom 30 -r 25 -b 256k -acodec aac -ab 64k -ac 2 -ar 22050 -async 100
+              -bitexact -y "$w/ours.mp4")
+        peer=(ffmpeg -nostdin -v error -y -i "$src"
+              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=25,scale=320:180:flags=bicubic,pad=320:240:0:30"
+              -af aresample=async=100 -c:v mpeg4 -b:v 256k -c:a aac -b:a 64k -ac 2 -ar 22050
+              -bitexact "$w/peer.mp4")
+        ref="fps=25,scale=320:180:flags=lanczos"; crop="320:180:0:30"; goal=0.80
+        outs=("$w/ours.mp4" "$w/peer.mp4")
+        ;;
+    x264)
+        src=$w/hd1080.mp4
+        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -ac 2 \
+            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$src"
+        echo "case x264: 10 s 1920x1080 30 fps H.264/AAC -> 640x360 libx264/AAC MP4"
+        ours=("$encoder" -i "$src" -f mp4 -s 640x360 -vcodec libx264 -r 30 -b 1000k
+              -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
+        peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=640:360:flags=bicubic"
+              -c:v libx264 -b:v 1000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
+        ref="fps=30,scale=640:360:flags=lanczos"; crop="640:360:0:0"; goal=0.95
+        outs=("$w/ours.mp4" "$w/peer.mp4")
+        ;;
+    h263)
+        src=$w/pal.mpg
+        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=20 \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -ac 2 \
+            -c:v mpeg2video -b:v 6000k -flags +ilme+ildct -top 1 -c:a mp2 -b:a 192k -f vob "$src"
+        echo "case h263: 20 s 720x576 25 fps interlaced MPEG-2/MP2 -> 176x144 H.263/AMR-NB 3GP"
+        ours=("$encoder" -i "$src" -f 3gp -s 176x144 -vcodec h263 -deinterlace -r 15 -b 128k
+              -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -bitexact -y "$w/ours.3gp")
+        peer=(ffmpeg -nostdin -v error -y -i "$src"
+              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=bicubic"
+              -c:v h263 -b:v 128k -c:a libopencore_amrnb -b:a 12.2k -ac 1 -ar 8000 -bitexact
+              "$w/peer.3gp")
+        ref="yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=lanczos"
+        crop="176:144:0:0"; goal=0.80
+        outs=("$w/ours.3gp" "$w/peer.3gp")
+        ;;
+    *)
+        echo "unknown case $c (mpeg4, x264, h263)" >&2
+        exit 1
+        ;;
+    esac
+    bench_pairs "$c" "$pairs" -- "${ours[@]}" -- "${peer[@]}"
+    echo "  goal: ratio <= $goal"
+    printf '  peak memory from /usr/bin/time -v (one more run each): encoder %s kB, ffmpeg %s kB\n' \
+        "$(bench_peak_memory "${ours[@]}")" "$(bench_peak_memory "${peer[@]}")"
+    bench_report_outputs "${outs[0]}" "${outs[1]}" "$src" "$ref" "$crop"
 done
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ours_time=$(cut -d' ' -f1 "$work/ours.txt" | median)
-peer_time=$(cut -d' ' -f1 "$work/peer.txt" | median)
-ours_rss=$(cut -d' ' -f2 "$work/ours.txt" | median)
-peer_rss=$(cut -d' ' -f2 "$work/peer.txt" | median)
-awk -v ot="$ours_time" -v pt="$peer_time" -v orss="$ours_rss" -v prss="$peer_rss" 'BEGIN {
-    printf "median wall time: encoder %.3f s, ffmpeg %.3f s, ratio %.3f (goal <= 0.85)\n", ot, pt, ot / pt
-    printf "median peak memory: encoder %d kB, ffmpeg %d kB, ratio %.3f (goal <= 1.00)\n", orss, prss, orss / prss
-}'
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Describing a file: the converter's probe (TFileInfoParser::Probe, which runs the encoder
 # program and reads its description) against Debian's ffprobe on the same file, in one run,
-# alternating under hyperfine.
+# alternating round by round.
 #
 #   bench/probe.sh [BUILD_DIR] [MEDIA_FILE]
 #
@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 media=${2:-}
 
-for tool in hyperfine ffmpeg ffprobe python3; do
+for tool in ffmpeg ffprobe python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "probe.sh: $tool is needed" >&2; exit 2; }
 done
 
@@ -39,24 +39,6 @@ echo "file: $media ($(stat -c %s "$media") bytes)"
 echo "probe: $("$probe" --program-folder "$build/bin" "$media")"
 echo
 
-hyperfine --shell=none --warmup 5 --runs 60 --style basic \
-    --export-json "$work/result.json" \
-    --command-name "Probe (quenlix_probe)" "$probe --program-folder $build/bin $media" \
-    --command-name "ffprobe" "ffprobe -hide_banner $media"
-
-python3 - "$work/result.json" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-probe, ffprobe = results[0], results[1]
-ratio = probe["mean"] / ffprobe["mean"]
-print()
-print("probe   mean %.2f ms  median %.2f ms" % (probe["mean"] * 1e3, probe["median"] * 1e3))
-print("ffprobe mean %.2f ms  median %.2f ms" % (ffprobe["mean"] * 1e3, ffprobe["median"] * 1e3))
-print("ratio (probe / ffprobe, mean): %.3f  goal <= 1.10: %s" % (ratio, "met" if ratio <= 1.10 else "NOT met"))
-PY
-
-# hyperfine runs one command's series after the other; on a shared machine the load can change
-# in between, so the two are also timed alternately, round by round.
 python3 - "$probe" "$build/bin" "$media" <<'PY'
 import statistics, subprocess, sys, time
 probe, folder, media = sys.argv[1:4]
@@ -70,7 +52,8 @@ for round_ in range(45):
         if round_ >= 5:  # the first rounds warm the caches
             times[name].append(time.perf_counter() - start)
 p, f = statistics.median(times["probe"]), statistics.median(times["ffprobe"])
-print()
-print("alternating, 40 rounds: probe median %.2f ms, ffprobe median %.2f ms, ratio %.3f"
-      % (p * 1e3, f * 1e3, p / f))
+ratios = [a / b for a, b in zip(times["probe"], times["ffprobe"])]
+print("alternating, 40 rounds: probe median %.2f ms, ffprobe median %.2f ms" % (p * 1e3, f * 1e3))
+print("median of the per-round ratios %.3f (range %.3f - %.3f), goal <= 1.10"
+      % (statistics.median(ratios), min(ratios), max(ratios)))
 PY

@@ -151,25 +151,23 @@ int nearestChannelCount(const AVCodec* codec, int wanted) {
     return best;
 }
 
-void channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout) {
+int channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout) {
     av_channel_layout_uninit(layout);
     AVChannelLayout standard{};
     av_channel_layout_default(&standard, count);
     if (codec->ch_layouts) {
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
             if (av_channel_layout_compare(l, &standard) == 0) {
-                av_channel_layout_copy(layout, l);
-                return;
+                return av_channel_layout_copy(layout, l);
             }
         }
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
             if (l->nb_channels == count) {
-                av_channel_layout_copy(layout, l);
-                return;
+                return av_channel_layout_copy(layout, l);
             }
         }
     }
-    av_channel_layout_copy(layout, &standard);
+    return av_channel_layout_copy(layout, &standard);
 }
 
 AVPixelFormat choosePixelFormat(const AVCodec* codec, AVPixelFormat source) {

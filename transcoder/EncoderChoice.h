@@ -24,8 +24,8 @@ int nearestSampleRate(const AVCodec* codec, const std::string& formatName, int w
 // The channel count the encoder takes that is nearest to `wanted` (fewer on a tie).
 int nearestChannelCount(const AVCodec* codec, int wanted);
 
-// The channel layout for `count` channels that the encoder takes.
-void channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout);
+// The channel layout for `count` channels that the encoder takes; 0 or an FFmpeg error code.
+int channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout);
 
 // The pixel format for the encoder: 4:2:0 where the encoder has it (what players and devices
 // decode), else the one nearest the source's.

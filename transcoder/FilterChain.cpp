@@ -3,16 +3,102 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavfilter/version.h>
 }
 
+#if QUENLIX_LATE_AVFILTER
+#include <dlfcn.h>
+#endif
+
+#include <string>
+
 namespace quenlix {
+
+namespace {
+
+// The filter library's functions this unit uses. Where the build asks for it, the library is
+// loaded on the first conversion instead of at start: it and the libraries it needs take a good
+// part of the start-up time, which describing a file would otherwise pay for nothing.
+struct FilterApi {
+    decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
+    decltype(&avfilter_graph_free) graphFree = nullptr;
+    decltype(&avfilter_get_by_name) getByName = nullptr;
+    decltype(&avfilter_graph_create_filter) createFilter = nullptr;
+    decltype(&avfilter_link) link = nullptr;
+    decltype(&avfilter_inout_alloc) inoutAlloc = nullptr;
+    decltype(&avfilter_inout_free) inoutFree = nullptr;
+    decltype(&avfilter_graph_parse_ptr) parse = nullptr;
+    decltype(&avfilter_graph_config) config = nullptr;
+    decltype(&av_buffersrc_add_frame_flags) addFrame = nullptr;
+    decltype(&av_buffersrc_close) closeSource = nullptr;
+    decltype(&av_buffersink_get_frame) getFrame = nullptr;
+    decltype(&av_buffersink_set_frame_size) setFrameSize = nullptr;
+    decltype(&av_buffersink_get_time_base) timeBase = nullptr;
+};
+
+#if QUENLIX_LATE_AVFILTER
+template <typename T>
+bool bind(void* library, const char* name, T& target) {
+    target = reinterpret_cast<T>(dlsym(library, name));
+    return target != nullptr;
+}
+
+FilterApi* loadApi() {
+    const std::string name = "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR);
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static FilterApi api;
+    const bool complete = bind(library, "avfilter_graph_alloc", api.graphAlloc) &&
+                          bind(library, "avfilter_graph_free", api.graphFree) &&
+                          bind(library, "avfilter_get_by_name", api.getByName) &&
+                          bind(library, "avfilter_graph_create_filter", api.createFilter) &&
+                          bind(library, "avfilter_link", api.link) &&
+                          bind(library, "avfilter_inout_alloc", api.inoutAlloc) &&
+                          bind(library, "avfilter_inout_free", api.inoutFree) &&
+                          bind(library, "avfilter_graph_parse_ptr", api.parse) &&
+                          bind(library, "avfilter_graph_config", api.config) &&
+                          bind(library, "av_buffersrc_add_frame_flags", api.addFrame) &&
+                          bind(library, "av_buffersrc_close", api.closeSource) &&
+                          bind(library, "av_buffersink_get_frame", api.getFrame) &&
+                          bind(library, "av_buffersink_set_frame_size", api.setFrameSize) &&
+                          bind(library, "av_buffersink_get_time_base", api.timeBase);
+    // The library stays loaded to the end: frames it made may outlive any one chain.
+    return complete ? &api : nullptr;
+}
+#else
+FilterApi* loadApi() {
+    static FilterApi api{avfilter_graph_alloc,
+                         avfilter_graph_free,
+                         avfilter_get_by_name,
+                         avfilter_graph_create_filter,
+                         avfilter_link,
+                         avfilter_inout_alloc,
+                         avfilter_inout_free,
+                         avfilter_graph_parse_ptr,
+                         avfilter_graph_config,
+                         av_buffersrc_add_frame_flags,
+                         av_buffersrc_close,
+                         av_buffersink_get_frame,
+                         av_buffersink_set_frame_size,
+                         av_buffersink_get_time_base};
+    return &api;
+}
+#endif
+
+// Nullptr when the filter library cannot be loaded.
+const FilterApi* filterApi() {
+    static const FilterApi* api = loadApi();
+    return api;
+}
+
+}  // namespace
 
 FilterChain::~FilterChain() {
     reset();
 }
 
 void FilterChain::reset() {
-    avfilter_graph_free(&graph_);
+    if (graph_) filterApi()->graphFree(&graph_);
     source_ = nullptr;
     sink_ = nullptr;
 }
@@ -20,63 +106,70 @@ void FilterChain::reset() {
 int FilterChain::build(const char* sourceName, const std::string& sourceArgs,
                        const std::string& chain, int threads) {
     reset();
-    graph_ = avfilter_graph_alloc();
+    const FilterApi* f = filterApi();
+    if (!f) return AVERROR_FILTER_NOT_FOUND;
+    graph_ = f->graphAlloc();
     if (!graph_) return AVERROR(ENOMEM);
     graph_->nb_threads = threads;
     const bool audio = std::string(sourceName) == "abuffer";
-    int ret = avfilter_graph_create_filter(&source_, avfilter_get_by_name(sourceName), "in",
-                                           sourceArgs.c_str(), nullptr, graph_);
+    const AVFilter* sourceFilter = f->getByName(sourceName);
+    const AVFilter* sinkFilter = f->getByName(audio ? "abuffersink" : "buffersink");
+    if (!sourceFilter || !sinkFilter) return AVERROR_FILTER_NOT_FOUND;
+    int ret = f->createFilter(&source_, sourceFilter, "in", sourceArgs.c_str(), nullptr, graph_);
     if (ret < 0) return ret;
-    ret = avfilter_graph_create_filter(&sink_,
-                                       avfilter_get_by_name(audio ? "abuffersink" : "buffersink"),
-                                       "out", nullptr, nullptr, graph_);
+    ret = f->createFilter(&sink_, sinkFilter, "out", nullptr, nullptr, graph_);
     if (ret < 0) return ret;
 
     if (chain.empty()) {
-        ret = avfilter_link(source_, 0, sink_, 0);
+        ret = f->link(source_, 0, sink_, 0);
         if (ret < 0) return ret;
     } else {
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
+        AVFilterInOut* outputs = f->inoutAlloc();
+        AVFilterInOut* inputs = f->inoutAlloc();
         if (!outputs || !inputs) {
-            avfilter_inout_free(&outputs);
-            avfilter_inout_free(&inputs);
+            f->inoutFree(&outputs);
+            f->inoutFree(&inputs);
             return AVERROR(ENOMEM);
         }
         outputs->name = av_strdup("in");
+        inputs->name = av_strdup("out");
+        if (!outputs->name || !inputs->name) {
+            f->inoutFree(&outputs);
+            f->inoutFree(&inputs);
+            return AVERROR(ENOMEM);
+        }
         outputs->filter_ctx = source_;
         outputs->pad_idx = 0;
         outputs->next = nullptr;
-        inputs->name = av_strdup("out");
         inputs->filter_ctx = sink_;
         inputs->pad_idx = 0;
         inputs->next = nullptr;
-        ret = avfilter_graph_parse_ptr(graph_, chain.c_str(), &inputs, &outputs, nullptr);
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
+        ret = f->parse(graph_, chain.c_str(), &inputs, &outputs, nullptr);
+        f->inoutFree(&inputs);
+        f->inoutFree(&outputs);
         if (ret < 0) return ret;
     }
-    return avfilter_graph_config(graph_, nullptr);
+    return f->config(graph_, nullptr);
 }
 
 int FilterChain::push(AVFrame* frame) {
-    return av_buffersrc_add_frame_flags(source_, frame, 0);
+    return filterApi()->addFrame(source_, frame, 0);
 }
 
 int FilterChain::close(int64_t pts) {
-    return av_buffersrc_close(source_, pts, 0);
+    return filterApi()->closeSource(source_, pts, 0);
 }
 
 int FilterChain::pull(AVFrame* frame) {
-    return av_buffersink_get_frame(sink_, frame);
+    return filterApi()->getFrame(sink_, frame);
 }
 
 void FilterChain::setFrameSize(int samples) {
-    av_buffersink_set_frame_size(sink_, samples);
+    filterApi()->setFrameSize(sink_, samples);
 }
 
 AVRational FilterChain::outputTimeBase() const {
-    return av_buffersink_get_time_base(sink_);
+    return filterApi()->timeBase(sink_);
 }
 
 }  // namespace quenlix

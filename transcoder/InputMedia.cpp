@@ -1,13 +1,18 @@
 #include "InputMedia.h"
 
 #include "MediaPaths.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <sys/stat.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace quenlix {
 
@@ -16,6 +21,38 @@ std::string errorText(int code) {
     av_strerror(code, buffer, sizeof buffer);
     return buffer;
 }
+
+namespace {
+
+// Reading stops as soon as a stop signal arrived.
+int stopRequested(void*) {
+    return stopSignal() != 0 ? 1 : 0;
+}
+
+// A raw YUV4MPEG2 stream states its picture size in its first line. Empty when the file is not
+// one or the size is usable, else the message that names the size.
+std::string unusableRawSize(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    if (!read || std::strncmp(line, "YUV4MPEG2 ", 10) != 0) return {};
+    long width = -1, height = -1;
+    for (const char* p = line + 9; *p && *p != '\n'; ++p) {
+        if (p[-1] != ' ') continue;
+        if (*p == 'W') width = std::strtol(p + 1, nullptr, 10);
+        if (*p == 'H') height = std::strtol(p + 1, nullptr, 10);
+    }
+    if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+        av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                            nullptr) == 0)
+        return {};
+    return "Cannot open the input: its picture size " + std::to_string(width) + "x" +
+           std::to_string(height) + " cannot be decoded";
+}
+
+}  // namespace
 
 InputMedia::~InputMedia() {
     avformat_close_input(&context_);
@@ -33,11 +70,17 @@ std::string InputMedia::open(const std::string& path) {
     if (info.st_size == 0) return "Cannot open the input: the file is empty";
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
+    context_ = avformat_alloc_context();
+    if (!context_ || av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0) < 0) {
+        av_dict_free(&options);
+        return "Out of memory";
+    }
+    context_->interrupt_callback.callback = stopRequested;
     const int opened = avformat_open_input(&context_, url->c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
-        context_ = nullptr;
+        context_ = nullptr;  // freed by avformat_open_input
+        if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return size;
         return "Cannot open the input: " + errorText(opened);
     }
     const int analysed = avformat_find_stream_info(context_, nullptr);

@@ -15,6 +15,10 @@ namespace quenlix {
 namespace {
 
 constexpr int kMaxBand = 16384;
+// Frame rates a device plays; anything above is a slip that would write thousands of copies of
+// each picture, anything below 1 fps leaves a clip of a few seconds without any picture.
+constexpr double kMinFrameRate = 1;
+constexpr double kMaxFrameRate = 240;
 
 ParsedCommandLine failure(std::string message) {
     ParsedCommandLine result;
@@ -24,6 +28,13 @@ ParsedCommandLine failure(std::string message) {
 
 std::string invalidValue(const std::string& option) {
     return "Invalid value for option " + option;
+}
+
+std::string invalidValue(const std::string& option, const std::string& value,
+                         const std::string& reason) {
+    std::string text = invalidValue(option) + ": " + printable(value);
+    if (!reason.empty()) text += " (" + reason + ")";
+    return text;
 }
 
 }  // namespace
@@ -47,6 +58,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     o.output = args.back();
     const std::size_t optionCount = args.size() - 1;
     bool inputSeen = false;
+    std::string reason;  // why the last value was refused, when more can be said
 
     // Options that take a value. Each handler returns false when the value is unusable.
     using Handler = std::function<bool(const std::string&)>;
@@ -104,6 +116,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              const auto r = parseFrameRate(v);
              if (!r) return false;
+             // 0 keeps the input's rate.
+             const double fps = r->den > 0 ? static_cast<double>(r->num) / r->den : -1;
+             if (fps != 0 && (fps < kMinFrameRate || fps > kMaxFrameRate)) {
+                 reason = "a frame rate is 0 or from 1 to 240 fps";
+                 return false;
+             }
              o.frameRate = *r;
              return true;
          }},
@@ -158,7 +176,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.overwrite = true;
         } else if (const auto it = valued.find(arg); it != valued.end()) {
             if (i + 1 >= optionCount) return failure("Missing value for option " + arg);
-            if (!it->second(args[++i])) return failure(invalidValue(arg));
+            const std::string& value = args[++i];
+            reason.clear();
+            if (!it->second(value)) return failure(invalidValue(arg, value, reason));
         } else if (!arg.empty() && arg[0] == '-') {
             return failure("Unknown option " + printable(arg));
         } else {

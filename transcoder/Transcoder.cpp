@@ -5,6 +5,7 @@
 #include "MediaPaths.h"
 #include "Numbers.h"
 #include "Rotation.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -19,6 +20,9 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace quenlix {
@@ -62,9 +66,10 @@ Transcoder::~Transcoder() {
         avcodec_free_context(&path->decoder);
         avcodec_free_context(&path->encoder);
         av_channel_layout_uninit(&path->layout);
+        av_channel_layout_uninit(&path->target.layout);
     }
     if (output_) {
-        if (output_->pb) avio_closep(&output_->pb);
+        output_->pb = nullptr;  // owned by file_
         avformat_free_context(output_);
     }
     av_packet_free(&encodedPacket_);
@@ -80,33 +85,25 @@ void Transcoder::fail(const std::string& message) {
 }
 
 void Transcoder::removeOutput() {
-    if (output_ && output_->pb) avio_closep(&output_->pb);
-    if (outputCreated_) ::unlink(outputPath_.c_str());
-    outputCreated_ = false;
+    if (output_) output_->pb = nullptr;
+    file_.remove();
 }
 
 int Transcoder::run() {
-    if (!prepare()) {
-        printLine(failure_);
-        removeOutput();
-        return 1;
+    const auto stopMessage = [] { return "Stopped by signal " + std::to_string(stopSignal()); };
+    setStopHandler([this, stopMessage] { fail(stopMessage()); });
+    try {
+        if (prepare()) convert();
+    } catch (const std::bad_alloc&) {
+        fail("Out of memory");
+    } catch (const std::exception& e) {
+        fail(std::string("The conversion failed: ") + printable(e.what()));
     }
-
-    encodedPacket_ = av_packet_alloc();
-    std::thread encoder([this] { encodeAll(); });
-    decodeAll();
-    encoder.join();
-
-    if (!failed() && framesEncoded_ == 0) fail("No video frame could be decoded from the input");
-    if (!failed()) {
-        const int ret = av_write_trailer(output_);
-        if (ret < 0) fail("Cannot finish the output: " + errorText(ret));
-    }
-    int64_t bytes = 0;
-    if (!failed()) {
-        bytes = avio_size(output_->pb);
-        const int ret = avio_closep(&output_->pb);
-        if (ret < 0) fail("Cannot close the output: " + errorText(ret));
+    // A stop signal that came before this point still takes the output away.
+    if (clearStopHandler()) {
+        fail(stopMessage());
+        std::lock_guard lock(failureMutex_);
+        failure_ = stopMessage();
     }
     if (failed()) {
         progress_.closeLine();
@@ -114,8 +111,75 @@ int Transcoder::run() {
         removeOutput();
         return 1;
     }
-    progress_.finish(framesEncoded_, bytes, std::max(video_.endSeconds, audio_.endSeconds));
+    progress_.finish(framesEncoded_, outputBytes_, std::max(video_.endSeconds, audio_.endSeconds));
     return 0;
+}
+
+void Transcoder::convert() {
+    encodedPacket_ = av_packet_alloc();
+    if (!encodedPacket_) {
+        fail("Out of memory");
+        return;
+    }
+    copyTarget(video_);
+    if (hasAudio_) copyTarget(audio_);
+
+    std::thread encoder;
+    try {
+        encoder = std::thread([this] { encodeAllGuarded(); });
+    } catch (const std::system_error&) {
+        fail("Cannot start the encoding thread");
+        return;
+    }
+    try {
+        decodeAll();
+    } catch (...) {
+        // Stop the encoding thread before the error goes on, so that it is always joined.
+        fail("Out of memory");
+        encoder.join();
+        throw;
+    }
+    encoder.join();
+
+    if (!failed() && framesEncoded_ == 0) fail("No video frame could be decoded from the input");
+    if (!failed()) {
+        const int ret = av_write_trailer(output_);
+        if (ret < 0) fail("Cannot finish the output: " + errorText(ret));
+    }
+    if (!failed()) {
+        outputBytes_ = avio_size(output_->pb);
+        output_->pb = nullptr;
+        const int ret = file_.close();
+        if (ret < 0) fail("Cannot close the output: " + errorText(ret));
+    }
+}
+
+void Transcoder::copyTarget(Path& path) {
+    const AVCodecContext* enc = path.encoder;
+    Path::Target& t = path.target;
+    t.timeBase = enc->time_base;
+    t.frameRate = enc->framerate;
+    t.width = enc->width;
+    t.height = enc->height;
+    t.sampleRate = enc->sample_rate;
+    if (path.kind == StreamKind::Video) {
+        t.format = enc->pix_fmt;
+    } else {
+        t.format = enc->sample_fmt;
+        if (av_channel_layout_copy(&t.layout, &enc->ch_layout) < 0) throw std::bad_alloc();
+        if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+            t.frameSize = enc->frame_size;
+    }
+}
+
+void Transcoder::encodeAllGuarded() {
+    try {
+        encodeAll();
+    } catch (const std::bad_alloc&) {
+        fail("Out of memory");
+    } catch (const std::exception& e) {
+        fail(std::string("The conversion failed: ") + printable(e.what()));
+    }
 }
 
 bool Transcoder::prepare() {
@@ -127,16 +191,14 @@ bool Transcoder::prepare() {
     outputPath_ = *absolute;
     outputUrl_ = "file:" + outputPath_;
 
+    // Before any work: the output must be a regular file or not exist yet.
+    if (const std::string problem = OutputFile::checkPath(outputPath_, options_.overwrite);
+        !problem.empty()) {
+        fail(problem);
+        return false;
+    }
     struct stat outputInfo {};
     const bool outputExists = ::stat(outputPath_.c_str(), &outputInfo) == 0;
-    if (outputExists && S_ISDIR(outputInfo.st_mode)) {
-        fail("The output path is a folder");
-        return false;
-    }
-    if (outputExists && !options_.overwrite) {
-        fail("The output file already exists; use -y to replace it");
-        return false;
-    }
 
     if (const std::string error = input_.open(options_.input); !error.empty()) {
         fail(error);
@@ -164,9 +226,13 @@ bool Transcoder::prepare() {
 
     if (!openOutputFormat() || !setupVideo() || !setupAudio()) return false;
 
-    if (options_.title) av_dict_set(&output_->metadata, "title", options_.title->c_str(), 0);
-    if (options_.creationTimeUtc)
-        av_dict_set(&output_->metadata, "creation_time", options_.creationTimeUtc->c_str(), 0);
+    if ((options_.title &&
+         av_dict_set(&output_->metadata, "title", options_.title->c_str(), 0) < 0) ||
+        (options_.creationTimeUtc && av_dict_set(&output_->metadata, "creation_time",
+                                                 options_.creationTimeUtc->c_str(), 0) < 0)) {
+        fail("Out of memory");
+        return false;
+    }
     if (options_.bitexact) output_->flags |= AVFMT_FLAG_BITEXACT;
 
     return createOutputFile();
@@ -189,6 +255,10 @@ bool Transcoder::openOutputFormat() {
     }
     formatName_ = output_->oformat->name;
     output_->protocol_whitelist = av_strdup(kProtocolWhitelist);
+    if (!output_->protocol_whitelist) {
+        fail("Out of memory");
+        return false;
+    }
     return true;
 }
 
@@ -295,6 +365,8 @@ bool Transcoder::setupVideo() {
     enc->time_base = av_inv_q(rate);
     if (options_.videoKbps && *options_.videoKbps > 0)
         enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
+    else if (options_.videoKbps)
+        printLine("-b 0 gives no video bit rate; using the encoder's default");
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
     enc->thread_count = threadsPayOff(encoder) ? 0 : 1;
@@ -302,8 +374,11 @@ bool Transcoder::setupVideo() {
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
         enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
-    if (std::string(encoder->name) == "libx265")
-        av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0);
+    if (std::string(encoder->name) == "libx265" &&
+        av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0) < 0) {
+        fail("Cannot set up the video encoder");
+        return false;
+    }
     if (int ret = avcodec_open2(enc, encoder, nullptr); ret < 0) {
         fail("Encoder " + std::string(encoder->name) + " cannot make a " + std::to_string(width) +
              "x" + std::to_string(height) + " picture at " + frameRateText(rate) +
@@ -323,15 +398,16 @@ bool Transcoder::setupVideo() {
     if (in->start_time != AV_NOPTS_VALUE)
         p.startOffset = av_rescale_q(in->start_time, AV_TIME_BASE_Q, p.input->time_base);
 
-    // Frames that will be dropped can be left undecoded: only for a steady input rate above the
-    // output rate, and not where deinterlacing looks at neighbouring pictures.
+    // Frames that will be dropped need no work: for a steady input rate above the output rate
+    // they are left undecoded, or, where deinterlacing looks at the neighbouring pictures, they
+    // are decoded but not deinterlaced.
     const AVRational inputRate = p.input->avg_frame_rate;
     const bool interlaced =
         par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
-    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0 &&
-        !(options_.deinterlace && interlaced)) {
+    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0) {
         p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
-        p.dropsFrames = p.nominalDuration > 0;
+        p.dropsFrames = p.nominalDuration > 0 && !(options_.deinterlace && interlaced);
+        p.deinterlacesKeptOnly = p.nominalDuration > 0 && options_.deinterlace;
     }
     return true;
 }
@@ -388,6 +464,8 @@ bool Transcoder::setupAudio() {
                                                                      : p.decoder->sample_rate;
     if (wantedRate <= 0) wantedRate = 44100;
     const int rate = nearestSampleRate(encoder, formatName_, wantedRate);
+    if (options_.sampleRate && *options_.sampleRate <= 0)
+        printLine("-ar 0 gives no sampling rate; using " + std::to_string(rate) + " Hz");
     if (rate != wantedRate)
         printLine("Encoder " + encoderName + " does not take " + std::to_string(wantedRate) +
                   " Hz; using " + std::to_string(rate) + " Hz");
@@ -397,6 +475,8 @@ bool Transcoder::setupAudio() {
                              : p.decoder->ch_layout.nb_channels;
     if (wantedChannels <= 0) wantedChannels = 2;
     const int channels = nearestChannelCount(encoder, wantedChannels);
+    if (options_.channels && *options_.channels <= 0)
+        printLine("-ac 0 gives no channel count; using " + std::to_string(channels));
     if (channels != wantedChannels)
         printLine("Encoder " + encoderName + " does not take " + std::to_string(wantedChannels) +
                   " channels; using " + std::to_string(channels));
@@ -408,11 +488,16 @@ bool Transcoder::setupAudio() {
     }
     AVCodecContext* enc = p.encoder;
     enc->sample_rate = rate;
-    channelLayoutFor(encoder, channels, &enc->ch_layout);
+    if (channelLayoutFor(encoder, channels, &enc->ch_layout) < 0) {
+        fail("Out of memory");
+        return false;
+    }
     enc->sample_fmt = chooseSampleFormat(encoder, p.decoder->sample_fmt);
     enc->time_base = AVRational{1, rate};
     if (options_.audioKbps && *options_.audioKbps > 0)
         enc->bit_rate = static_cast<int64_t>(*options_.audioKbps * 1000.0 + 0.5);
+    else if (options_.audioKbps)
+        printLine("-ab 0 gives no audio bit rate; using the encoder's default");
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (options_.bitexact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
     enc->thread_count = threadsPayOff(encoder) ? 0 : 1;
@@ -437,28 +522,14 @@ bool Transcoder::setupAudio() {
 }
 
 bool Transcoder::createOutputFile() {
-    if (!options_.overwrite) {
-        // Claim the name only if nobody has it, so an output that appeared meanwhile stays.
-        const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                fail("The output file already exists; use -y to replace it");
-            else
-                fail("Cannot create the output: " + errorText(AVERROR(errno)));
-            return false;
-        }
-        ::close(fd);
-    }
-    outputCreated_ = true;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0);
-    int ret = avio_open2(&output_->pb, outputUrl_.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-    av_dict_free(&options);
-    if (ret < 0) {
-        fail("Cannot create the output: " + errorText(ret));
+    if (failed()) return false;
+    if (const std::string problem = file_.open(outputPath_, options_.overwrite); !problem.empty()) {
+        fail(problem);
         return false;
     }
-    ret = avformat_write_header(output_, nullptr);
+    output_->pb = file_.io();
+    output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const int ret = avformat_write_header(output_, nullptr);
     if (ret < 0) {
         fail("Cannot write the output's header for format " + formatName_ + ": " + errorText(ret));
         return false;
@@ -511,13 +582,9 @@ void Transcoder::decodeAll() {
     }
     av_packet_free(&packet);
 
-    // A container that knows its duration but whose data stops well before it was cut off.
-    if (ended && !failed() && in->duration > 0 &&
-        in->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        const double declared = static_cast<double>(in->duration) / AV_TIME_BASE;
-        if (reached < declared - std::max(0.5, 0.02 * declared))
-            fail("The input ends before its stated duration: it is truncated or damaged");
-    }
+    // An input that states its length but whose data stops well before it was cut off.
+    if (ended && !failed() && !declaredEndReached(reached))
+        fail("The input ends before its stated duration: it is truncated or damaged");
 
     // The end: empty the decoders, then the filter chains.
     if (!failed()) decodePacket(video_, nullptr);
@@ -530,19 +597,45 @@ void Transcoder::decodeAll() {
     queue_.finish();
 }
 
-bool Transcoder::frameWillBeDropped(const Path& path, const AVPacket* packet) const {
+bool Transcoder::declaredEndReached(double reached) const {
+    // Only the converted streams count: a subtitle cue or a longer audio track that is not
+    // converted says nothing about where the converted data ends.
+    const AVFormatContext* in = input_.context();
+    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
+    double declared = 0;
+    unsigned converted = 0;
+    for (const Path* path : {&video_, &audio_}) {
+        if (!path->input || (path == &audio_ && !hasAudio_)) continue;
+        ++converted;
+        const AVStream* st = path->input;
+        if (st->duration <= 0 || st->duration == AV_NOPTS_VALUE) continue;
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : path->startOffset;
+        declared =
+            std::max(declared, seconds(start - path->startOffset + st->duration, st->time_base));
+    }
+    // Without a length of their own, the container's holds when it has no other streams.
+    if (declared <= 0 && in->duration > 0 && converted == in->nb_streams)
+        declared = static_cast<double>(in->duration) / AV_TIME_BASE;
+    return declared <= 0 || reached >= declared - std::max(0.5, 0.02 * declared);
+}
+
+bool Transcoder::droppedByRate(const Path& path, int64_t start, int64_t duration) {
     // At a lower output frame rate, a picture whose successor falls into the same output slot is
-    // dropped by the frame rate filter. Predicted from the packet's own time and duration, which
-    // holds for a constant frame rate; anything irregular is decoded as usual.
-    if (!path.dropsFrames || packet->pts == AV_NOPTS_VALUE || packet->duration <= 0) return false;
+    // dropped by the frame rate filter. Predicted from the picture's own time (from the output's
+    // start) and duration, which holds for a constant frame rate; anything irregular is kept.
     const int64_t nominal = path.nominalDuration;
-    if (std::llabs(packet->duration - nominal) * 100 > nominal) return false;
+    if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
+        return false;
     const auto slot = [&](int64_t pts) {
-        return av_rescale_q_rnd(pts, path.input->time_base, path.encoder->time_base,
+        return av_rescale_q_rnd(pts, path.input->time_base, path.target.timeBase,
                                 static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     };
-    const int64_t start = packet->pts - path.startOffset;
-    return slot(start) == slot(start + packet->duration);
+    return slot(start) == slot(start + duration);
+}
+
+bool Transcoder::frameWillBeDropped(const Path& path, const AVPacket* packet) const {
+    if (!path.dropsFrames || packet->pts == AV_NOPTS_VALUE) return false;
+    return droppedByRate(path, packet->pts - path.startOffset, packet->duration);
 }
 
 void Transcoder::decodePacket(Path& path, const AVPacket* packet) {
@@ -552,15 +645,27 @@ void Transcoder::decodePacket(Path& path, const AVPacket* packet) {
         path.decoder->skip_frame =
             frameWillBeDropped(path, packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     AVFrame* frame = av_frame_alloc();
+    if (!frame) {
+        fail("Out of memory");
+        return;
+    }
     // Damaged packets are passed over: decoding errors are not fatal. A decoder that is full
     // takes the packet again once its frames were taken out.
-    bool pending = avcodec_send_packet(path.decoder, packet) == AVERROR(EAGAIN);
+    const int sent = avcodec_send_packet(path.decoder, packet);
+    if (sent == AVERROR(ENOMEM)) {
+        av_frame_free(&frame);
+        fail("Out of memory");
+        return;
+    }
+    bool pending = sent == AVERROR(EAGAIN);
     while (!failed()) {
         const int ret = avcodec_receive_frame(path.decoder, frame);
         if (ret == AVERROR(EAGAIN)) {
             if (pending) {
                 pending = false;
-                if (avcodec_send_packet(path.decoder, packet) == AVERROR(EAGAIN)) break;
+                const int resent = avcodec_send_packet(path.decoder, packet);
+                if (resent == AVERROR(ENOMEM)) fail("Out of memory");
+                if (resent == AVERROR(EAGAIN) || resent == AVERROR(ENOMEM)) break;
                 continue;
             }
             break;
@@ -590,7 +695,7 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
     if (duration <= 0 && path.kind == StreamKind::Video) {
         // One frame of the input's rate, so that the last picture keeps its time on screen.
         AVRational rate = av_guess_frame_rate(input_.context(), path.input, nullptr);
-        if (rate.num <= 0 || rate.den <= 0) rate = path.encoder->framerate;
+        if (rate.num <= 0 || rate.den <= 0) rate = path.target.frameRate;
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
     }
     path.nextPts = pts + std::max<int64_t>(duration, 0);
@@ -614,6 +719,11 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
                                                           : buildAudioFilter(path, frame);
         if (!built) return false;
     }
+    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
+    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
+    if (path.kind == StreamKind::Video && path.deinterlacesKeptOnly && frame->interlaced_frame &&
+        droppedByRate(path, frame->pts, duration))
+        frame->interlaced_frame = 0;
     const int ret = path.filter.push(frame);
     if (ret < 0) {
         fail("Filtering failed: " + errorText(ret));
@@ -625,6 +735,10 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
 bool Transcoder::drainFilter(Path& path) {
     while (!failed()) {
         AVFrame* filtered = av_frame_alloc();
+        if (!filtered) {
+            fail("Out of memory");
+            return false;
+        }
         const int ret = path.filter.pull(filtered);
         if (ret < 0) {
             av_frame_free(&filtered);
@@ -634,14 +748,14 @@ bool Transcoder::drainFilter(Path& path) {
         }
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
-                av_rescale_q(filtered->pts, path.filter.outputTimeBase(), path.encoder->time_base);
+                av_rescale_q(filtered->pts, path.filter.outputTimeBase(), path.target.timeBase);
         if (!queue_.push(QueuedFrame{path.kind, filtered})) return false;
     }
     return false;
 }
 
 bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
-    const AVCodecContext* enc = path.encoder;
+    const Path::Target& enc = path.target;
     AVRational sar = frame->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
     const std::string source =
@@ -649,14 +763,11 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
         ":pix_fmt=" + std::to_string(frame->format) +
         ":time_base=" + ratioText(path.input->time_base) + ":pixel_aspect=" + ratioText(sar);
 
-    const bool sideways = path.rotation % 180 != 0;
-    const int uprightWidth = sideways ? frame->height : frame->width;
-    const int uprightHeight = sideways ? frame->width : frame->height;
     // The size the encoder was opened with, whatever size the decoded pictures come in.
     const int scaledWidth = path.scaledWidth;
     const int scaledHeight = path.scaledHeight;
     const PadBands& pads = options_.pads;
-    const AVRational rate = enc->framerate;
+    const AVRational rate = enc.frameRate;
 
     std::string fps = "fps=fps=" + ratioText(rate);
     if (path.filterFromStart) fps += ":start_time=0";
@@ -668,15 +779,14 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     std::string chain;
     if (options_.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
     if (dropping) chain += fps + ",";
-    // Shrinking averages the source pixels (area): sharp enough and several times cheaper than
-    // bicubic taps over a wide source. Enlarging interpolates (bicubic).
+    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer.
     if (path.rotation) chain += std::string(rotationFilters(path.rotation)) + ",";
-    const bool shrinking = scaledWidth <= uprightWidth && scaledHeight <= uprightHeight;
     chain += "scale=w=" + std::to_string(scaledWidth) + ":h=" + std::to_string(scaledHeight) +
-             ":flags=" + (shrinking ? "area" : "bicubic");
-    chain += ",format=pix_fmts=" + std::string(av_get_pix_fmt_name(enc->pix_fmt));
+             ":flags=bicubic";
+    chain += ",format=pix_fmts=" +
+             std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
     if (pads.left || pads.right || pads.top || pads.bottom)
-        chain += ",pad=w=" + std::to_string(enc->width) + ":h=" + std::to_string(enc->height) +
+        chain += ",pad=w=" + std::to_string(enc.width) + ":h=" + std::to_string(enc.height) +
                  ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +
                  ":color=black";
     if (!dropping) chain += "," + fps;
@@ -694,7 +804,7 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
 }
 
 bool Transcoder::buildAudioFilter(Path& path, const AVFrame* frame) {
-    const AVCodecContext* enc = path.encoder;
+    const Path::Target& enc = path.target;
     std::string source = "time_base=" + ratioText(path.input->time_base) +
                          ":sample_rate=" + std::to_string(frame->sample_rate) + ":sample_fmt=" +
                          av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
@@ -711,21 +821,24 @@ bool Transcoder::buildAudioFilter(Path& path, const AVFrame* frame) {
         chain += "=async=" + std::to_string(options_.asyncSamples);
         if (path.filterFromStart) chain += ":first_pts=0";
     }
-    chain += ",aformat=sample_fmts=" + std::string(av_get_sample_fmt_name(enc->sample_fmt)) +
-             ":sample_rates=" + std::to_string(enc->sample_rate) +
-             ":channel_layouts=" + layoutText(enc->ch_layout);
+    chain += ",aformat=sample_fmts=" +
+             std::string(av_get_sample_fmt_name(static_cast<AVSampleFormat>(enc.format))) +
+             ":sample_rates=" + std::to_string(enc.sampleRate) +
+             ":channel_layouts=" + layoutText(enc.layout);
 
     const int ret = path.filter.build("abuffer", source, chain, 1);
     if (ret < 0) {
         fail("Cannot set up the audio filters: " + errorText(ret));
         return false;
     }
-    if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
-        path.filter.setFrameSize(enc->frame_size);
+    if (enc.frameSize > 0) path.filter.setFrameSize(enc.frameSize);
     path.sampleRate = frame->sample_rate;
     path.format = frame->format;
     av_channel_layout_uninit(&path.layout);
-    av_channel_layout_copy(&path.layout, &frame->ch_layout);
+    if (av_channel_layout_copy(&path.layout, &frame->ch_layout) < 0) {
+        fail("Out of memory");
+        return false;
+    }
     return true;
 }
 
@@ -770,12 +883,17 @@ AVFrame* Transcoder::padLastAudioFrame(Path& path, AVFrame* frame) {
         return frame;
     // This encoder takes only whole frames: the short last one is completed with silence.
     AVFrame* full = av_frame_alloc();
+    if (!full) {
+        av_frame_free(&frame);
+        fail("Out of memory");
+        return nullptr;
+    }
     full->format = frame->format;
     full->sample_rate = frame->sample_rate;
     full->nb_samples = enc->frame_size;
     full->pts = frame->pts;
-    av_channel_layout_copy(&full->ch_layout, &frame->ch_layout);
-    if (av_frame_get_buffer(full, 0) < 0) {
+    if (av_channel_layout_copy(&full->ch_layout, &frame->ch_layout) < 0 ||
+        av_frame_get_buffer(full, 0) < 0) {
         av_frame_free(&full);
         av_frame_free(&frame);
         fail("Out of memory");

@@ -4,6 +4,7 @@
 #include "FrameQueue.h"
 #include "InputMedia.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Progress.h"
 
 #include <atomic>
@@ -47,8 +48,9 @@ private:
         int rotation = 0;         // clockwise degrees that make the pictures upright
         int64_t startOffset = 0;  // the input's start, in the input stream's time base
         int64_t nextPts = AV_NOPTS_VALUE;
-        bool dropsFrames = false;     // the output rate is below a steady input rate
-        int64_t nominalDuration = 0;  // of one input frame, in the input's time base
+        bool dropsFrames = false;           // the output rate is below a steady input rate
+        bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
+        int64_t nominalDuration = 0;        // of one input frame, in the input's time base
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
         AVChannelLayout layout{};
@@ -56,9 +58,24 @@ private:
         int64_t lastEncodedPts = AV_NOPTS_VALUE;
         int64_t lastDts = AV_NOPTS_VALUE;
         double endSeconds = 0;
+        // What the decoding side needs of the encoder, copied before the encoding thread starts
+        // so that the two threads never share the encoder's context.
+        struct Target {
+            AVRational timeBase{0, 1};
+            AVRational frameRate{0, 1};
+            int width = 0, height = 0;
+            int format = -1;  // pixel or sample format
+            int sampleRate = 0;
+            AVChannelLayout layout{};
+            int frameSize = 0;  // audio: every frame but the last has exactly this many samples
+        } target;
     };
 
     bool prepare();
+    void convert();
+    void encodeAllGuarded();
+    bool declaredEndReached(double reached) const;
+    static void copyTarget(Path& path);
     bool openOutputFormat();
     bool setupVideo();
     bool setupAudio();
@@ -66,6 +83,7 @@ private:
     void decodeAll();
     void decodePacket(Path& path, const AVPacket* packet);
     bool frameWillBeDropped(const Path& path, const AVPacket* packet) const;
+    static bool droppedByRate(const Path& path, int64_t start, int64_t duration);
     bool filterFrame(Path& path, AVFrame* frame);
     bool drainFilter(Path& path);
     bool buildVideoFilter(Path& path, const AVFrame* frame);
@@ -85,7 +103,7 @@ private:
     std::string outputUrl_;
     std::string formatName_;
     AVFormatContext* output_ = nullptr;
-    bool outputCreated_ = false;
+    OutputFile file_;
     Path video_;
     Path audio_;
     bool hasAudio_ = false;
@@ -96,6 +114,7 @@ private:
     std::string failure_;
     Progress progress_;
     long long framesEncoded_ = 0;
+    int64_t outputBytes_ = 0;
     AVPacket* encodedPacket_ = nullptr;  // used by the encoding thread only
 };
 

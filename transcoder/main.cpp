@@ -3,6 +3,7 @@
 #include "Description.h"
 #include "InputMedia.h"
 #include "Options.h"
+#include "StopSignals.h"
 #include "Transcoder.h"
 
 extern "C" {
@@ -16,6 +17,11 @@ extern "C" {
 int main(int argc, char** argv) {
     using namespace quenlix;
 
+    // Before anything is opened: a closed standard descriptor would be taken by the first file
+    // opened, and messages written to it would land in that file.
+    fillStandardDescriptors();
+    // Before any thread starts, so that every thread has the stop signals blocked.
+    watchStopSignals();
     // A reader that went away must not end a conversion half-way.
     std::signal(SIGPIPE, SIG_IGN);
     // The libraries' own messages could carry file names and tags; only our lines are printed.
@@ -36,5 +42,7 @@ int main(int argc, char** argv) {
         writeToStderr(describeMedia(media));
         return 0;
     }
-    return runConversion(parsed.options);
+    const int status = runConversion(parsed.options);
+    if (const int sig = stopSignal()) endBySignal(sig);
+    return status;
 }

@@ -131,4 +131,53 @@ void RunHarness::answerPrompt(QWidget* prompt) {
     }
 }
 
+RunRecorder::RunRecorder(ConversionRun& run) : run_(run) {
+    connect(&run, &ConversionRun::fileStarted, this,
+            [this](int index, int count, const QString& fileName) {
+                currentFiles = QStringLiteral("Files %1 of %2").arg(index + 1).arg(count);
+                currentName = fileName;
+            });
+    connect(&run, &ConversionRun::fileProgress, this, [this](int value) {
+        if (value == fileBar) return;  // a bar records changes only
+        fileBar = value;
+        fileBarValues.append(value);
+        if (value != 0) {
+            filesLabels.append(currentFiles);
+            fileNames.append(currentName);
+        }
+        if (onFileBarChange) QTimer::singleShot(0, this, [this] { onFileBarChange(); });
+    });
+    connect(&run, &ConversionRun::totalProgress, this, [this](int value) {
+        lastTotal = value;
+        if (value == totalBar) return;
+        totalBar = value;
+        totalBarValues.append(value);
+    });
+    run.AskOverwrite = [this](const QString& destination) -> std::uint8_t {
+        promptedFiles.append(destination);
+        const QString answer =
+            promptAnswers.isEmpty() ? QStringLiteral("close") : promptAnswers.takeFirst();
+        if (answer == QLatin1String("YesAnswearBtn")) return ConversionRun::AnswerYes;
+        if (answer == QLatin1String("NoAnswearBtn")) return ConversionRun::AnswerNo;
+        if (answer == QLatin1String("YesAllAnswearBtn")) return ConversionRun::AnswerYesAll;
+        if (answer == QLatin1String("NoAllAnswearBtn")) return ConversionRun::AnswerNoAll;
+        return ConversionRun::AnswerNone;
+    };
+}
+
+void RunRecorder::exec() {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [this] {
+        timedOut = true;
+        run_.Stop();
+    });
+    watchdog.start(120000);
+    run_.BeginConversion();
+}
+
+QString RunRecorder::totalLabel() const {
+    return lastTotal < 0 ? QString() : QStringLiteral("Total: %1%").arg(lastTotal);
+}
+
 }  // namespace quenlix::test

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "conversion/ProgressForm.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/forms/ProgressForm.h"
 #include "encoder/ConversionParameters.h"
 #include "encoder/FileInfoParser.h"
 
@@ -66,6 +67,43 @@ private:
     void answerPrompt(QWidget* prompt);
 
     TProgressFrm& form_;
+};
+
+// Runs one ConversionRun without a window and records what it reports the way the window shows
+// it: every value the two bars would take, the "Files i of N" and file name texts whenever the
+// file bar moved off 0, the last total, and each overwrite question, answered from a queue of
+// the prompt's button names ("close": closed without an answer).
+class RunRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RunRecorder(ConversionRun& run);
+
+    // Runs the job; returns when it is over. A run still going after two minutes is stopped and
+    // `timedOut` set, so a broken run fails instead of hanging.
+    void exec();
+
+    // "Total: p%" for the last total reported, empty before any.
+    QString totalLabel() const;
+
+    QStringList promptAnswers;
+    // Called (from the run's event loop) after each change of the file bar.
+    std::function<void()> onFileBarChange;
+
+    QList<int> fileBarValues;
+    QList<int> totalBarValues;
+    QStringList filesLabels;
+    QStringList fileNames;
+    QStringList promptedFiles;
+    int fileBar = 0;
+    int totalBar = 0;
+    int lastTotal = -1;
+    QString currentFiles;  // "Files i of N" of the file being converted
+    QString currentName;
+    bool timedOut = false;
+
+private:
+    ConversionRun& run_;
 };
 
 }  // namespace quenlix::test

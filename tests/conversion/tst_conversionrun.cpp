@@ -1,13 +1,17 @@
-// Conversion runs with a scripted stand-in for the encoder: which files are converted and where
-// to, the overwrite policies and the prompt, the bars and labels as progress arrives, Stop, the
-// destination folder, the after-conversion actions and the failure report.
+// Conversion runs with a scripted stand-in for the encoder, mostly through the run object alone:
+// which files are converted and where to, the overwrite policies and questions, progress as it
+// arrives, Stop, the after-conversion actions, the output check and the failure report; a few
+// through the window (its bars and labels, prompt, close box, failure box and folder).
 
 #include "RunHarness.h"
 
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
-#include "conversion/ProgressForm.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/forms/ProgressForm.h"
+#include "devices/DeviceFileLoader.h"
+#include "devices/DeviceOptions.h"
 #include "encoder/DurationParser.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -17,8 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QProgressBar>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +34,15 @@ using namespace quenlix;
 using namespace quenlix::test;
 
 namespace {
+
+// The description the fake encoder prints when the destination is probed.
+QByteArray description(const QString& duration, bool video = true) {
+    QByteArray script = "err Input #0, mp4, from 'x':\\n  Duration: " + duration.toLatin1() +
+                        ", start: 0.000000, bitrate: 300 kb/s\\n\n";
+    if (video) script += "err     Stream #0.0: Video: mpeg4, yuv420p, 320x240, 25.00 fps(r)\\n\n";
+    script += "err     Stream #0.1: Audio: aac, 22050 Hz, stereo, 64 kb/s\\n\n";
+    return script;
+}
 
 // A temporary program folder whose encoder is the fake one, a media folder (with a blank in its
 // name) for the sources and an output folder; every encoder start appends its arguments to one
@@ -46,6 +62,9 @@ struct Scene {
         QDir().mkpath(media);
         QDir().mkpath(out);
         argsLog = tmp.path() + QStringLiteral("/args.log");
+        // Any file without a script of its own describes itself as a 10-second video, so the
+        // outputs of the conversions below check out as complete.
+        writeFile(program + QStringLiteral("encoder/fake.script"), description("00:00:10.0"));
     }
     ~Scene() { setProgramFolder(QString()); }
 
@@ -54,6 +73,7 @@ struct Scene {
     // A source file with some bytes, and the fake encoder's script for its conversion.
     QString addSource(const QString& name, const QByteArray& script) const {
         const QString path = media + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
         writeFile(path, QByteArray(2048, 'v'));
         writeFakeScript(path, script);
         return path;
@@ -77,23 +97,7 @@ struct Scene {
         return result;
     }
     QList<QStringList> runs() const { return readRecords(argsLog); }
-
-    int messageBoxes() const {
-        int count = 0;
-        for (const auto& call : platform.dialogs.calls)
-            if (call.kind == QLatin1String("messageBox")) ++count;
-        return count;
-    }
 };
-
-// The description the fake encoder prints when the destination is probed.
-QByteArray description(const QString& duration, bool video = true) {
-    QByteArray script = "err Input #0, mp4, from 'x':\\n  Duration: " + duration.toLatin1() +
-                        ", start: 0.000000, bitrate: 300 kb/s\\n\n";
-    if (video) script += "err     Stream #0.0: Video: mpeg4, yuv420p, 320x240, 25.00 fps(r)\\n\n";
-    script += "err     Stream #0.1: Audio: aac, 22050 Hz, stereo, 64 kb/s\\n\n";
-    return script;
-}
 
 std::int32_t totalOf(const QList<TFileInfo>& files) {
     std::int32_t total = 0;
@@ -107,11 +111,11 @@ std::int32_t totalOf(const QList<TFileInfo>& files) {
 }
 
 // Hands the files over as the conversion list does: followed by one empty closing record.
-void load(TProgressFrm& form, const TCommonConversionParameters& parameters,
-          const QList<TFileInfo>& files) {
-    form.Parameters = parameters;
-    form.Files = files;
-    form.Files.append(TFileInfo{});
+template <typename Run>
+void load(Run& run, const TCommonConversionParameters& parameters, const QList<TFileInfo>& files) {
+    run.Parameters = parameters;
+    run.Files = files;
+    run.Files.append(TFileInfo{});
 }
 
 QByteArray contentOf(const QString& path) {
@@ -130,6 +134,13 @@ class TestConversionRun : public QObject {
 
 private Q_SLOTS:
     void init();
+    void roundHalfEven_data();
+    void roundHalfEven();
+    void progressChunk_data();
+    void progressChunk();
+    void destinationFile_data();
+    void destinationFile();
+    void deviceFormatsWritePlayerExtensions();
     void skippedFilesKeepTheirNumbers_data();
     void skippedFilesKeepTheirNumbers();
     void overwritePolicies_data();
@@ -160,10 +171,17 @@ private Q_SLOTS:
     void zeroDurations_data();
     void zeroDurations();
     void keepOriginalDatesCopiesTimes();
+    void outputsNeverOverwriteEachOtherOrListedSources_data();
+    void outputsNeverOverwriteEachOtherOrListedSources();
+    void shortOutputReportedAndKept();
+    void containerNamesWriteUsualExtensions_data();
+    void containerNamesWriteUsualExtensions();
+    void windowShowsProgress();
+    void outputCheckedOffTheRunThread();
 };
 
 void TestConversionRun::init() {
-    if (!QFileInfo::exists(fakeEncoderPath())) QSKIP("the fake encoder is not built");
+    QVERIFY2(QFileInfo::exists(fakeEncoderPath()), "the fake encoder is not built");
 }
 
 void TestConversionRun::skippedFilesKeepTheirNumbers_data() {
@@ -188,9 +206,9 @@ void TestConversionRun::skippedFilesKeepTheirNumbers() {
     if (skip == QLatin1String("empty")) QVERIFY(writeFile(scene.media + "b.avi", QByteArray()));
     p.TotalDuration = totalOf(files);
 
-    TProgressFrm form;
-    load(form, p, files);
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -199,8 +217,7 @@ void TestConversionRun::skippedFilesKeepTheirNumbers() {
     QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "c.mp4"}));
     if (skip == QLatin1String("policy"))
         QCOMPARE(contentOf(scene.media + "b.mp4"), QByteArray("old"));
-    QCOMPARE(scene.messageBoxes(), 0);
-    QVERIFY(!form.isVisible());
+    QCOMPARE(job.FailureReport(), QString());
 }
 
 void TestConversionRun::overwritePolicies_data() {
@@ -234,9 +251,9 @@ void TestConversionRun::overwritePolicies() {
     p.OverwriteMode = static_cast<std::uint8_t>(mode);
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.promptAnswers = answers;
     run.exec();
     QVERIFY(!run.timedOut);
@@ -286,9 +303,9 @@ void TestConversionRun::askAnswersOverARun() {
     p.OverwriteMode = 0;
     p.TotalDuration = totalOf(files);
 
-    TProgressFrm form;
-    load(form, p, files);
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
     run.promptAnswers = answers;
     run.exec();
     QVERIFY(!run.timedOut);
@@ -371,9 +388,9 @@ void TestConversionRun::newNames() {
     p.FileFormat = format;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -422,9 +439,9 @@ void TestConversionRun::destinationEqualsSource() {
         p.DestinationFolder = scene.media + QStringLiteral("./");
     }
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -441,9 +458,9 @@ void TestConversionRun::pspWritesMp4() {
     p.FileFormat = QStringLiteral("psp");
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -465,9 +482,9 @@ void TestConversionRun::emptyDestinationOverwrittenWithoutQuestion() {
     p.OverwriteMode = 0;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -487,15 +504,15 @@ void TestConversionRun::commandLineReachesEncoder() {
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    form.CurrentIndex = 0;
-    form.SourceFile = source;
-    form.DestinationFile = scene.out + "my clip.mp4";
-    const TEncoderCommand expected = form.BuildCommandLine();
-    form.SourceFile.clear();
-    form.DestinationFile.clear();
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    job.CurrentIndex = 0;
+    job.SourceFile = source;
+    job.DestinationFile = scene.out + "my clip.mp4";
+    const TEncoderCommand expected = job.BuildCommandLine();
+    job.SourceFile.clear();
+    job.DestinationFile.clear();
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -544,17 +561,17 @@ void TestConversionRun::barsFollowProgress() {
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = total;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, duration)});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, duration)});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(run.fileBarValues, fileBar);
     QCOMPARE(run.totalBarValues, totalBar);
-    QCOMPARE(labelOf(&form, "TotalProgressLabel")->text(), totalLabel);
-    QCOMPARE(labelOf(&form, "FileNameLabel")->text(), QStringLiteral("clip.avi"));
-    QCOMPARE(labelOf(&form, "CurrentConversingLabel")->text(), QStringLiteral("Files 1 of 1"));
+    QCOMPARE(run.totalLabel(), totalLabel);
+    QCOMPARE(run.currentName, QStringLiteral("clip.avi"));
+    QCOMPARE(run.currentFiles, QStringLiteral("Files 1 of 1"));
 }
 
 void TestConversionRun::overallBarNeverMovesBack() {
@@ -566,16 +583,16 @@ void TestConversionRun::overallBarNeverMovesBack() {
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = 200;  // the list says 20 s though file 1 runs for 15
 
-    TProgressFrm form;
-    load(form, p, {listedFile(first, "00:00:15.0"), listedFile(second, "00:00:05.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(first, "00:00:15.0"), listedFile(second, "00:00:05.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     // 10 s of 20 -> 50; 2.5 s would be 12; 15 s -> 75 (file 1 complete, the run continues
     // from 75); 0 s and 1 s of file 2 would not raise it; 2 s -> 85; 10 s -> 125, held at 100.
     QCOMPARE(run.totalBarValues, (QList<int>{50, 75, 85, 100}));
-    QCOMPARE(labelOf(&form, "TotalProgressLabel")->text(), QStringLiteral("Total: 100%"));
+    QCOMPARE(run.totalLabel(), QStringLiteral("Total: 100%"));
     // The file bar itself follows the encoder, down as well as up.
     QCOMPARE(run.fileBarValues, (QList<int>{67, 17, 100, 0, 40, 20, 100}));
 }
@@ -596,25 +613,22 @@ void TestConversionRun::stopDuringSecondOfThree() {
     p.DestinationFolder = scene.out;
     p.TotalDuration = 300;
 
-    TProgressFrm form;
-    load(form, p,
+    ConversionRun job;
+    load(job, p,
          {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0"), listedFile(c, "00:00:10.0")});
-    RunHarness run(form);
+    RunRecorder run(job);
     bool stopClicked = false;
     run.onFileBarChange = [&] {
-        if (!stopClicked &&
-            labelOf(&form, "CurrentConversingLabel")->text() == QLatin1String("Files 2 of 3") &&
-            barOf(&form, "FileConversionProgress")->value() > 0) {
+        if (!stopClicked && run.currentFiles == QLatin1String("Files 2 of 3") && run.fileBar > 0) {
             stopClicked = true;
-            stopButton(form)->click();
+            job.Stop();
         }
     };
     run.exec();
     QVERIFY(!run.timedOut);
     QVERIFY(stopClicked);
 
-    QVERIFY(form.Stopped);
-    QVERIFY(!form.isVisible());
+    QVERIFY(job.Stopped);
     QCOMPARE(scene.outputs(), (QStringList{scene.out + "a.mp4", scene.out + "b.mp4"}));
     QCOMPARE(QFileInfo(scene.out + "a.mp4").size(), 100);  // file 1's output stays
     QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));      // the partial output goes
@@ -623,8 +637,8 @@ void TestConversionRun::stopDuringSecondOfThree() {
     QVERIFY(!QFileInfo::exists(a));  // verified and deleted
     QVERIFY(QFileInfo::exists(b));   // the stopped file's source stays
     QVERIFY(QFileInfo::exists(c));
-    QVERIFY(scene.platform.shell.calls.isEmpty());
-    QCOMPARE(scene.messageBoxes(), 0);
+    QVERIFY(!job.OpensDestinationFolder());
+    QCOMPARE(job.FailureReport(), QString());
 }
 
 void TestConversionRun::destinationFolderOpening_data() {
@@ -733,6 +747,11 @@ void TestConversionRun::deleteSourceOnlyAfterVerifiedSuccess_data() {
         << "00:01:40.0" << 0 << 100 << description("00:01:38.0") << true;
     QTest::newRow("long file, more than 2 % short")
         << "00:01:40.0" << 0 << 100 << description("00:01:37.9") << false;
+    // Without a listed duration to measure against, the output needs only to show a picture.
+    QTest::newRow("listed duration unreadable")
+        << "unknown" << 0 << 100 << description("00:00:03.0") << true;
+    QTest::newRow("listed duration unreadable, output without a picture")
+        << "unknown" << 0 << 100 << description("00:00:10.0", false) << false;
     QTest::newRow("output says nothing")
         << "00:00:10.0" << 0 << 100 << QByteArray("exit 1\n") << false;
     QTest::newRow("unreadable description")
@@ -758,14 +777,19 @@ void TestConversionRun::deleteSourceOnlyAfterVerifiedSuccess() {
     p.DeleteSource = true;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, duration)});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, duration)});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(scene.outputs().size(), 1);
     QCOMPARE(!QFileInfo::exists(source), deleted);
+    // An output that was made but is not the whole file is reported as such, and kept.
+    const bool made = status == 0 && outputBytes > 0;
+    QCOMPARE(job.FailedFiles, made ? QStringList() : QStringList{source});
+    QCOMPARE(job.IncompleteFiles, made && !deleted ? QStringList{source} : QStringList());
+    if (made) QCOMPARE(QFileInfo(scene.media + "clip.mp4").size(), 100);
 }
 
 void TestConversionRun::failuresReported_data() {
@@ -808,9 +832,9 @@ void TestConversionRun::failuresReported() {
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = totalOf(files);
 
-    TProgressFrm form;
-    load(form, p, files);
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
@@ -822,21 +846,16 @@ void TestConversionRun::failuresReported() {
 
     QStringList failedSources;
     for (int number : failed) failedSources.append(sources.at(number - 1));
-    QCOMPARE(form.FailedFiles, failedSources);
-    if (failed.isEmpty()) {
-        QCOMPARE(scene.messageBoxes(), 0);
-        return;
+    QCOMPARE(job.FailedFiles, failedSources);
+    QVERIFY(job.IncompleteFiles.isEmpty());
+    // One line per failed file, in run order.
+    const QStringList lines = job.FailureReport().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), failedSources.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).contains(QLatin1Char('"') + failedSources.at(i) + QLatin1Char('"')),
+                 qPrintable(lines.at(i)));
+        QVERIFY(lines.at(i).contains(QStringLiteral("could not be converted")));
     }
-    QCOMPARE(scene.platform.dialogs.calls.size(), 1);
-    const auto& box = scene.platform.dialogs.calls.first();
-    QCOMPARE(box.kind, QStringLiteral("messageBox"));
-    QCOMPARE(box.caption, QStringLiteral("Warning"));
-    QCOMPARE(box.owner, &form);
-    QCOMPARE(box.icon, Dialogs::Icon::Warning);
-    QCOMPARE(box.buttons, int{Dialogs::Ok});
-    QCOMPARE(box.text.count(QStringLiteral("could not be converted")), failed.size());
-    for (int i = 0; i < sources.size(); ++i)
-        QCOMPARE(box.text.contains(sources.at(i)), failed.contains(i + 1));
 }
 
 void TestConversionRun::failureBoxComesBeforeFolder() {
@@ -870,8 +889,15 @@ void TestConversionRun::failureBoxComesBeforeFolder() {
     QVERIFY(!run.timedOut);
 
     QCOMPARE(dialogs.calls.size(), 1);
-    QVERIFY(dialogs.calls.first().text.contains(bad));
-    QVERIFY(!dialogs.calls.first().text.contains(good));
+    const auto& box = dialogs.calls.first();
+    QCOMPARE(box.kind, QStringLiteral("messageBox"));
+    QCOMPARE(box.caption, QStringLiteral("Warning"));
+    QCOMPARE(box.owner, &form);
+    QCOMPARE(box.icon, Dialogs::Icon::Warning);
+    QCOMPARE(box.buttons, int{Dialogs::Ok});
+    QCOMPARE(box.text, form.Conversion().FailureReport());
+    QVERIFY(box.text.contains(bad));
+    QVERIFY(!box.text.contains(good));
     QCOMPARE(dialogs.shellCallsAtBox, 0);
     QCOMPARE(scene.platform.shell.calls.size(), 1);
 }
@@ -885,14 +911,14 @@ void TestConversionRun::missingEncoderCountsAsFailure() {
     p.DeleteSource = true;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
-    QCOMPARE(form.FailedFiles, QStringList{source});
-    QCOMPARE(scene.messageBoxes(), 1);
+    QCOMPARE(job.FailedFiles, QStringList{source});
+    QVERIFY(job.FailureReport().contains(source));
     QVERIFY(QFileInfo::exists(source));
 }
 
@@ -923,16 +949,16 @@ void TestConversionRun::zeroDurations() {
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = total;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, duration)});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, duration)});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(run.fileBarValues, fileBar);
     QCOMPARE(run.totalBarValues, totalBar);
-    QCOMPARE(labelOf(&form, "TotalProgressLabel")->text(), totalLabel);
-    QVERIFY(form.FailedFiles.isEmpty());
+    QCOMPARE(run.totalLabel(), totalLabel);
+    QVERIFY(job.FailedFiles.isEmpty());
 }
 
 void TestConversionRun::keepOriginalDatesCopiesTimes() {
@@ -950,14 +976,378 @@ void TestConversionRun::keepOriginalDatesCopiesTimes() {
     p.KeepOriginalDates = true;
     p.TotalDuration = 100;
 
-    TProgressFrm form;
-    load(form, p, {listedFile(source, "00:00:10.0")});
-    RunHarness run(form);
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(QFileInfo(scene.media + "clip.mp4").lastModified(), past);
     QVERIFY(scene.runs().value(0).contains(QStringLiteral("-timestamp")));
+}
+
+void TestConversionRun::outputsNeverOverwriteEachOtherOrListedSources_data() {
+    QTest::addColumn<QStringList>("sources");  // in list order, below the media folder
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("destinationMode");
+    QTest::addColumn<QStringList>("outputs");  // written, in order
+    QTest::addColumn<QStringList>("deleted");  // sources gone after the run
+
+    const QStringList both{"movie.avi", "movie.mkv"};
+    const QStringList outputs{"movie.mp4", "movie_1.mp4"};
+    QTest::newRow("one name from two sources, Ask") << both << 0 << 0 << outputs << both;
+    QTest::newRow("one name from two sources, Replace") << both << 1 << 0 << outputs << both;
+    QTest::newRow("one name from two sources, Skip") << both << 2 << 0 << outputs << both;
+    QTest::newRow("one name from two sources, New name") << both << 3 << 0 << outputs << both;
+    QTest::newRow("two folders into one") << QStringList{"movie.avi", "sub/movie.avi"} << 1 << 1
+                                          << QStringList{"out:movie.mp4", "out:movie_1.mp4"}
+                                          << QStringList{"movie.avi", "sub/movie.avi"};
+
+    const QStringList listed{"a.avi", "a.mp4"};
+    QTest::newRow("listed source later, Ask")
+        << listed << 0 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
+    QTest::newRow("listed source later, Replace")
+        << listed << 1 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
+    QTest::newRow("listed source later, Skip")
+        << listed << 2 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
+    // a.mp4 is its own destination: under New name it gets the next free name after a_1.mp4.
+    QTest::newRow("listed source later, New name")
+        << listed << 3 << 0 << QStringList{"a_1.mp4", "a_1_1.mp4"} << listed;
+    QTest::newRow("listed source earlier, Replace")
+        << QStringList{"a.mp4", "a.avi"} << 1 << 0 << QStringList{"a_1.mp4"}
+        << QStringList{"a.avi"};
+}
+
+void TestConversionRun::outputsNeverOverwriteEachOtherOrListedSources() {
+    QFETCH(QStringList, sources);
+    QFETCH(int, mode);
+    QFETCH(int, destinationMode);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, deleted);
+
+    Scene scene;
+    QVERIFY(scene.ready());
+    QList<TFileInfo> files;
+    QList<QByteArray> originals;
+    for (const QString& name : sources) {
+        files.append(listedFile(scene.addSource(name, scene.convert({"5.0"})), "00:00:10.0"));
+        originals.append(contentOf(scene.media + name));
+    }
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
+    p.DestinationFolder = scene.out;
+    p.DeleteSource = true;
+    p.TotalDuration = totalOf(files);
+
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QStringList expected;
+    for (const QString& output : outputs)
+        expected.append(output.startsWith(QLatin1String("out:")) ? scene.out + output.mid(4)
+                                                                 : scene.media + output);
+    QCOMPARE(scene.outputs(), expected);
+    for (const QString& output : expected) QCOMPARE(QFileInfo(output).size(), 100);
+    QVERIFY(run.promptedFiles.isEmpty());
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString path = scene.media + sources.at(i);
+        if (deleted.contains(sources.at(i))) {
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        } else {
+            QCOMPARE(contentOf(path), originals.at(i));
+        }
+    }
+    QCOMPARE(job.FailureReport(), QString());
+}
+
+void TestConversionRun::shortOutputReportedAndKept() {
+    // The source was cut after it was listed: the encoder ends well, but the output is short.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString good = scene.addSource("good.avi", scene.convert({"5.0"}));
+    const QString cut = scene.addSource("cut.avi", scene.convert({"2.9"}));
+    QVERIFY(writeFakeScript(scene.media + "cut.mp4", description("00:00:02.9")));
+    TCommonConversionParameters p = baseParameters();
+    p.DeleteSource = true;
+    p.TotalDuration = 200;
+
+    ConversionRun job;
+    load(job, p, {listedFile(good, "00:00:10.0"), listedFile(cut, "00:00:10.0")});
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QVERIFY(!QFileInfo::exists(good));
+    QVERIFY(QFileInfo::exists(cut));                           // never deleted
+    QCOMPARE(QFileInfo(scene.media + "cut.mp4").size(), 100);  // kept for the user
+    QCOMPARE(job.IncompleteFiles, QStringList{cut});
+    QVERIFY(job.FailedFiles.isEmpty());
+    const QString report = job.FailureReport();
+    QVERIFY2(!report.contains(QLatin1Char('\n')) && report.contains(cut) &&
+                 report.contains(QStringLiteral("incompletely")),
+             qPrintable(report));
+}
+
+void TestConversionRun::containerNamesWriteUsualExtensions_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("existing");  // an older output in the way, or empty
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("prompted");
+
+    QTest::newRow("ipod") << "ipod" << 1 << QStringList{} << ""
+                          << "movie.m4v"
+                          << "";
+    QTest::newRow("matroska") << "matroska" << 1 << QStringList{} << ""
+                              << "movie.mkv"
+                              << "";
+    QTest::newRow("mpegts") << "mpegts" << 1 << QStringList{} << ""
+                            << "movie.ts"
+                            << "";
+    QTest::newRow("matroska, New name") << "matroska" << 3 << QStringList{} << "movie.mkv"
+                                        << "movie_1.mkv"
+                                        << "";
+    QTest::newRow("ipod, Ask") << "ipod" << 0 << QStringList{"YesAnswearBtn"} << "movie.m4v"
+                               << "movie.m4v"
+                               << "movie.m4v";
+    QTest::newRow("ipod, Skip") << "ipod" << 2 << QStringList{} << "movie.m4v"
+                                << ""
+                                << "";
+}
+
+void TestConversionRun::containerNamesWriteUsualExtensions() {
+    QFETCH(QString, format);
+    QFETCH(int, mode);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, existing);
+    QFETCH(QString, output);
+    QFETCH(QString, prompted);
+
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
+    if (!existing.isEmpty()) QVERIFY(writeFile(scene.media + existing, "old"));
+    TCommonConversionParameters p = baseParameters();
+    p.FileFormat = format;
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.TotalDuration = 100;
+
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
+    run.promptAnswers = answers;
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QCOMPARE(scene.outputs(), output.isEmpty() ? QStringList() : QStringList{scene.media + output});
+    QCOMPARE(run.promptedFiles,
+             prompted.isEmpty() ? QStringList() : QStringList{scene.media + prompted});
+    if (!output.isEmpty()) {
+        // The encoder still gets the container's own name.
+        const QStringList args = scene.runs().first();
+        QCOMPARE(args.value(args.indexOf(QStringLiteral("-f")) + 1), format);
+    }
+}
+
+void TestConversionRun::windowShowsProgress() {
+    // The window shows what the run reports: the bars, the total, the file and its number.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString first = scene.addSource("a.avi", scene.convert({"10.0", "2.5", "15.0"}));
+    const QString second = scene.addSource("b.avi", scene.convert({"0.0", "2.0", "10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 200;
+
+    TProgressFrm form;
+    load(form, p, {listedFile(first, "00:00:15.0"), listedFile(second, "00:00:05.0")});
+    RunHarness run(form);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QCOMPARE(run.totalBarValues, (QList<int>{50, 75, 85, 100}));
+    QCOMPARE(run.fileBarValues, (QList<int>{67, 17, 100, 0, 40, 100}));
+    QCOMPARE(run.filesLabels, (QStringList{"Files 1 of 2", "Files 1 of 2", "Files 1 of 2",
+                                           "Files 2 of 2", "Files 2 of 2"}));
+    QCOMPARE(run.fileNames.last(), QStringLiteral("b.avi"));
+    QCOMPARE(labelOf(&form, "TotalProgressLabel")->text(), QStringLiteral("Total: 100%"));
+    QVERIFY(!form.isVisible());
+}
+
+void TestConversionRun::outputCheckedOffTheRunThread() {
+    // Describing the output takes its time (here the stand-in waits before it answers); the
+    // run's thread keeps serving its events meanwhile.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("clip.avi", scene.convert({"5.0"}));
+    const QString probeLog = scene.tmp.path() + QStringLiteral("/probe.log");
+    QVERIFY(writeFakeScript(
+        scene.media + "clip.mp4",
+        "args " + probeLog.toUtf8() + "\nsleep 1500\n" + description("00:00:10.0")));
+    TCommonConversionParameters p = baseParameters();
+    p.DeleteSource = true;
+    p.TotalDuration = 100;
+
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    RunRecorder run(job);
+    // Counts the turns of the run's event loop taken while the description is awaited.
+    int servedWhileProbing = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(probeLog) && job.IsRunning()) ++servedWhileProbing;
+    });
+    poll.start(20);
+    run.exec();
+    poll.stop();
+    QVERIFY(!run.timedOut);
+
+    QCOMPARE(readRecords(probeLog).size(), 1);  // the output was described once
+    QVERIFY(!QFileInfo::exists(source));        // and found whole
+    QVERIFY2(servedWhileProbing > 0, "the run's thread waited for the description");
+}
+
+void TestConversionRun::roundHalfEven_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("rounded");
+    QTest::newRow("0.5") << 0.5 << qint64{0};
+    QTest::newRow("1.5") << 1.5 << qint64{2};
+    QTest::newRow("2.5") << 2.5 << qint64{2};
+    QTest::newRow("72.5") << 72.5 << qint64{72};
+    QTest::newRow("73.5") << 73.5 << qint64{74};
+    QTest::newRow("49.4") << 49.4 << qint64{49};
+    QTest::newRow("49.6") << 49.6 << qint64{50};
+    QTest::newRow("100") << 100.0 << qint64{100};
+}
+
+void TestConversionRun::roundHalfEven() {
+    QFETCH(double, value);
+    QFETCH(qint64, rounded);
+    QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
+}
+
+void TestConversionRun::progressChunk_data() {
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("tenths");
+    QTest::newRow("progress line")
+        << QByteArray("frame=  1 size= 1kB time=12.3 bitrate= 1.0kbits/s\r") << true << qint64{123};
+    QTest::newRow("no marker") << QByteArray("Press [q] to stop\r\n") << false << qint64{0};
+    QTest::newRow("first marker counts")
+        << QByteArray("time=1.0 b=1\rtime=9.0 b=1\r") << true << qint64{10};
+    QByteArray afterNul("frame=1");
+    afterNul.append('\0').append(" time=5.0 bitrate=1\r");
+    QTest::newRow("marker after a NUL is not read") << afterNul << false << qint64{0};
+    QTest::newRow("whole seconds only") << QByteArray("time=42 bitrate=1\r") << true << qint64{420};
+    QTest::newRow("leading digits of a ragged value")
+        << QByteArray("time=7x.3y bitrate=1\r") << true << qint64{73};
+    QTest::newRow("nothing after the marker") << QByteArray("time= x\r\n") << false << qint64{0};
+    QTest::newRow("marker in the chunk's last characters")
+        << QByteArray("frame=1 time=") << false << qint64{0};
+    QTest::newRow("chunk end cuts the value") << QByteArray("time=12.3") << true << qint64{120};
+    QTest::newRow("hours in seconds")
+        << QByteArray("time=3723.4 bitrate=1\r") << true << qint64{37234};
+}
+
+void TestConversionRun::progressChunk() {
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, read);
+    QFETCH(qint64, tenths);
+    std::int64_t value = -1;
+    QCOMPARE(ConversionRun::ParseProgressTenths(chunk, value), read);
+    if (read) QCOMPARE(qint64{value}, tenths);
+}
+
+void TestConversionRun::destinationFile_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("destinationMode");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("beside the source") << "/v/holiday.avi"
+                                       << "mp4" << 0 << "/v/holiday.mp4";
+    QTest::newRow("last point only") << "/v/my.clip.avi"
+                                     << "3gp" << 0 << "/v/my.clip.3gp";
+    QTest::newRow("no extension") << "/v/clip"
+                                  << "mp4" << 0 << "/v/clip.mp4";
+    QTest::newRow("point in the folder only") << "/v.d/clip"
+                                              << "avi" << 0 << "/v.d/clip.avi";
+    QTest::newRow("psp writes mp4") << "/v/game.avi"
+                                    << "psp" << 0 << "/v/game.mp4";
+    QTest::newRow("to the folder") << "/v/holiday.avi"
+                                   << "mp4" << 1 << "/out/holiday.mp4";
+    QTest::newRow("psp to the folder") << "/v/game.mkv"
+                                       << "psp" << 1 << "/out/game.mp4";
+    QTest::newRow("folder without a separator") << "/v/holiday.avi"
+                                                << "mp4" << 1 << "/out/holiday.mp4";
+    QTest::newRow("folder with two separators") << "/v/holiday.avi"
+                                                << "mp4" << 1 << "/out//holiday.mp4";
+    QTest::newRow("ipod writes m4v") << "/v/holiday.avi"
+                                     << "ipod" << 0 << "/v/holiday.m4v";
+    QTest::newRow("matroska writes mkv") << "/v/holiday.avi"
+                                         << "matroska" << 0 << "/v/holiday.mkv";
+    QTest::newRow("mpegts writes ts") << "/v/holiday.avi"
+                                      << "mpegts" << 1 << "/out/holiday.ts";
+    QTest::newRow("3gp keeps its name") << "/v/holiday.avi"
+                                        << "3gp" << 0 << "/v/holiday.3gp";
+}
+
+void TestConversionRun::destinationFile() {
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(int, destinationMode);
+    QFETCH(QString, destination);
+    TCommonConversionParameters p = baseParameters();
+    p.FileFormat = format;
+    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
+    // The row names how the folder is written; the output always has one separator before it.
+    p.DestinationFolder = QStringLiteral("/out/");
+    if (QTest::currentDataTag() == QLatin1String("folder without a separator"))
+        p.DestinationFolder = QStringLiteral("/out");
+    if (QTest::currentDataTag() == QLatin1String("folder with two separators")) {
+        p.DestinationFolder = QStringLiteral("/out//");
+        destination = QStringLiteral("/out/holiday.mp4");
+    }
+    QCOMPARE(ConversionRun::DestinationFileFor(source, p), destination);
+}
+
+void TestConversionRun::deviceFormatsWritePlayerExtensions() {
+    // Every container a shipped device profile names gives an output name whose extension the
+    // system's file type database knows as video, as players and file managers do.
+    QSet<QString> formats;
+    for (const char* file :
+         {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat", "GameConsole.dat"}) {
+        const QString path = QStringLiteral(QUENLIX_BIN_DIR "/") + QLatin1String(file);
+        QDomDocument document;
+        LoadDeviceFile(path, document);
+        TDeviceOptionsStorage store(document);
+        for (const QString& manufacturer : store.GetManufacturerNames()) {
+            for (const QString& name : store.GetModelNames(manufacturer)) {
+                TDeviceModel model;
+                QVERIFY(store.GetModelInfo(name, manufacturer, model));
+                QVERIFY2(!model.FileFormat.isEmpty(), qPrintable(path + ": " + name));
+                formats.insert(model.FileFormat);
+            }
+        }
+    }
+    QVERIFY(!formats.isEmpty());
+    const QMimeDatabase mime;
+    for (const QString& format : formats) {
+        TCommonConversionParameters p = baseParameters();
+        p.FileFormat = format;
+        const QString output = ConversionRun::DestinationFileFor(QStringLiteral("/v/clip.avi"), p);
+        QVERIFY2(output.startsWith(QLatin1String("/v/clip.")), qPrintable(output));
+        bool video = false;
+        for (const QMimeType& type : mime.mimeTypesForFileName(output)) {
+            QStringList names = type.aliases();
+            names.append(type.name());
+            for (const QString& name : names) video = video || name.startsWith("video/");
+        }
+        QVERIFY2(video, qPrintable(format + " writes " + output));
+    }
 }
 
 QTEST_MAIN(TestConversionRun)

@@ -1,12 +1,13 @@
 // The progress window and the overwrite prompt on their own: controls by name, texts and places,
-// the time texts, the estimate, the progress reading, destination names and the prompt's answers.
+// the time texts, the estimate, and the prompt: its answers and how it shows long names.
 
 #include "RunHarness.h"
 
-#include "conversion/OverwriteFilePromtForm.h"
-#include "conversion/ProgressForm.h"
+#include "conversion/forms/OverwriteFilePromtForm.h"
+#include "conversion/forms/ProgressForm.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,15 +32,11 @@ private Q_SLOTS:
     void elapsedTimerShowsElapsedText();
     void estimateNeverBelowElapsed_data();
     void estimateNeverBelowElapsed();
-    void roundHalfEven_data();
-    void roundHalfEven();
-    void progressChunk_data();
-    void progressChunk();
-    void destinationFile_data();
-    void destinationFile();
     void promptControls_data();
     void promptControls();
     void promptShowsNameAndFolder();
+    void promptElidesLongNames_data();
+    void promptElidesLongNames();
     void promptAnswers_data();
     void promptAnswers();
     void promptCloseBoxLeavesNoAnswer();
@@ -195,90 +192,6 @@ void TestProgressForm::estimateNeverBelowElapsed() {
     QCOMPARE(labelOf(&form, "EstimatedTimeLabel")->text(), text);
 }
 
-void TestProgressForm::roundHalfEven_data() {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<qint64>("rounded");
-    QTest::newRow("0.5") << 0.5 << qint64{0};
-    QTest::newRow("1.5") << 1.5 << qint64{2};
-    QTest::newRow("2.5") << 2.5 << qint64{2};
-    QTest::newRow("72.5") << 72.5 << qint64{72};
-    QTest::newRow("73.5") << 73.5 << qint64{74};
-    QTest::newRow("49.4") << 49.4 << qint64{49};
-    QTest::newRow("49.6") << 49.6 << qint64{50};
-    QTest::newRow("100") << 100.0 << qint64{100};
-}
-
-void TestProgressForm::roundHalfEven() {
-    QFETCH(double, value);
-    QFETCH(qint64, rounded);
-    QCOMPARE(TProgressFrm::RoundHalfEven(value), rounded);
-}
-
-void TestProgressForm::progressChunk_data() {
-    QTest::addColumn<QByteArray>("chunk");
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<qint64>("tenths");
-    QTest::newRow("progress line")
-        << QByteArray("frame=  1 size= 1kB time=12.3 bitrate= 1.0kbits/s\r") << true << qint64{123};
-    QTest::newRow("no marker") << QByteArray("Press [q] to stop\r\n") << false << qint64{0};
-    QTest::newRow("first marker counts")
-        << QByteArray("time=1.0 b=1\rtime=9.0 b=1\r") << true << qint64{10};
-    QByteArray afterNul("frame=1");
-    afterNul.append('\0').append(" time=5.0 bitrate=1\r");
-    QTest::newRow("marker after a NUL is not read") << afterNul << false << qint64{0};
-    QTest::newRow("whole seconds only") << QByteArray("time=42 bitrate=1\r") << true << qint64{420};
-    QTest::newRow("leading digits of a ragged value")
-        << QByteArray("time=7x.3y bitrate=1\r") << true << qint64{73};
-    QTest::newRow("nothing after the marker") << QByteArray("time= x\r\n") << false << qint64{0};
-    QTest::newRow("marker in the chunk's last characters")
-        << QByteArray("frame=1 time=") << false << qint64{0};
-    QTest::newRow("chunk end cuts the value") << QByteArray("time=12.3") << true << qint64{120};
-    QTest::newRow("hours in seconds")
-        << QByteArray("time=3723.4 bitrate=1\r") << true << qint64{37234};
-}
-
-void TestProgressForm::progressChunk() {
-    QFETCH(QByteArray, chunk);
-    QFETCH(bool, read);
-    QFETCH(qint64, tenths);
-    std::int64_t value = -1;
-    QCOMPARE(TProgressFrm::ParseProgressTenths(chunk, value), read);
-    if (read) QCOMPARE(qint64{value}, tenths);
-}
-
-void TestProgressForm::destinationFile_data() {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<int>("destinationMode");
-    QTest::addColumn<QString>("destination");
-    QTest::newRow("beside the source") << "/v/holiday.avi"
-                                       << "mp4" << 0 << "/v/holiday.mp4";
-    QTest::newRow("last point only") << "/v/my.clip.avi"
-                                     << "3gp" << 0 << "/v/my.clip.3gp";
-    QTest::newRow("no extension") << "/v/clip"
-                                  << "mp4" << 0 << "/v/clip.mp4";
-    QTest::newRow("point in the folder only") << "/v.d/clip"
-                                              << "avi" << 0 << "/v.d/clip.avi";
-    QTest::newRow("psp writes mp4") << "/v/game.avi"
-                                    << "psp" << 0 << "/v/game.mp4";
-    QTest::newRow("to the folder") << "/v/holiday.avi"
-                                   << "mp4" << 1 << "/out/holiday.mp4";
-    QTest::newRow("psp to the folder") << "/v/game.mkv"
-                                       << "psp" << 1 << "/out/game.mp4";
-}
-
-void TestProgressForm::destinationFile() {
-    QFETCH(QString, source);
-    QFETCH(QString, format);
-    QFETCH(int, destinationMode);
-    QFETCH(QString, destination);
-    TCommonConversionParameters p = baseParameters();
-    p.FileFormat = format;
-    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
-    p.DestinationFolder = QStringLiteral("/out/");
-    QCOMPARE(TProgressFrm::DestinationFileFor(source, p), destination);
-}
-
 void TestProgressForm::promptControls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("place");
@@ -330,6 +243,48 @@ void TestProgressForm::promptShowsNameAndFolder() {
              QStringLiteral("NoAnswearBtn"));
     QCOMPARE(yes->nextInFocusChain()->nextInFocusChain()->nextInFocusChain()->objectName(),
              QStringLiteral("NoAllAnswearBtn"));
+}
+
+void TestProgressForm::promptElidesLongNames_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short") << "/home/ann/Videos/holiday.mp4" << false;
+    QTest::newRow("long name and folder")
+        << "/home/ann/Videos/Family gatherings and birthdays/2009 summer holiday at the lake, "
+           "second week, with grandparents.mp4"
+        << true;
+}
+
+void TestProgressForm::promptElidesLongNames() {
+    QFETCH(QString, fileName);
+    QFETCH(bool, elided);
+    TOverwriteFilePromt prompt;
+    prompt.FileName = fileName;
+    prompt.show();
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const struct {
+        const char* label;
+        QString whole;
+    } parts[] = {{"FileNameLbl", fileName.mid(slash + 1)},
+                 {"FilePathLbl", fileName.left(slash + 1)}};
+    for (const auto& part : parts) {
+        QLabel* label = labelOf(&prompt, part.label);
+        const QString shown = label->text();
+        // The text fits its label, and the label's tool tip names the whole path.
+        QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(shown) <= label->width(),
+                 qPrintable(shown));
+        QVERIFY(QRect(0, 0, 285, 177).contains(label->geometry()));
+        QCOMPARE(label->toolTip(), fileName);
+        if (!elided) {
+            QCOMPARE(shown, part.whole);
+            continue;
+        }
+        // Cut in the middle: both ends of the whole text stay.
+        const qsizetype mark = shown.indexOf(QChar(0x2026));
+        QVERIFY2(mark > 0 && mark < shown.size() - 1, qPrintable(shown));
+        QVERIFY(part.whole.startsWith(shown.left(mark)));
+        QVERIFY(part.whole.endsWith(shown.mid(mark + 1)));
+    }
 }
 
 void TestProgressForm::promptAnswers_data() {

@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 
 #include "common/helpers.h"
-#include "conversion/ProgressForm.h"
+#include "conversion/forms/ProgressForm.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
@@ -267,6 +267,14 @@ void TestRealConversion::deleteSourceAfterGoodConversionOnly() {
     QVERIFY(QFileInfo::exists(garbage));
     QVERIFY(form.FailedFiles.contains(garbage));
     QVERIFY(!form.FailedFiles.contains(good));
+    // The end-of-run box names the short one as converted incompletely, and only it.
+    QCOMPARE(platform.dialogs.calls.size(), 1);
+    const QStringList lines = platform.dialogs.calls.first().text.split(QLatin1Char('\n'));
+    QStringList incomplete;
+    for (const QString& line : lines)
+        if (line.contains(QStringLiteral("incompletely"))) incomplete.append(line);
+    QCOMPARE(incomplete.size(), 1);
+    QVERIFY2(incomplete.first().contains(cut), qPrintable(incomplete.first()));
 }
 
 QTEST_MAIN(TestRealConversion)

@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "app/Skin.h"
-#include "conversion/OverwriteFilePromtForm.h"
-#include "conversion/ProgressForm.h"
+#include "conversion/forms/OverwriteFilePromtForm.h"
+#include "conversion/forms/ProgressForm.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"

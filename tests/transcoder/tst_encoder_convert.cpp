@@ -83,6 +83,8 @@ private Q_SLOTS:
     void creationTimeFromLocalTimestamp();
     void deinterlacesOnlyInterlacedFrames_data();
     void deinterlacesOnlyInterlacedFrames();
+    void picturesMatchFfmpegFilters_data();
+    void picturesMatchFfmpegFilters();
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
     void turnsPicturesStoredOnTheirSide();
@@ -526,6 +528,50 @@ void TestEncoderConvert::deinterlacesOnlyInterlacedFrames() {
     const QByteArray b = videoFramesHash(deinterlaced);
     QVERIFY(a.count('\n') > 10);
     QCOMPARE(a != b, changed);
+}
+
+void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("deinterlace");
+    QTest::newRow("interlaced, 25 to 15 fps")
+        << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true;
+    QTest::newRow("interlaced, 25 to 10 fps")
+        << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true;
+    QTest::newRow("interlaced, same rate")
+        << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true;
+    QTest::newRow("progressive, 30 to 25 fps")
+        << QStringLiteral("hd.mp4") << QStringLiteral("25") << false;
+}
+
+void TestEncoderConvert::picturesMatchFfmpegFilters() {
+    // Uncompressed pictures show every filter step exactly: deinterlacing, the frame rate and
+    // the bicubic shrinking must give ffmpeg's own pictures, also where pictures that will be
+    // dropped are spared part of the work.
+    QFETCH(QString, source);
+    QFETCH(QString, rate);
+    QFETCH(bool, deinterlace);
+    const QString output = path(QStringLiteral("raw_pictures.avi"));
+    QStringList args{QStringLiteral("-i"),      path(source),
+                     QStringLiteral("-f"),      QStringLiteral("avi"),
+                     QStringLiteral("-s"),      QStringLiteral("176x144"),
+                     QStringLiteral("-vcodec"), QStringLiteral("rawvideo"),
+                     QStringLiteral("-r"),      rate};
+    if (deinterlace) args << QStringLiteral("-deinterlace");
+    const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+
+    QString filters = QStringLiteral("fps=%1,scale=176:144:flags=bicubic").arg(rate);
+    if (deinterlace)
+        filters.prepend(QStringLiteral("yadif=mode=send_frame:parity=auto:deint=interlaced,"));
+    const QString reference = path(QStringLiteral("raw_reference.avi"));
+    QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
+                         QStringLiteral("-vf"), filters, QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                         QStringLiteral("rawvideo"), reference}));
+    const QByteArray ours = videoFramesHash(output);
+    QVERIFY(ours.count('\n') >= 9);
+    QCOMPARE(ours, videoFramesHash(reference));
 }
 
 void TestEncoderConvert::commaDecimalsAndCodecNames() {

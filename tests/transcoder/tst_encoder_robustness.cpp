@@ -4,9 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <cmath>
 #include <csignal>
 
@@ -66,7 +69,17 @@ private Q_SLOTS:
     void bareEnvironments_data();
     void bareEnvironments();
     void nothingIsReadFromStandardInput();
-    void endsWhenKilled();
+    void stopSignalsRemoveTheOutput_data();
+    void stopSignalsRemoveTheOutput();
+    void failedReplaceKeepsTheFile();
+    void outputMustBeARegularFile_data();
+    void outputMustBeARegularFile();
+    void closedStandardDescriptors_data();
+    void closedStandardDescriptors();
+    void onlyConvertedStreamsSetTheLength_data();
+    void onlyConvertedStreamsSetTheLength();
+    void zeroValuesAreNamed_data();
+    void zeroValuesAreNamed();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -104,6 +117,42 @@ void TestEncoderRobustness::initTestCase() {
                         << path(QStringLiteral("source.ts"))));
     QVERIFY(makeFixture(
         {f, lavfi, i, QStringLiteral("sine=duration=2"), path(QStringLiteral("audio_only.mp3"))}));
+    // A subtitle cue long after the end of the pictures and the sound.
+    QFile cue(path(QStringLiteral("late.srt")));
+    QVERIFY(cue.open(QIODevice::WriteOnly));
+    cue.write("1\n00:00:09,000 --> 00:00:10,000\nlate cue\n");
+    cue.close();
+    QVERIFY(makeFixture({f,
+                         lavfi,
+                         i,
+                         QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"),
+                         f,
+                         lavfi,
+                         i,
+                         QStringLiteral("sine=sample_rate=44100:duration=2"),
+                         i,
+                         path(QStringLiteral("late.srt")),
+                         QStringLiteral("-map"),
+                         QStringLiteral("0"),
+                         QStringLiteral("-map"),
+                         QStringLiteral("1"),
+                         QStringLiteral("-map"),
+                         QStringLiteral("2"),
+                         QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"),
+                         QStringLiteral("-preset"),
+                         QStringLiteral("ultrafast"),
+                         QStringLiteral("-c:a"),
+                         QStringLiteral("aac"),
+                         QStringLiteral("-c:s"),
+                         QStringLiteral("mov_text"),
+                         path(QStringLiteral("late_cue.mp4"))}));
+    // Sound that goes on after the pictures end.
+    QVERIFY(makeFixture(
+        {f, lavfi, i, QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"), f, lavfi, i,
+         QStringLiteral("sine=sample_rate=44100:duration=4"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+         QStringLiteral("-c:a"), QStringLiteral("aac"), path(QStringLiteral("long_sound.mp4"))}));
     QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=320x240:rate=25:duration=40"),
                          QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
                          QStringLiteral("10"), path(QStringLiteral("long.avi"))}));
@@ -151,6 +200,15 @@ void TestEncoderRobustness::badOptions_data() {
                                 << QStringLiteral("-vcodec") << QStringLiteral("h263")
                                 << QStringLiteral("-s") << QStringLiteral("176x142"))
         << QStringLiteral("176x142");
+    QTest::newRow("frame rate far too high")
+        << (QStringList(device) << QStringLiteral("-r") << QStringLiteral("1000000"))
+        << QStringLiteral("-r: 1000000");
+    QTest::newRow("frame rate just above a device's")
+        << (QStringList(device) << QStringLiteral("-r") << QStringLiteral("65535"))
+        << QStringLiteral("-r: 65535");
+    QTest::newRow("frame rate below one picture a second")
+        << (QStringList(device) << QStringLiteral("-r") << QStringLiteral("0.001"))
+        << QStringLiteral("-r: 0.001");
     QTest::newRow("format cannot hold the codec")
         << (QStringList(device) << QStringLiteral("-f") << QStringLiteral("webm"))
         << QStringLiteral("webm");
@@ -176,18 +234,25 @@ void TestEncoderRobustness::badOptions() {
 void TestEncoderRobustness::badInputs_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("describable");
-    QTest::newRow("missing") << QStringLiteral("missing") << false;
-    QTest::newRow("empty") << QStringLiteral("empty") << false;
-    QTest::newRow("not media") << QStringLiteral("text") << false;
-    QTest::newRow("truncated before its index") << QStringLiteral("cut index") << false;
-    QTest::newRow("truncated data") << QStringLiteral("cut data") << true;
-    QTest::newRow("audio only") << QStringLiteral("audio") << true;
-    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    QTest::addColumn<QString>("said");  // what the conversion's message must name
+    QTest::newRow("missing") << QStringLiteral("missing") << false << QString();
+    QTest::newRow("empty") << QStringLiteral("empty") << false << QString();
+    QTest::newRow("not media") << QStringLiteral("text") << false << QString();
+    QTest::newRow("truncated before its index")
+        << QStringLiteral("cut index") << false << QString();
+    QTest::newRow("truncated data") << QStringLiteral("cut data") << true << QString();
+    QTest::newRow("audio only") << QStringLiteral("audio") << true << QString();
+    QTest::newRow("a folder") << QStringLiteral("folder") << false << QString();
+    QTest::newRow("raw pictures of no size")
+        << QStringLiteral("raw 0x0") << false << QStringLiteral("0x0");
+    QTest::newRow("raw pictures too large")
+        << QStringLiteral("raw 30000x30000") << false << QStringLiteral("30000x30000");
 }
 
 void TestEncoderRobustness::badInputs() {
     QFETCH(QString, kind);
     QFETCH(bool, describable);
+    QFETCH(QString, said);
     QString input = path(QStringLiteral("bad input ") + kind);
     if (kind == QLatin1String("empty")) {
         QVERIFY(copyBytes(path(QStringLiteral("source.mp4")), input, 0));
@@ -207,6 +272,15 @@ void TestEncoderRobustness::badInputs() {
         input = path(QStringLiteral("audio_only.mp3"));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(input));
+    } else if (kind.startsWith(QLatin1String("raw "))) {
+        // A raw picture stream whose header states an impossible picture size.
+        const QStringList size = kind.mid(4).split(QLatin1Char('x'));
+        QFile raw(input);
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(QStringLiteral("YUV4MPEG2 W%1 H%2 F25:1 Ip A1:1 C420jpeg\nFRAME\n")
+                      .arg(size[0], size[1])
+                      .toLatin1());
+        raw.write(QByteArray(4096, '\x10'));
     }
 
     const EncoderResult described = runEncoder({QStringLiteral("-i"), input});
@@ -229,6 +303,7 @@ void TestEncoderRobustness::badInputs() {
     const QStringList lines = converted.messageLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY(!lines.first().contains(QLatin1String("bad input")));
+    if (!said.isEmpty()) QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
     QVERIFY(!QFile::exists(output));
 }
 
@@ -405,17 +480,27 @@ void TestEncoderRobustness::nothingIsReadFromStandardInput() {
     QCOMPARE(converted.exitCode, 0);
 }
 
-void TestEncoderRobustness::endsWhenKilled() {
+void TestEncoderRobustness::stopSignalsRemoveTheOutput_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+}
+
+void TestEncoderRobustness::stopSignalsRemoveTheOutput() {
+    QFETCH(int, signal);
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);
-    const QString output = path(QStringLiteral("killed.mp4"));
+    const QString output = path(QStringLiteral("stopped.mp4"));
+    QFile::remove(output);
     process.start(encoderProgram(),
                   {QStringLiteral("-i"), path(QStringLiteral("long.avi")), QStringLiteral("-f"),
                    QStringLiteral("mp4"), QStringLiteral("-vcodec"), QStringLiteral("libx264"),
                    QStringLiteral("-y"), output});
     QVERIFY(process.waitForStarted(30000));
-    // Wait for the first progress line: the conversion is under way.
+    // Wait for the first progress line: the conversion is under way and the output exists.
     QByteArray seen;
     while (!seen.contains("time=") && process.state() == QProcess::Running) {
         process.waitForReadyRead(30000);
@@ -426,9 +511,163 @@ void TestEncoderRobustness::endsWhenKilled() {
              qPrintable(QStringLiteral("ended with %1: %2")
                             .arg(process.exitCode())
                             .arg(QString::fromUtf8(seen + process.readAllStandardError()))));
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(QFile::exists(output));
+    ::kill(static_cast<pid_t>(process.processId()), signal);
     QVERIFY(process.waitForFinished(30000));
+    // Ended by that very signal, so that the parent can tell, and nothing half-written is left.
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!QFile::exists(path(QStringLiteral("core"))));
+}
+
+void TestEncoderRobustness::failedReplaceKeepsTheFile() {
+    // A running program cannot be opened for writing, not even by root: the replacement fails at
+    // the open, and what stood there must stay.
+    const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QVERIFY(!sleeper.isEmpty());
+    const QString busy = path(QStringLiteral("busy.mp4"));
+    QVERIFY(copyBytes(sleeper, busy));
+    QVERIFY(QFile::setPermissions(busy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray before = fileHash(busy);
+    QProcess running;
+    running.start(busy, {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted(30000));
+
+    const EncoderResult result =
+        runEncoder(QStringList{QStringLiteral("-i"), path(QStringLiteral("source.mp4"))}
+                   << deviceArgs() << QStringLiteral("-y") << busy);
+    running.kill();
+    running.waitForFinished(10000);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.messageLines().size(), 1);
+    QVERIFY(QFile::exists(busy));
+    QCOMPARE(fileHash(busy), before);
+}
+
+void TestEncoderRobustness::outputMustBeARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::newRow("device") << QStringLiteral("device");
+    QTest::newRow("link to a device") << QStringLiteral("link");
+}
+
+void TestEncoderRobustness::outputMustBeARegularFile() {
+    QFETCH(QString, kind);
+    QString output = path(QStringLiteral("node_") + kind);
+    QFile::remove(output);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0666), 0);
+    else if (kind == QLatin1String("device"))
+        output = QStringLiteral("/dev/null");
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), output));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &before), 0);
+
+    RunSettings settings;
+    settings.timeoutMs = 20000;  // a pipe without a reader would hold the encoder for ever
+    const EncoderResult result =
+        runEncoder(QStringList{QStringLiteral("-i"), path(QStringLiteral("source.mp4"))}
+                       << deviceArgs() << QStringLiteral("-y") << output,
+                   settings);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = result.messageLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QFileInfo(output).fileName()), qPrintable(lines.first()));
+    QVERIFY(result.progressTenths().isEmpty());  // refused before any work
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void TestEncoderRobustness::closedStandardDescriptors_data() {
+    QTest::addColumn<QString>("redirections");
+    QTest::newRow("error closed") << QStringLiteral("2>&-");
+    QTest::newRow("input and error closed") << QStringLiteral("<&- 2>&-");
+    QTest::newRow("all three closed") << QStringLiteral("<&- >&- 2>&-");
+}
+
+void TestEncoderRobustness::closedStandardDescriptors() {
+    QFETCH(QString, redirections);
+    const QString output = path(QStringLiteral("closed_descriptors.mp4"));
+    QFile::remove(output);
+    // The shell closes the descriptors and then becomes the encoder.
+    QStringList args{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" ") + redirections,
+                     encoderProgram(), QStringLiteral("-i"), path(QStringLiteral("source.mp4"))};
+    args << deviceArgs() << QStringLiteral("-y") << output;
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), args);
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    // No progress or message text went into the file, and it is whole.
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("time="));
+    QVERIFY(!bytes.contains("frame="));
+    QVERIFY(std::fabs(formatDuration(output) - 3.0) < 0.15);
+    QCOMPARE(countVideoFrames(output), 75);
+}
+
+void TestEncoderRobustness::onlyConvertedStreamsSetTheLength_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("subtitle cue after the end")
+        << QStringLiteral("late_cue.mp4") << deviceArgs() << 2.0;
+    QTest::newRow("longer sound into a format without sound")
+        << QStringLiteral("long_sound.mp4")
+        << QStringList{QStringLiteral("-f"),    QStringLiteral("m4v"), QStringLiteral("-vcodec"),
+                       QStringLiteral("mpeg4"), QStringLiteral("-s"),  QStringLiteral("320x240")}
+        << 2.0;
+}
+
+void TestEncoderRobustness::onlyConvertedStreamsSetTheLength() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, options);
+    QFETCH(double, seconds);
+    const QString output = path(QStringLiteral("length.out"));
+    const EncoderResult result = runEncoder(QStringList{QStringLiteral("-i"), path(source)}
+                                            << options << QStringLiteral("-y") << output);
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    QVERIFY(result.messageLines().isEmpty());
+    QCOMPARE(countVideoFrames(output), qRound(seconds * 25));
+}
+
+void TestEncoderRobustness::zeroValuesAreNamed_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("video bit rate") << QStringLiteral("-b") << QStringLiteral("-b 0");
+    QTest::newRow("audio bit rate") << QStringLiteral("-ab") << QStringLiteral("-ab 0");
+    QTest::newRow("channels") << QStringLiteral("-ac") << QStringLiteral("-ac 0");
+    QTest::newRow("sampling rate") << QStringLiteral("-ar") << QStringLiteral("-ar 0");
+}
+
+void TestEncoderRobustness::zeroValuesAreNamed() {
+    // The converter passes 0 where the source's value is unknown: the conversion goes on with a
+    // value of its own, and says so in one line.
+    QFETCH(QString, option);
+    QFETCH(QString, named);
+    const QString output = path(QStringLiteral("zero.mp4"));
+    const EncoderResult result = runEncoder(
+        QStringList{QStringLiteral("-i"), path(QStringLiteral("source.mp4"))}
+        << deviceArgs() << option << QStringLiteral("0") << QStringLiteral("-y") << output);
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QStringList lines = result.messageLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(named), qPrintable(lines.first()));
+    const QJsonObject audio = probeStream(ffprobeJson(output), QStringLiteral("audio"));
+    QVERIFY(audio.value(QLatin1String("channels")).toInt() > 0);
+    QVERIFY(audio.value(QLatin1String("sample_rate")).toString().toInt() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestEncoderRobustness)

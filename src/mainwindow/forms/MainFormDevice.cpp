@@ -4,7 +4,7 @@
 #include "mainwindow/forms/MainForm.h"
 
 #include "common/helpers.h"
-#include "conversion/ProgressForm.h"
+#include "conversion/forms/ProgressForm.h"
 #include "devices/DeviceFileLoader.h"
 #include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/FileInfoManager.h"

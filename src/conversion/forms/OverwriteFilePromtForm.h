@@ -31,7 +31,8 @@ public:
     QString FileName;  // full path of the existing destination file
     std::uint8_t Answer = AnswerNone;
 
-    // Shows the name part and the folder part of FileName.
+    // Shows the name part and the folder part of FileName, each shortened in the middle to fit
+    // its label, with the whole path as their tool tip.
     void FormShow();
 
 public Q_SLOTS:

@@ -1,6 +1,7 @@
-#include "conversion/OverwriteFilePromtForm.h"
+#include "conversion/forms/OverwriteFilePromtForm.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -63,9 +64,15 @@ TOverwriteFilePromt::TOverwriteFilePromt(QWidget* parent)
 
 void TOverwriteFilePromt::FormShow() {
     // The name is what follows the last separator; the folder keeps its trailing separator.
+    // Either is shortened in the middle to fit its label, where both ends tell most; the whole
+    // path is the labels' tool tip.
     const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
-    FileNameLbl->setText(FileName.mid(slash + 1));
-    FilePathLbl->setText(FileName.left(slash + 1));
+    const auto show = [this](QLabel* label, const QString& text) {
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        label->setToolTip(FileName);
+    };
+    show(FileNameLbl, FileName.mid(slash + 1));
+    show(FilePathLbl, FileName.left(slash + 1));
 }
 
 void TOverwriteFilePromt::showEvent(QShowEvent* event) {

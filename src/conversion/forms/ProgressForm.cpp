@@ -1,0 +1,212 @@
+#include "conversion/forms/ProgressForm.h"
+
+#include "conversion/forms/OverwriteFilePromtForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace quenlix {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                  int width) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(left, top, width, 13);
+    // Light blue-grey text, as in the rest of the converter's skin.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(206, 214, 235));
+    label->setPalette(palette);
+    return label;
+}
+
+QProgressBar* makeBar(QWidget* parent, const char* name, int top) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setGeometry(24, top, 457, 17);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+}  // namespace
+
+TProgressFrm::TProgressFrm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      run_(new ConversionRun(this)),
+      OverwriteAnswer(run_->OverwriteAnswer),
+      CurrentIndex(run_->CurrentIndex),
+      WorkerThread(run_->WorkerThread),
+      DestinationFile(run_->DestinationFile),
+      SourceFile(run_->SourceFile),
+      Stopped(run_->Stopped),
+      Finished(run_->Finished),
+      ElapsedSeconds(run_->ElapsedSeconds),
+      EstimateTicks(run_->EstimateTicks),
+      TotalProgressBase(run_->TotalProgressBase),
+      Parameters(run_->Parameters),
+      Files(run_->Files),
+      FailedFiles(run_->FailedFiles),
+      IncompleteFiles(run_->IncompleteFiles) {
+    setObjectName(QStringLiteral("ProgressFrm"));
+    setWindowTitle(QStringLiteral("Progress"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(505, 237);
+    // The labels are light blue-grey, as in the converter's dark skin: the window keeps a dark
+    // panel of its own so they stay readable wherever it is shown.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, QColor(28, 34, 48));
+    setPalette(panel);
+    setAutoFillBackground(true);
+
+    FileNameLabel = makeLabel(this, "FileNameLabel", QString(), 24, 24, 177);
+    CurrentConversingLabel = makeLabel(this, "CurrentConversingLabel", QString(), 216, 24, 265);
+    FileConversionProgress = makeBar(this, "FileConversionProgress", 43);
+    TotalProgressLabel = makeLabel(this, "TotalProgressLabel", QString(), 216, 88, 265);
+    FilesConversionProgress = makeBar(this, "FilesConversionProgress", 107);
+    DoStopBtn = new QPushButton(QStringLiteral("Stop"), this);
+    DoStopBtn->setObjectName(QStringLiteral("DoStopBtn"));
+    DoStopBtn->setGeometry(200, 144, 99, 41);
+    DoStopBtn->setAutoDefault(false);
+    TimeElapsedLabel =
+        makeLabel(this, "TimeElapsedLabel", QStringLiteral("Time Elapsed:"), 24, 206, 160);
+    EstimatedTimeLabel =
+        makeLabel(this, "EstimatedTimeLabel", QStringLiteral("Estimated Time:"), 192, 206, 289);
+
+    // The estimate and elapsed timers belong to the run, which counts its own time.
+    ExecuteTaskTimer = new QTimer(this);
+    ExecuteTaskTimer->setObjectName(QStringLiteral("ExecuteTaskTimer"));
+    ExecuteTaskTimer->setInterval(100);
+
+    connect(DoStopBtn, &QPushButton::clicked, this, &TProgressFrm::DoStopBtnClick);
+    connect(ExecuteTaskTimer, &QTimer::timeout, this, &TProgressFrm::ExecuteTaskTimerTimer);
+
+    run_->AskOverwrite = [this](const QString& destination) { return askOverwrite(destination); };
+    connect(run_, &ConversionRun::fileStarted, this,
+            [this](int index, int count, const QString& fileName) {
+                FileNameLabel->setText(fileName);
+                CurrentConversingLabel->setText(
+                    QStringLiteral("Files %1 of %2").arg(index + 1).arg(count));
+            });
+    connect(run_, &ConversionRun::fileProgress, FileConversionProgress, &QProgressBar::setValue);
+    connect(run_, &ConversionRun::totalProgress, this, [this](int percent) {
+        FilesConversionProgress->setValue(percent);
+        TotalProgressLabel->setText(QStringLiteral("Total: %1%").arg(percent));
+    });
+    connect(run_, &ConversionRun::elapsedChanged, this, [this](int seconds) {
+        TimeElapsedLabel->setText(QStringLiteral("Time Elapsed: ") + TimeText(seconds));
+    });
+    connect(run_, &ConversionRun::estimateChanged, this,
+            [this](qint64 ticks) { ShowEstimatedTime(ticks); });
+}
+
+TProgressFrm::~TProgressFrm() = default;  // the run, a child, ends its own worker
+
+// ---- window events --------------------------------------------------------------------------
+
+void TProgressFrm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TProgressFrm::FormShow() {
+    OverwriteAnswer = 0;
+    if (!runStarted_) ExecuteTaskTimer->start();
+}
+
+void TProgressFrm::closeEvent(QCloseEvent* event) {
+    // Only Stop interrupts a run; the window closes itself when the run is over.
+    if (runPending()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TProgressFrm::reject() {
+    if (runPending()) return;  // Escape does not end a run either
+    QDialog::reject();
+}
+
+bool TProgressFrm::runPending() const {
+    return ExecuteTaskTimer->isActive() || running_;
+}
+
+void TProgressFrm::ExecuteTaskTimerTimer() {
+    ExecuteTaskTimer->stop();
+    BeginConversion();
+}
+
+void TProgressFrm::ElapsedTimerTimer() {
+    run_->ElapsedTimerTimer();
+}
+
+void TProgressFrm::EstimatedTimerTimer() {
+    run_->EstimatedTimerTimer();
+}
+
+void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
+    EstimatedTimeLabel->setText(
+        QStringLiteral("Estimated Time: ") +
+        TimeText(ConversionRun::EstimatedSeconds(estimateTicks, ElapsedSeconds)));
+}
+
+void TProgressFrm::DoStopBtnClick() {
+    run_->Stop();
+}
+
+QString TProgressFrm::TimeText(std::int64_t seconds) {
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60);
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+TFileInfo TProgressFrm::CurrentFileInfo() const {
+    return run_->CurrentFileInfo();
+}
+
+TEncoderCommand TProgressFrm::BuildCommandLine() const {
+    return run_->BuildCommandLine();
+}
+
+bool TProgressFrm::CheckOverwrites() {
+    return run_->CheckOverwrites();
+}
+
+std::uint8_t TProgressFrm::askOverwrite(const QString& destination) {
+    TOverwriteFilePromt prompt(this);
+    prompt.FileName = destination;
+    prompt.exec();
+    return prompt.Answer;
+}
+
+void TProgressFrm::BeginConversion() {
+    if (runStarted_) return;  // one run per window
+    runStarted_ = true;
+    running_ = true;
+    run_->BeginConversion();
+
+    const QString report = run_->FailureReport();
+    if (!report.isEmpty())
+        Dialogs::instance().messageBox(this, report, QStringLiteral("Warning"),
+                                       Dialogs::Icon::Warning, Dialogs::Ok);
+    hide();
+    if (run_->OpensDestinationFolder())
+        Shell::instance().exploreFolder(this, Parameters.DestinationFolder);
+    running_ = false;
+    done(Stopped ? QDialog::Rejected : QDialog::Accepted);
+}
+
+}  // namespace quenlix

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+namespace quenlix {
+
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end a conversion cleanly: they are blocked in every thread
+// and taken by a thread of their own, which calls the stop handler that is set. Without one (while
+// describing a file, or once the output is complete) the signal ends the program at once, as it
+// would by default. Call before any other thread is started.
+void watchStopSignals();
+
+// The first stop signal that arrived, 0 for none. Safe from any thread.
+int stopSignal();
+
+// Sets the handler called (on the watching thread) when a stop signal arrives; it must only ask
+// the work to stop. Called at once when a signal came before.
+void setStopHandler(std::function<void()> handler);
+
+// Takes the handler away; from then on a stop signal ends the program at once. Returns whether a
+// stop signal had arrived before.
+bool clearStopHandler();
+
+// Ends the program by `signal` with its default action, so that the parent sees which signal
+// ended it (no core file is written for SIGQUIT).
+[[noreturn]] void endBySignal(int signal);
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens later takes one of them and receives its messages.
+void fillStandardDescriptors();
+
+}  // namespace quenlix
