@@ -111,7 +111,7 @@ const Registration run{
          auto window = windowAtStage(4);
          window->fileInfoManager()->AddFile(deviceFolder() + QStringLiteral("Summer trip.avi"));
          TMainFrm* frame = window.get();
-         QTimer::singleShot(500, frame, [frame] {
+         QTimer::singleShot(100, frame, [frame] {
              QTimer::singleShot(1500, [] {
                  QWidget* progress = QApplication::activeModalWidget();
                  if (!progress) return;

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace quenlix {
@@ -281,8 +282,8 @@ void TMainFrm::BuildDeviceSide(QWidget* host) {
     audio->addWidget(AudioOptionsPanel);
     audio->addStretch(1);
 
-    qualities->addWidget(VideoOptionsGroup, 1);
-    qualities->addWidget(AudioOptionsGroup, 1);
+    qualities->addWidget(VideoOptionsGroup, 1, Qt::AlignTop);
+    qualities->addWidget(AudioOptionsGroup, 1, Qt::AlignTop);
     options->addWidget(QualityOptionsPanel);
 
     DestinationGroup = named(new QGroupBox(OptionsPanel), "DestinationGroup");
@@ -408,7 +409,13 @@ void TMainFrm::SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget*
         details->show();
     } else {
         details->hide();
-        group->setFixedHeight(selectPanel->sizeHint().height() + 20);
+        // The quality row plus 20, or more where the skin gives the group's frame more room,
+        // so the row is never cut.
+        group->setMinimumHeight(0);
+        group->setMaximumHeight(QWIDGETSIZE_MAX);
+        group->layout()->activate();
+        group->setFixedHeight(
+            std::max(selectPanel->sizeHint().height() + 20, group->minimumSizeHint().height()));
     }
 }
 
