@@ -213,6 +213,7 @@ void TestAppShell::skinOnEveryWindow() {
                  qPrintable(label->objectName()));
     }
     for (QLineEdit* edit : widget->findChildren<QLineEdit*>()) {
+        if (!edit->isEnabled()) continue;  // the skin greys disabled fields on purpose
         edit->ensurePolished();
         QCOMPARE(edit->palette().color(QPalette::Base), QColor(197, 207, 235));
     }
