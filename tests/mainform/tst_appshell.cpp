@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 
 #include "app/Skin.h"
-#include "conversion/OverwriteFilePromtForm.h"
-#include "conversion/ProgressForm.h"
+#include "conversion/forms/OverwriteFilePromtForm.h"
+#include "conversion/forms/ProgressForm.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
@@ -213,6 +213,7 @@ void TestAppShell::skinOnEveryWindow() {
                  qPrintable(label->objectName()));
     }
     for (QLineEdit* edit : widget->findChildren<QLineEdit*>()) {
+        if (!edit->isEnabled()) continue;  // the skin greys disabled fields on purpose
         edit->ensurePolished();
         QCOMPARE(edit->palette().color(QPalette::Base), QColor(197, 207, 235));
     }

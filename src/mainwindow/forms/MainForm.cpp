@@ -124,6 +124,7 @@ void TMainFrm::buildFrame() {
     OutputPanel->setGeometry(280, 33, 851 - 280, 635 - 33);
 
     buildInputPanel();
+    BuildDeviceSide(OutputPanel);
     buildHelp();
 
     InterfaceInteractive = new QTimer(this);

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "devices/DeviceOptions.h"
+#include "encoder/ConversionParameters.h"
+#include "mainwindow/ConversionLaunch.h"
+
+#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QComboBox;
 class QFrame;
+class QGroupBox;
 class QItemSelection;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -81,17 +94,118 @@ public Q_SLOTS:
     // destination and file options, Convert, and the per-device-type settings. Its members and
     // slots are declared in this block; its implementation lives in MainFormDevice.cpp.
     // =============================================================================================
-public:
-    // Start-up: hide the model row, the pictures, the options section and Convert.
-    void HideDeviceDetails();
-    // Start-up: select the device type used last and restore its stored fields.
+public Q_SLOTS:
+    void DeviceTypeSelect();
     void ApplyDeviceType();
-    // Close: store the fields of the current device type.
+    bool LoadDeviceTypeFile();
     void SaveInterfaceFields();
+    void DoSelectManufacturer();
+    void DoSelectModel();
+    void DoSelectVideoQuality();
+    void DoSelectAudioQuality();
+    void DoManageVideoSectionVisible();
+    void DoManageAudioSectionVisible();
+    void DoResetVideoOptions();
+    void DoResetAudioOption();
+    void VideoBitRateChange();
+    void VideoFrameRateEdtChange();
+    void AudioBitRateEdtChange();
+    void SamplingEdtChange();
+    void ChanelsStereoRdoClick();
+    void ChanelsMonoRdoClick();
+    void ResolutionTypeCmbClick();
+    void VolumeSelectCmbChange();
+    void PreserveFilesLocationRdoClick();
+    void SaveFilesToFolderRdoClick();
+    void DoBrowseForDestinationFolder();
+    void DoConvert();
+
+public:
+    void UnselectDeviceButtons();
+    void HideDeviceDetails();
+    void HideOptionsSection();
+    void ShowOptionsSection();
+    // The launch checks over the window's fields; shows the first failure's message.
+    bool CheckConversionFields();
+    // The device side's controls (and the list's row count) as a record.
+    TDeviceSideFields DeviceSideFields() const;
+
+    // The loaded device file; declared before the store over it, so the store goes first.
+    QDomDocument DeviceDocument;
+    std::unique_ptr<TDeviceOptionsStorage> DeviceOptionsStore;
+    std::uint8_t CurrentDeviceType = 0;
+    QString CurrentDeviceFile;
+    TDeviceModel CurrentDeviceModel;
+    TCommonConversionParameters CommonParameters;
 
 protected:
     // The empty panel the device side is built in: 280, 33 to 851, 635 of the client area.
     QFrame* OutputPanel = nullptr;
+
+private:
+    // Builds the controls of the device side into `host`.
+    void BuildDeviceSide(QWidget* host);
+    // DoSelectManufacturer's work; false (with the error's text) when the manufacturer's logo
+    // cannot be read from the profile or loaded.
+    bool SelectManufacturer(QString* error);
+    void ApplyVideoLevel();
+    void ApplyAudioLevel();
+    void SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded);
+    void SetChannelButtons(bool stereo, bool mono);
+    void ClearDeviceLists();
+
+    QWidget* CmdButtonsPanel = nullptr;
+    QPushButton* btnMediaPlayer = nullptr;
+    QPushButton* btnMobilePhone = nullptr;
+    QPushButton* btnPocketComputer = nullptr;
+    QPushButton* btnGameConsole = nullptr;
+    QWidget* ManufacturerPanel = nullptr;
+    QLabel* ManufacturerImage = nullptr;
+    QLabel* DeviceImage = nullptr;
+    QWidget* ManufacturerSelectPanel = nullptr;
+    QComboBox* ManufacturerCmb = nullptr;
+    QWidget* ModelSelectPanel = nullptr;
+    QComboBox* ModelCmb = nullptr;
+    QWidget* OptionsPanel = nullptr;
+    QWidget* QualityOptionsPanel = nullptr;
+    QGroupBox* VideoOptionsGroup = nullptr;
+    QWidget* VideoQualitySelectPanel = nullptr;
+    QComboBox* VideoQualityCmb = nullptr;
+    QPushButton* VideoConfigShowBtn = nullptr;
+    QWidget* VideoOptionsPanel = nullptr;
+    QLineEdit* VideoBitRateEdt = nullptr;
+    QLineEdit* VideoFrameRateEdt = nullptr;
+    QComboBox* ZoomModeCmb = nullptr;
+    QComboBox* ResolutionTypeCmb = nullptr;
+    QLineEdit* ResolutionXEdt = nullptr;
+    QLineEdit* ResolutionYEdt = nullptr;
+    QPushButton* ResetVideoOptionsBtn = nullptr;
+    QGroupBox* AudioOptionsGroup = nullptr;
+    QWidget* AudioQualitySelectPanel = nullptr;
+    QComboBox* AudioQualityCmb = nullptr;
+    QPushButton* AudioConfigShowBtn = nullptr;
+    QWidget* AudioOptionsPanel = nullptr;
+    QLineEdit* AudioBitRateEdt = nullptr;
+    QLineEdit* SamplingEdt = nullptr;
+    QRadioButton* ChanelsStereoRdo = nullptr;
+    QRadioButton* ChanelsMonoRdo = nullptr;
+    QComboBox* VolumeSelectCmb = nullptr;
+    QLineEdit* VolumeInputEdt = nullptr;
+    QPushButton* ResetAudioOption = nullptr;
+    QGroupBox* DestinationGroup = nullptr;
+    QRadioButton* PreserveFilesLocationRdo = nullptr;
+    QRadioButton* SaveFilesToFolderRdo = nullptr;
+    QLineEdit* DestPathEdt = nullptr;
+    QPushButton* BrowseBtn = nullptr;
+    QGroupBox* FileOptionsGroup = nullptr;
+    QRadioButton* AskOverwriteRdo = nullptr;
+    QRadioButton* ReplaceOverwriteRdo = nullptr;
+    QRadioButton* SkipOverwriteRdo = nullptr;
+    QRadioButton* NoOverwriteRdo = nullptr;
+    QCheckBox* DeleteAfterConversionChk = nullptr;
+    QCheckBox* SetConvertedAsOriginalChk = nullptr;
+    QWidget* CmdPanel = nullptr;
+    QPushButton* ConvertBtn = nullptr;
     // ==== end of the device side =================================================================
 
 protected:
