@@ -37,7 +37,7 @@ QString DeviceRequestAddress(const QString& base, const TDeviceRequestFields& fi
            UrlEncodeText(fields.deviceType) + QStringLiteral("&manufacturer=") +
            UrlEncodeText(fields.manufacturer) + QStringLiteral("&model=") +
            UrlEncodeText(fields.model) + QStringLiteral("&specUrl=") +
-           UrlEncodeText(fields.specificationUrl) + QStringLiteral("&comments=") +
+           UrlEncodeText(fields.specUrl) + QStringLiteral("&comments=") +
            UrlEncodeText(MultiLineText(fields.comments));
 }
 

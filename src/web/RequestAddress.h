@@ -25,7 +25,7 @@ struct TDeviceRequestFields {
     QString deviceType;
     QString manufacturer;
     QString model;
-    QString specificationUrl;
+    QString specUrl;
     QString comments;
 };
 

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +60,10 @@ private:
 };
 
 void TestAppShell::initTestCase() {
+    // The window remembers its fields and list in the user's folders: keep them in the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_.filePath(QStringLiteral("settings")));
     QVERIFY(dir_.isValid());
     fixtures_ = makeMainFormFixtures(dir_.filePath(QStringLiteral("media")));
     QVERIFY(fixtures_.ok);

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -113,6 +115,10 @@ private:
 };
 
 void TestMainForm::initTestCase() {
+    // The window remembers its fields and list in the user's folders: keep them in the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_.filePath(QStringLiteral("settings")));
     // The program's own font and skin, as the user sees the window.
     TSkinManager skin;
     skin.Apply(*qApp);

@@ -414,7 +414,7 @@ private Q_SLOTS:
             const TDeviceRequestFields fields = form->Fields();
             for (const QString& text :
                  {fields.fullName, fields.email, fields.deviceType, fields.manufacturer,
-                  fields.model, fields.specificationUrl, fields.comments})
+                  fields.model, fields.specUrl, fields.comments})
                 QVERIFY(text.isEmpty());
             QCOMPARE(control<QComboBox>(form, "lstDeviceTypes")->currentIndex(), -1);
             form->reject();

@@ -249,7 +249,7 @@ private Q_SLOTS:
     void requestDeviceSendsOnceAndCloses_data() {
         QTest::addColumn<bool>("picked");
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("specification");
+        QTest::addColumn<QString>("specUrl");
         QTest::addColumn<QStringList>("comments");
         QTest::addColumn<QString>("address");
         QTest::newRow("picked type, optional fields empty")
@@ -267,7 +267,7 @@ private Q_SLOTS:
     void requestDeviceSendsOnceAndCloses() {
         QFETCH(bool, picked);
         QFETCH(QString, type);
-        QFETCH(QString, specification);
+        QFETCH(QString, specUrl);
         QFETCH(QStringList, comments);
         QFETCH(QString, address);
         ScriptedPlatform platform;
@@ -281,7 +281,7 @@ private Q_SLOTS:
             typeInto(&form, "lstDeviceTypes", type);
         typeInto(&form, "txbManufacturer", QStringLiteral("Sandisk"));
         typeInto(&form, "txbModel", QStringLiteral("Clip+"));
-        typeInto(&form, "txbSpecificationURL", specification);
+        typeInto(&form, "txbSpecificationURL", specUrl);
         typeLines(&form, "txbComments", comments);
         click(&form, "sBitBtn1");
         QVERIFY(boxes(platform).isEmpty());
@@ -359,7 +359,7 @@ private Q_SLOTS:
         const TDeviceRequestFields fields = second.Fields();
         for (const QString& text :
              {fields.fullName, fields.email, fields.deviceType, fields.manufacturer, fields.model,
-              fields.specificationUrl, fields.comments})
+              fields.specUrl, fields.comments})
             QVERIFY(text.isEmpty());
     }
 };
