@@ -370,7 +370,7 @@ void TestEncoderConvert::deviceFormats() {
     QCOMPARE(audio.value(QLatin1String("codec_name")).toString(), audioCodec);
     QCOMPARE(audio.value(QLatin1String("sample_rate")).toString(), QStringLiteral("22050"));
     QCOMPARE(audio.value(QLatin1String("channels")).toInt(), 2);
-    if (format == QLatin1String("avi"))
+    if (format == QLatin1String("avi") && videoCodec == QLatin1String("mpeg4"))
         QCOMPARE(video.value(QLatin1String("codec_tag_string")).toString(), QStringLiteral("XVID"));
     const double duration = formatInfo.value(QLatin1String("duration")).toString().toDouble();
     QVERIFY2(std::fabs(duration - 2.0) < 0.2, qPrintable(QString::number(duration)));
