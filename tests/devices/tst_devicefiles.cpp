@@ -20,8 +20,8 @@ namespace {
 
 const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
                                   "GameConsole.dat"};
-const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"};
-const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"};
+const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"};
+const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"};
 const QSet<QString> kFormats = {"mp4", "3gp", "3g2", "psp", "ipod",
                                 "mov", "asf", "avi", "flv", "matroska"};
 
@@ -417,11 +417,10 @@ void TestDeviceFiles::devicesGetWhatTheyPlay_data() {
         QTest::newRow(model) << "GameConsole.dat"
                              << "Nintendo" << model << none << false;
     }
-    // The Wii's Photo Channel plays Motion-JPEG AVI from an SD card, not Flash video; the encoder
-    // program does not make Motion-JPEG yet, so the Wii may be left out until it does.
+    // The Wii's Photo Channel plays Motion-JPEG AVI from an SD card, not Flash video.
     QTest::newRow("Wii") << "GameConsole.dat"
                          << "Nintendo"
-                         << "Wii" << QStringList{"mjpeg/avi"} << false;
+                         << "Wii" << QStringList{"mjpeg/avi"} << true;
 }
 
 void TestDeviceFiles::devicesGetWhatTheyPlay() {

@@ -21,8 +21,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 DEVICE_FILES = ["MediaPlayer", "MobilePhone", "PocketComputer", "GameConsole"]
 LEVELS = ["Best", "Good", "Medium", "Low"]
-VIDEO_CODECS = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"}
-AUDIO_CODECS = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"}
+VIDEO_CODECS = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"}
+AUDIO_CODECS = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"}
 FORMATS = {"mp4", "3gp", "3g2", "psp", "ipod", "mov", "asf", "avi", "flv", "matroska"}
 H263_SIZES = {(128, 96), (176, 144), (352, 288)}
 # The largest frame: devices that play 2160p all get 1080p at Best.
