@@ -92,6 +92,7 @@ void Transcoder::removeOutput() {
 int Transcoder::run() {
     const auto stopMessage = [] { return "Stopped by signal " + std::to_string(stopSignal()); };
     setStopHandler([this, stopMessage] { fail(stopMessage()); });
+    FilterChain::loadLibrary();
     try {
         if (prepare()) convert();
     } catch (const std::bad_alloc&) {
