@@ -10,6 +10,7 @@ packages=(
     ffmpeg
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     clang libclang-rt-14-dev
+    xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
 )
 
 missing=()

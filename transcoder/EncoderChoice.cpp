@@ -172,6 +172,9 @@ int channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout) {
 
 AVPixelFormat choosePixelFormat(const AVCodec* codec, AVPixelFormat source) {
     if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
+    if (codec->id == AV_CODEC_ID_MJPEG)
+        for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+            if (*p == AV_PIX_FMT_YUVJ420P) return AV_PIX_FMT_YUVJ420P;
     for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
         if (*p == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
     if (source == AV_PIX_FMT_NONE) return codec->pix_fmts[0];
@@ -180,6 +183,59 @@ AVPixelFormat choosePixelFormat(const AVCodec* codec, AVPixelFormat source) {
     const AVPixelFormat best =
         avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, hasAlpha, nullptr);
     return best == AV_PIX_FMT_NONE ? codec->pix_fmts[0] : best;
+}
+
+H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bitRate,
+                              const std::string& formatName) {
+    // Per level: frame size and rate in macroblocks, bit rate (kbit/s) and buffer (kbit) of
+    // Baseline and Main; High allows 1.25 times the bit rate and buffer.
+    static const struct {
+        int level, frameMbs, mbsPerSecond, kbps, bufferKbits;
+    } levels[] = {{10, 99, 1485, 64, 175},
+                  {11, 396, 3000, 192, 500},
+                  {12, 396, 6000, 384, 1000},
+                  {13, 396, 11880, 768, 2000},
+                  {20, 396, 11880, 2000, 2000},
+                  {21, 792, 19800, 4000, 4000},
+                  {22, 1620, 20250, 4000, 4000},
+                  {30, 1620, 40500, 10000, 10000},
+                  {31, 3600, 108000, 14000, 14000},
+                  {32, 5120, 216000, 20000, 20000},
+                  {40, 8192, 245760, 20000, 25000},
+                  {41, 8192, 245760, 50000, 62500},
+                  {42, 8704, 522240, 50000, 62500},
+                  {50, 22080, 589824, 135000, 135000},
+                  {51, 36864, 983040, 240000, 240000}};
+    const int mbWide = (width + 15) / 16;
+    const int mbHigh = (height + 15) / 16;
+    const int frameMbs = mbWide * mbHigh;
+    // Players of portable screens (iPods, PSPs, Walkmans, Sansas, phones up to wide VGA) decode
+    // Constrained Baseline, which every Main and High decoder plays too; the devices of 720p
+    // screens of that time (iPhone 4, iPad 2, Apple TV) decode Main; larger screens play High.
+    const bool portableContainer =
+        formatName == "ipod" || formatName == "psp" || formatName == "3gp" || formatName == "3g2";
+    H264Profile chosen;
+    int factor = 4;  // quarters
+    if (frameMbs <= 1620 || portableContainer) {
+        chosen.profile = "baseline";
+    } else if (frameMbs <= 3600) {
+        chosen.profile = "main";
+    } else {
+        factor = 5;
+    }
+    const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+    for (const auto& l : levels) {
+        const int maxSide = static_cast<int>(std::sqrt(8.0 * l.frameMbs));
+        if (frameMbs > l.frameMbs || mbWide > maxSide || mbHigh > maxSide) continue;
+        if (frameMbs * fps > l.mbsPerSecond * 1.0001) continue;
+        const int64_t maxBitRate = static_cast<int64_t>(l.kbps) * 1000 * factor / 4;
+        if (bitRate > maxBitRate) continue;
+        chosen.level = l.level;
+        chosen.maxBitRate = maxBitRate;
+        chosen.bufferSize = l.bufferKbits * 1000 / 4 * factor;
+        break;
+    }
+    return chosen;
 }
 
 AVRational nearestFrameRate(const AVCodec* codec, AVRational wanted) {

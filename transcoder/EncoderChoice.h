@@ -28,8 +28,23 @@ int nearestChannelCount(const AVCodec* codec, int wanted);
 int channelLayoutFor(const AVCodec* codec, int count, AVChannelLayout* layout);
 
 // The pixel format for the encoder: 4:2:0 where the encoder has it (what players and devices
-// decode), else the one nearest the source's.
+// decode; full-range yuvj420p for Motion-JPEG, which takes no limited range), else the one
+// nearest the source's.
 AVPixelFormat choosePixelFormat(const AVCodec* codec, AVPixelFormat source);
+
+// The H.264 profile and level for a frame: the profile a player of frames that size decodes
+// (Constrained Baseline for portable screens up to wide VGA and for the iPod, PSP and 3GPP
+// containers, Main up to 720p, High above), and the lowest level that holds the frame size, the
+// macroblock rate and the bit rate, with that level's bit rate and buffer limits. `level` is 0
+// when no level holds the frame.
+struct H264Profile {
+    const char* profile = "high";  // libx264's name
+    int level = 0;                 // level_idc: 30 for 3.0
+    int64_t maxBitRate = 0;        // bit/s
+    int bufferSize = 0;            // bits
+};
+H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bitRate,
+                              const std::string& formatName);
 
 // The frame rate the encoder takes that is nearest to `wanted`, with a denominator that fits in
 // 16 bits (MPEG-4 part 2, H.263 and their kin cannot store larger time bases).

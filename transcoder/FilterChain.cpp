@@ -8,6 +8,10 @@ extern "C" {
 
 #if QUENLIX_LATE_AVFILTER
 #include <dlfcn.h>
+
+#include <future>
+#include <mutex>
+#include <system_error>
 #endif
 
 #include <string>
@@ -85,13 +89,56 @@ FilterApi* loadApi() {
 }
 #endif
 
+#if QUENLIX_LATE_AVFILTER
+// Loading the library and the ones it needs takes tens of milliseconds of one core. It runs on a
+// thread of its own from the start of a conversion, while the input is opened and the first
+// pictures are decoded; the first filter chain waits for it only if it has not finished yet.
+struct Loader {
+    std::once_flag started;
+    std::shared_future<FilterApi*> api;
+};
+
+Loader& loader() {
+    static Loader instance;
+    return instance;
+}
+
+void startLoading() {
+    Loader& l = loader();
+    std::call_once(l.started, [&l] {
+        try {
+            l.api = std::async(std::launch::async, loadApi).share();
+        } catch (const std::system_error&) {
+            // No thread to spare: load here and now.
+            std::promise<FilterApi*> loaded;
+            loaded.set_value(loadApi());
+            l.api = loaded.get_future().share();
+        }
+    });
+}
+
+FilterApi* waitForApi() {
+    startLoading();
+    return loader().api.get();
+}
+#else
+void startLoading() {}
+FilterApi* waitForApi() {
+    return loadApi();
+}
+#endif
+
 // Nullptr when the filter library cannot be loaded.
 const FilterApi* filterApi() {
-    static const FilterApi* api = loadApi();
+    static const FilterApi* api = waitForApi();
     return api;
 }
 
 }  // namespace
+
+void FilterChain::loadLibrary() {
+    startLoading();
+}
 
 FilterChain::~FilterChain() {
     reset();

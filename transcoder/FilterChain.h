@@ -17,6 +17,10 @@ public:
     FilterChain(const FilterChain&) = delete;
     FilterChain& operator=(const FilterChain&) = delete;
 
+    // Starts loading the filter library in the background where it is loaded late, so that it
+    // is ready when the first chain is built.
+    static void loadLibrary();
+
     // Builds the graph: `sourceName` is "buffer" or "abuffer" with `sourceArgs`, `chain` the
     // filters between source and sink ("" for none). Returns 0 or an FFmpeg error code.
     int build(const char* sourceName, const std::string& sourceArgs, const std::string& chain,

@@ -92,6 +92,7 @@ void Transcoder::removeOutput() {
 int Transcoder::run() {
     const auto stopMessage = [] { return "Stopped by signal " + std::to_string(stopSignal()); };
     setStopHandler([this, stopMessage] { fail(stopMessage()); });
+    FilterChain::loadLibrary();
     try {
         if (prepare()) convert();
     } catch (const std::bad_alloc&) {
@@ -357,7 +358,8 @@ bool Transcoder::setupVideo() {
 
     const AVPixelFormat source = static_cast<AVPixelFormat>(par->format);
     const AVPixelFormat pixelFormat = choosePixelFormat(encoder, source);
-    if (source != AV_PIX_FMT_NONE && pixelFormat != source && pixelFormat != AV_PIX_FMT_YUV420P)
+    if (source != AV_PIX_FMT_NONE && pixelFormat != source && pixelFormat != AV_PIX_FMT_YUV420P &&
+        pixelFormat != AV_PIX_FMT_YUVJ420P)
         printLine("Encoder " + std::string(encoder->name) + " does not take pixel format " +
                   av_get_pix_fmt_name(source) + "; using " + av_get_pix_fmt_name(pixelFormat));
 
@@ -384,6 +386,21 @@ bool Transcoder::setupVideo() {
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
         enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
+    if (pixelFormat == AV_PIX_FMT_YUVJ420P) enc->color_range = AVCOL_RANGE_JPEG;
+    if (std::string(encoder->name) == "libx264") {
+        // libx264 would write High profile, which the players of portable screens do not
+        // decode; the level caps the bit rate so that the stream keeps to it.
+        const H264Profile h264 = chooseH264Profile(width, height, rate, enc->bit_rate, formatName_);
+        if (av_opt_set(enc->priv_data, "profile", h264.profile, 0) < 0) {
+            fail("Cannot set up the video encoder");
+            return false;
+        }
+        if (h264.level > 0) {
+            enc->level = h264.level;
+            enc->rc_max_rate = h264.maxBitRate;
+            enc->rc_buffer_size = h264.bufferSize;
+        }
+    }
     if (std::string(encoder->name) == "libx265" &&
         av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0) < 0) {
         fail("Cannot set up the video encoder");

@@ -1,8 +1,9 @@
+#include "app/Skin.h"
+#include "mainwindow/forms/MainForm.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,11 +15,20 @@ int main(int argc, char* argv[]) {
     quenlix::Dialogs::install(&dialogs);
     quenlix::Shell::install(&shell);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quenlix"));
-    window.resize(640, 480);
-    window.show();
-    const int status = app.exec();
+    // The skin first, so that every window of the converter is made with it.
+    quenlix::TSkinManager skin;
+    skin.Apply(app);
+
+    int status = 0;
+    {
+        // Creating the window runs its start (DoAppInitialize); closing it runs DoAppClose, which
+        // asks the application to end.
+        quenlix::TMainFrm window;
+        QObject::connect(&window, &quenlix::TMainFrm::terminateRequested, &app,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+        window.show();
+        status = app.exec();
+    }
 
     quenlix::Dialogs::install(nullptr);
     quenlix::Shell::install(nullptr);

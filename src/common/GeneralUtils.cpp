@@ -30,8 +30,8 @@ bool readNumber(const QString& text, double& value) {
 
 }  // namespace
 
-void OpenInBrowser(const QString& url) {
-    Shell::instance().openUrl(url);
+bool OpenInBrowser(const QString& url) {
+    return Shell::instance().openUrl(url);
 }
 
 QString UrlEncode(const QString& text, bool spaceAsPlus) {

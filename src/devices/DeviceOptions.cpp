@@ -29,15 +29,16 @@ QString describeEntry(const QString& kind, int position, const QDomNode& node) {
     return QStringLiteral("%1 entry %2 (%3)").arg(kind).arg(position).arg(what);
 }
 
-// The first child element of `parent` named `name`. When there is none and `create` is set, an
-// empty one is appended (only elements can receive children; under any other node the result
-// stays null).
-QDomElement childElement(const QDomNode& parent, const QString& name, bool create) {
+// The first child element of `parent` named `name`. When there is none and `added` is given, an
+// empty one is appended and *added becomes true (only elements can receive children; under any
+// other node the result stays null).
+QDomElement childElement(const QDomNode& parent, const QString& name, bool* added) {
     QDomElement child = parent.firstChildElement(name);
-    if (child.isNull() && create && parent.isElement()) {
+    if (child.isNull() && added != nullptr && parent.isElement()) {
         QDomNode mutableParent = parent;
         child = parent.ownerDocument().createElement(name);
         mutableParent.appendChild(child);
+        *added = true;
     }
     return child;
 }
@@ -68,7 +69,7 @@ QString badContentMessage(const QString& path, const QString& owner) {
 // The Name of a manufacturer entry, read without creating anything.
 QString entryName(const QDomNode& entry, int position) {
     try {
-        return valueText(childElement(entry, QStringLiteral("Name"), false));
+        return valueText(childElement(entry, QStringLiteral("Name"), nullptr));
     } catch (const BadValueContent&) {
         throw EDeviceOptionsError(badContentMessage(
             QStringLiteral("Name"), describeEntry("manufacturer", position, entry)));
@@ -93,13 +94,14 @@ QString modelOwner(const QString& model, const QString& manufacturer) {
 // Reads the model entry `entry`, adding missing elements empty, into `model`.
 class ModelReader {
 public:
-    ModelReader(const QDomNode& entry, QString owner) : entry_(entry), owner_(std::move(owner)) {}
+    ModelReader(const QDomNode& entry, QString owner, bool& added)
+        : entry_(entry), owner_(std::move(owner)), added_(added) {}
 
     // Text of the element at `path` (names separated by "/") below the model entry.
     QString text(const QString& path) const {
         QDomNode node = entry_;
         for (const QString& name : path.split(QLatin1Char('/'))) {
-            node = childElement(node, name, true);
+            node = childElement(node, name, &added_);
         }
         try {
             return valueText(node.toElement());
@@ -142,6 +144,7 @@ public:
 private:
     QDomNode entry_;
     QString owner_;
+    bool& added_;
 };
 
 // The encoding named by the XML declaration that opens `text`, or an empty text.
@@ -240,7 +243,7 @@ bool TDeviceOptionsStorage::GetManufacturerInfo(const QString& name,
         }
         QString logo;
         try {
-            logo = valueText(childElement(entry, QStringLiteral("Logo"), false));
+            logo = valueText(childElement(entry, QStringLiteral("Logo"), nullptr));
         } catch (const BadValueContent&) {
             throw EDeviceOptionsError(
                 badContentMessage(QStringLiteral("Logo"), manufacturerOwner(name)));
@@ -265,12 +268,12 @@ QStringList TDeviceOptionsStorage::GetModelNames(const QString& manufacturer) {
         if (!manufacturerMatches(entry, position, manufacturer)) {
             continue;
         }
-        const QDomElement models = childElement(entry, QStringLiteral("Models"), true);
+        const QDomElement models = childElement(entry, QStringLiteral("Models"), &changed_);
         int modelPosition = 0;
         for (QDomNode model = models.firstChild(); !model.isNull(); model = model.nextSibling()) {
             ++modelPosition;
             try {
-                names.append(valueText(childElement(model, QStringLiteral("Name"), true)));
+                names.append(valueText(childElement(model, QStringLiteral("Name"), &changed_)));
             } catch (const BadValueContent&) {
                 throw EDeviceOptionsError(badContentMessage(
                     QStringLiteral("Name"),
@@ -292,7 +295,7 @@ bool TDeviceOptionsStorage::GetModelInfo(const QString& modelName, const QString
             continue;
         }
         TDeviceModel found;
-        const QDomElement models = childElement(entry, QStringLiteral("Models"), true);
+        const QDomElement models = childElement(entry, QStringLiteral("Models"), &changed_);
         const QString owner = modelOwner(modelName, manufacturerName);
         int modelPosition = 0;
         for (QDomNode candidate = models.firstChild(); !candidate.isNull();
@@ -300,7 +303,8 @@ bool TDeviceOptionsStorage::GetModelInfo(const QString& modelName, const QString
             ++modelPosition;
             QString candidateName;
             try {
-                candidateName = valueText(childElement(candidate, QStringLiteral("Name"), true));
+                candidateName =
+                    valueText(childElement(candidate, QStringLiteral("Name"), &changed_));
             } catch (const BadValueContent&) {
                 throw EDeviceOptionsError(badContentMessage(
                     QStringLiteral("Name"),
@@ -309,7 +313,7 @@ bool TDeviceOptionsStorage::GetModelInfo(const QString& modelName, const QString
             }
             if (candidateName == modelName) {
                 // The search goes on: of several models of one name the last one counts.
-                ModelReader(candidate, owner).read(found);
+                ModelReader(candidate, owner, changed_).read(found);
             }
         }
         model = found;
@@ -318,8 +322,10 @@ bool TDeviceOptionsStorage::GetModelInfo(const QString& modelName, const QString
     return false;
 }
 
-void TDeviceOptionsStorage::SaveDocument() const {
-    if (SourceFileName.isEmpty()) {
+void TDeviceOptionsStorage::SaveDocument() {
+    // An unchanged document is not written: the file already holds it, and a program folder
+    // that cannot be written must not matter as long as there is nothing to write.
+    if (SourceFileName.isEmpty() || !changed_) {
         return;
     }
     // Written to a temporary file and renamed over the old one, so a failed write never leaves
@@ -334,6 +340,7 @@ void TDeviceOptionsStorage::SaveDocument() const {
         throw EDeviceOptionsError(QStringLiteral("Cannot write the device file \"%1\": %2")
                                       .arg(SourceFileName, file.errorString()));
     }
+    changed_ = false;
 }
 
 }  // namespace quenlix

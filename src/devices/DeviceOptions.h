@@ -112,11 +112,18 @@ public:
                       TDeviceModel& model);
 
     // Writes the whole document, with the elements that lookups added, to SourceFileName; does
-    // nothing when SourceFileName is empty. Throws when the file cannot be written.
-    void SaveDocument() const;
+    // nothing when SourceFileName is empty or no lookup has added anything since the document
+    // was loaded (or last written). Throws when the file cannot be written.
+    void SaveDocument();
+
+    // True when lookups have added elements that SaveDocument has not written yet.
+    bool DocumentChanged() const { return changed_; }
 
     QString SourceFileName;
     QDomDocument& Document;
+
+private:
+    bool changed_ = false;
 };
 
 }  // namespace quenlix

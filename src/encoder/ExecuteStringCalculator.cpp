@@ -1,5 +1,6 @@
 #include "encoder/ExecuteStringCalculator.h"
 
+#include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "encoder/CommandPieces.h"
 #include "encoder/NumberText.h"
@@ -25,8 +26,10 @@ bool knownQuality(std::uint8_t quality) {
     return quality < 4;
 }
 
+// Numbers on the line are written with a point: the encoder reads them the same way whatever
+// the user's language, while what the user sees elsewhere keeps the user's separator.
 QString cappedDouble(double source, double cap) {
-    return FloatToStr(source >= cap ? cap : source);
+    return FloatToPointStr(source >= cap ? cap : source);
 }
 
 // The file name without its folder, cut before its first point.
@@ -38,9 +41,9 @@ QString titleOf(const QString& sourceFile) {
 
 CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
                            const QString& sourceFile, const QString& destinationFile) {
-    QString frameRate = FloatToStr(p.FrameRate);
-    QString videoBitRate = FloatToStr(p.VideoBitRate);
-    QString audioBitRate = FloatToStr(p.AudioBitRate);
+    QString frameRate = FloatToPointStr(p.FrameRate);
+    QString videoBitRate = FloatToPointStr(p.VideoBitRate);
+    QString audioBitRate = FloatToPointStr(p.AudioBitRate);
     QString channels = IntToStr(p.Channels);
     QString sampling = IntToStr(p.Sampling);
     QString size = IntToStr(p.Width) + QLatin1Char('x') + IntToStr(p.Height);
@@ -66,12 +69,6 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         }
     }
 
-    // The encoder always reads the frame rate with a decimal point.
-    const qsizetype comma = frameRate.indexOf(QLatin1Char(','));
-    if (comma >= 0) {
-        frameRate[comma] = QLatin1Char('.');
-    }
-
     // Fit to Screen: scale keeping the aspect ratio and fill the rest of the frame with bands.
     // The far band of each side takes whatever the near band and the picture leave, so that the
     // encoded frame is exactly the target frame even when the bands cannot be equal.
@@ -81,12 +78,17 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     std::int32_t padRight = 0;
     std::int32_t padBottom = 0;
     if (p.ZoomMode == 0) {
+        // Throws for a picture or frame without area: no line for that file.
         pad = TPadCalculator(info.Resolution, p.Width, p.Height).Calculate();
         padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
         padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
         horizontalBands = pad.PadHorizontal != 0 || padRight > 0;
         verticalBands = pad.PadVertical != 0 || padBottom > 0;
         size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
+    } else if (p.Width <= 0 || p.Height <= 0) {
+        // Full Screen stretches the picture to the frame: a frame without area has no picture.
+        throw EConvertError(
+            QStringLiteral("'%1x%2' is not a valid frame size").arg(p.Width).arg(p.Height));
     }
 
     const QString blank = QStringLiteral(" ");
@@ -113,11 +115,11 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     command.option(QStringLiteral("-ar"), sampling);
     command.option(QStringLiteral("-async"), QStringLiteral("100"));
     command.blanks(blank).word(QStringLiteral("-title")).blanks(blank).quoted(titleOf(sourceFile));
-    if (p.KeepOriginalDates) {
-        command.blanks(blank)
-            .word(QStringLiteral("-timestamp"))
-            .blanks(blank)
-            .quoted(FileCreationTimeText(sourceFile));
+    // A creation time that cannot be read leaves the option out: the encoder refuses an empty
+    // time stamp.
+    if (const QString stamp = p.KeepOriginalDates ? FileCreationTimeText(sourceFile) : QString();
+        !stamp.isEmpty()) {
+        command.blanks(blank).word(QStringLiteral("-timestamp")).blanks(blank).quoted(stamp);
     }
     command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
     command.word(QStringLiteral("-y")).blanks(blank);

@@ -18,9 +18,9 @@ struct TEncoderCommand {
 
 class TExecStrCalculator {
 public:
-    // The whole command line as text. Throws EConvertError when it cannot be built: in Fit to
-    // Screen, a malformed source size or a target size of 0 or less. In Full Screen the sizes go
-    // to the encoder as they are.
+    // The whole command line as text. Throws EConvertError when it cannot be built: a target
+    // size of 0 or less, and in Fit to Screen a malformed source size or a picture that would
+    // have a side of 0 pixels once fitted. In Full Screen the source size is not read.
     QString Calculate();
     // The same command as a program and argument list, to start the encoder with.
     TEncoderCommand CalculateCommand();

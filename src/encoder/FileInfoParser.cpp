@@ -96,10 +96,9 @@ void parseLine(QString line, TFileInfo& info) {
         if (const qsizetype fps = line.indexOf(QLatin1String(" fps(r)")); fps >= 0) {
             line.remove(fps, 7);
         }
-        if (const qsizetype point = line.indexOf(QLatin1Char('.')); point >= 0) {
-            line[point] = QLatin1Char(',');
-        }
-        info.FrameRate = StrToFloatLoose(line);
+        // The encoder writes its numbers with a point whatever the user's language, so the rate
+        // is read with a point, not with the user's decimal separator.
+        info.FrameRate = PointStrToFloat(line);
     }
 
     // 4. "Audio: codec, R Hz, channel word[, N kb/s]".

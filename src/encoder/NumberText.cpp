@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <cmath>
 #include <limits>
 
 namespace quenlix {
@@ -57,6 +58,26 @@ QString FloatToStr(double value) {
         text.replace(point, 1, QLocale().decimalPoint());
     }
     return text;
+}
+
+QString FloatToPointStr(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+double PointStrToFloat(const QString& text) {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const auto read = [&c](const QString& number, double& value) {
+        bool ok = false;
+        value = c.toDouble(number, &ok);
+        return ok && std::isfinite(value);
+    };
+    double value = 0;
+    if (read(text, value)) return value;
+    QString changed = text;
+    changed.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (read(changed, value)) return value;
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(changed));
 }
 
 }  // namespace quenlix

@@ -20,4 +20,15 @@ QString IntToStr(std::int64_t value);
 // "29.97", or "29,97" where the separator is a comma).
 QString FloatToStr(double value);
 
+// A double as the encoder reads it: the general format of FloatToStr with a point as the decimal
+// separator in every locale (29.97 gives "29.97" under every language). Numbers on the encoder's
+// command line are written this way.
+QString FloatToPointStr(double value);
+
+// Reads a number the encoder wrote, such as the frame rate of its description: blanks around it
+// allowed, a point as the decimal separator in every locale and, failing that, every "," read as
+// "." (as StrToFloatLoose does). Throws EConvertError "'<text>' is not a valid floating point
+// value" with the text as last tried.
+double PointStrToFloat(const QString& text);
+
 }  // namespace quenlix

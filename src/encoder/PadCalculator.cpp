@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -46,6 +47,17 @@ std::int32_t readSide(const QString& resolution, const QString& side) {
 
 bool oddAndPositive(std::int32_t value) {
     return value > 0 && value % 2 != 0;
+}
+
+// One side: the picture no larger than the frame (and even, where it had to shrink), the band
+// before it no larger than half of what the picture leaves and never negative.
+void keepInside(std::int32_t& scaled, std::int32_t& pad, std::int32_t target) {
+    if (scaled > target) {
+        scaled = target;
+        if (oddAndPositive(scaled)) scaled -= 1;
+    }
+    const std::int32_t room = (target - std::max(scaled, 0)) / 2;
+    pad = std::clamp(pad, 0, room);
 }
 
 }  // namespace
@@ -101,6 +113,18 @@ TPadResult TPadCalculator::Calculate() const {
     }
     if (oddAndPositive(result.ScaledWidth)) {
         result.ScaledWidth -= 1;
+    }
+
+    // Rounding the picture and its bands apart can make them a pixel larger than an odd frame:
+    // the picture is held inside the frame and the bands take what is left, never less than 0.
+    keepInside(result.ScaledWidth, result.PadHorizontal, TargetWidth);
+    keepInside(result.ScaledHeight, result.PadVertical, TargetHeight);
+
+    if (result.ScaledWidth <= 0 || result.ScaledHeight <= 0) {
+        throw EConvertError(QStringLiteral("'%1' leaves no picture in a %2x%3 frame")
+                                .arg(Resolution)
+                                .arg(TargetWidth)
+                                .arg(TargetHeight));
     }
     return result;
 }

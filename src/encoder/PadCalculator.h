@@ -18,7 +18,8 @@ class TPadCalculator {
 public:
     TPadCalculator(const QString& resolution, std::int32_t targetWidth, std::int32_t targetHeight);
 
-    // Throws EConvertError for a malformed Resolution or a target size of 0 or less.
+    // The picture never exceeds the frame and no band is negative. Throws EConvertError for a
+    // malformed Resolution, a target size of 0 or less, or a picture that would have a side of 0.
     TPadResult Calculate() const;
 
     QString Resolution;

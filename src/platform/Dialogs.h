@@ -19,6 +19,10 @@ public:
     // `owner` is the owning window (a QWidget) or nullptr for no owner. Returns the Button pressed.
     virtual int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
                            int buttons) = 0;
+    // A message box that also shows `copyable` (an address, a path) as text the user can select
+    // and copy. Without a way to select text it shows `copyable` on its own lines below `text`.
+    virtual int copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                                   const QString& caption, Icon icon, int buttons);
     // Returns the chosen files, or an empty list when cancelled.
     virtual QStringList openFiles(QObject* owner, const QString& title, const QString& filter) = 0;
     virtual QString openFile(QObject* owner, const QString& title, const QString& filter) = 0;

@@ -32,6 +32,11 @@ std::atomic<Dialogs*> installedDialogs{nullptr};
 
 }  // namespace
 
+int Dialogs::copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                                const QString& caption, Icon icon, int buttons) {
+    return messageBox(owner, text + QStringLiteral("\n\n") + copyable, caption, icon, buttons);
+}
+
 Dialogs& Dialogs::instance() {
     Dialogs* dialogs = installedDialogs.load();
     if (dialogs != nullptr) return *dialogs;

@@ -12,7 +12,8 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    virtual void openUrl(const QString& url) = 0;
+    // Asks the desktop to open `url` in the browser. False when no browser could be started.
+    virtual bool openUrl(const QString& url) = 0;
     virtual void openFile(const QString& path) = 0;
     virtual void exploreFolder(QObject* owner, const QString& folder) = 0;
 

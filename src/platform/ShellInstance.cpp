@@ -9,10 +9,11 @@ namespace quenlix {
 
 namespace {
 
-// Opens nothing: what a run without a desktop can do.
+// Opens nothing: what a run without a desktop can do. An address it was asked to open was not
+// opened, and it says so.
 class SilentShell : public Shell {
 public:
-    void openUrl(const QString&) override {}
+    bool openUrl(const QString&) override { return false; }
     void openFile(const QString&) override {}
     void exploreFolder(QObject*, const QString&) override {}
 };

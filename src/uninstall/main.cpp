@@ -1,12 +1,30 @@
+// valendro: asks the user why the converter is being removed, and offers the free device request.
+
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtShell.h"
+#include "uninstall/uninstallform.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
+    // No application title of its own: the desktop shows the executable's name.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("valendro"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quenlix"));
-    window.resize(400, 300);
-    window.show();
-    return app.exec();
+
+    quenlix::QtDialogs dialogs;
+    quenlix::QtShell shell;
+    quenlix::Dialogs::install(&dialogs);
+    quenlix::Shell::install(&shell);
+
+    int status = 0;
+    {
+        quenlix::TForm1 form;
+        // A device request ends the whole program, the feedback form included.
+        quenlix::EndProgramOnRequest(form);
+        form.show();
+        status = app.exec();
+    }
+
+    quenlix::Dialogs::install(nullptr);
+    quenlix::Shell::install(nullptr);
+    return status;
 }

@@ -131,8 +131,10 @@ private Q_SLOTS:
     void openInBrowserGoesThroughShell() {
         ScriptedPlatform platform;
         const QString url = QStringLiteral("https://www.example.com/quenlix/forum/?a=1&b=%20");
-        OpenInBrowser(url);
-        QCOMPARE(platform.shell.calls.size(), 1);
+        QVERIFY(OpenInBrowser(url));
+        platform.shell.urlAnswers.enqueue(false);
+        QVERIFY(!OpenInBrowser(url));
+        QCOMPARE(platform.shell.calls.size(), 2);
         QCOMPARE(platform.shell.calls[0].kind, QStringLiteral("openUrl"));
         QCOMPARE(platform.shell.calls[0].target, url);
         QVERIFY(platform.dialogs.calls.isEmpty());

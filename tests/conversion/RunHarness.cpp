@@ -116,8 +116,9 @@ bool RunHarness::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RunHarness::answerPrompt(QWidget* prompt) {
-    promptedFiles.append(labelOf(prompt, "FilePathLbl")->text() +
-                         labelOf(prompt, "FileNameLbl")->text());
+    // The labels elide a long path in the middle (the temporary folder's name varies in length);
+    // both carry the whole path as their tool tip.
+    promptedFiles.append(labelOf(prompt, "FileNameLbl")->toolTip());
     const QString answer =
         promptAnswers.isEmpty() ? QStringLiteral("close") : promptAnswers.takeFirst();
     if (answer == QLatin1String("close")) {

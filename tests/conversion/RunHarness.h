@@ -57,7 +57,7 @@ public:
     QList<int> totalBarValues;
     QStringList filesLabels;    // CurrentConversingLabel when the file bar moved off 0
     QStringList fileNames;      // FileNameLabel likewise
-    QStringList promptedFiles;  // FilePathLbl + FileNameLbl of each prompt, in order
+    QStringList promptedFiles;  // the whole path each prompt asked about, in order
     bool timedOut = false;
 
 protected:

@@ -39,11 +39,48 @@ constexpr int kParallel = 2;
 constexpr int kJobTimeoutMs = 180000;
 
 // What ffprobe calls the output of each encoder and container the device files name.
-const std::map<QString, QString> kVideoCodecNames = {{"libx264", "h264"}, {"libx265", "hevc"},
-                                                     {"mpeg4", "mpeg4"},  {"h263", "h263"},
-                                                     {"wmv2", "wmv2"},    {"flv", "flv1"}};
-const std::map<QString, QString> kAudioCodecNames = {
-    {"aac", "aac"}, {"libmp3lame", "mp3"}, {"wmav2", "wmav2"}, {"libopencore_amrnb", "amr_nb"}};
+const std::map<QString, QString> kVideoCodecNames = {
+    {"libx264", "h264"}, {"libx265", "hevc"}, {"mpeg4", "mpeg4"}, {"h263", "h263"},
+    {"wmv2", "wmv2"},    {"flv", "flv1"},     {"mjpeg", "mjpeg"}};
+const std::map<QString, QString> kAudioCodecNames = {{"aac", "aac"},
+                                                     {"libmp3lame", "mp3"},
+                                                     {"wmav2", "wmav2"},
+                                                     {"libopencore_amrnb", "amr_nb"},
+                                                     {"pcm_s16le", "pcm_s16le"}};
+
+// What the H.264 players decode, from the devices' published video formats: the profiles (as
+// ffprobe names them) and the highest level. Models not named here are players of today, which
+// decode every profile the encoder writes up to level 5.2.
+struct H264Playback {
+    QStringList profiles;
+    int maxLevel;
+};
+const QStringList kBaselineOnly = {"Constrained Baseline"};
+const QStringList kUpToMain = {"Constrained Baseline", "Main"};
+const std::map<QString, H264Playback> kH264Players = {
+    {"iPod video (5th generation)", {kBaselineOnly, 13}},
+    {"iPod classic", {kBaselineOnly, 30}},
+    {"iPod nano (3rd generation)", {kBaselineOnly, 30}},
+    {"iPod nano (5th generation)", {kBaselineOnly, 30}},
+    {"Walkman NWZ-A826", {kBaselineOnly, 13}},
+    {"Walkman NWZ-E384", {kBaselineOnly, 30}},
+    {"Walkman NWZ-X1060", {kBaselineOnly, 30}},
+    {"Sansa Fuze+", {kBaselineOnly, 30}},
+    {"Zune HD", {kBaselineOnly, 30}},
+    {"iPhone 3GS", {kBaselineOnly, 30}},
+    {"Pre", {kBaselineOnly, 30}},
+    {"Bold 9700", {kBaselineOnly, 30}},
+    {"Storm 9500", {kBaselineOnly, 30}},
+    {"DROID", {kBaselineOnly, 31}},
+    {"PSP-2000", {kUpToMain, 30}},
+    {"PSP-3000", {kUpToMain, 30}},
+    {"PSP Go", {kUpToMain, 30}},
+    {"PSP Street E1000", {kUpToMain, 30}},
+    {"iPod touch (4th generation)", {kUpToMain, 31}},
+    {"iPhone 4", {kUpToMain, 31}},
+    {"iPad 2", {kUpToMain, 31}},
+    {"Apple TV (2nd generation)", {kUpToMain, 31}}};
+const H264Playback kTodaysPlayer = {{"Constrained Baseline", "Main", "High"}, 52};
 // The demuxer ffprobe names, and for the MP4 family the major brand the muxer writes.
 struct Container {
     QString formatName;
@@ -263,8 +300,8 @@ void TestDeviceConversion::convert() {
         QVERIFY2(brand.startsWith(container.brandPrefix), qPrintable(brand));
     }
 
-    QString videoCodec, audioCodec;
-    int width = 0, height = 0, videoStreams = 0, audioStreams = 0;
+    QString videoCodec, audioCodec, profile, pixelFormat;
+    int width = 0, height = 0, videoStreams = 0, audioStreams = 0, level = 0;
     for (const QJsonValue& value : result.value("streams").toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value("codec_type") == QLatin1String("video")) {
@@ -272,6 +309,9 @@ void TestDeviceConversion::convert() {
             videoCodec = stream.value("codec_name").toString();
             width = stream.value("width").toInt();
             height = stream.value("height").toInt();
+            profile = stream.value("profile").toString();
+            level = stream.value("level").toInt();
+            pixelFormat = stream.value("pix_fmt").toString();
         } else if (stream.value("codec_type") == QLatin1String("audio")) {
             ++audioStreams;
             audioCodec = stream.value("codec_name").toString();
@@ -283,6 +323,14 @@ void TestDeviceConversion::convert() {
     QCOMPARE(audioCodec, kAudioCodecNames.at(row.model.AudioCodec));
     QCOMPARE(QStringLiteral("%1x%2").arg(width).arg(height),
              row.model.ResolutionX + 'x' + row.model.ResolutionY);
+    if (row.model.VideoCodec == QLatin1String("libx264")) {
+        const auto found = kH264Players.find(row.model.Name);
+        const H264Playback& plays = found == kH264Players.end() ? kTodaysPlayer : found->second;
+        const QByteArray got = QStringLiteral("%1 level %2").arg(profile).arg(level).toUtf8();
+        QVERIFY2(plays.profiles.contains(profile), got.constData());
+        QVERIFY2(level > 0 && level <= plays.maxLevel, got.constData());
+        QCOMPARE(pixelFormat, QStringLiteral("yuv420p"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeviceConversion)

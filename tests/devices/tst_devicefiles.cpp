@@ -20,8 +20,8 @@ namespace {
 
 const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
                                   "GameConsole.dat"};
-const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"};
-const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"};
+const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"};
+const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"};
 const QSet<QString> kFormats = {"mp4", "3gp", "3g2", "psp", "ipod",
                                 "mov", "asf", "avi", "flv", "matroska"};
 
@@ -80,6 +80,24 @@ bool nonRising(const QList<QString>& values) {
     return true;
 }
 
+// The model `name` of `manufacturer` in `file`; false when the file does not list it.
+bool findModel(const QString& file, const QString& manufacturer, const QString& name,
+               TDeviceModel& model) {
+    const auto loaded = load(programFolder() + file);
+    if (!loaded->store->GetModelNames(manufacturer).contains(name)) return false;
+    return loaded->store->GetModelInfo(name, manufacturer, model) && model.Name == name;
+}
+
+// Every model of every file, with its file and manufacturer.
+QList<std::pair<QString, Entry>> everyModel() {
+    QList<std::pair<QString, Entry>> models;
+    for (const QString& file : kDeviceFiles) {
+        const auto loaded = load(programFolder() + file);
+        for (const Entry& entry : allModels(*loaded->store)) models.append({file, entry});
+    }
+    return models;
+}
+
 }  // namespace
 
 class TestDeviceFiles : public QObject {
@@ -97,6 +115,13 @@ private Q_SLOTS:
     void counts();
     void pictureKindsAndSizes();
     void filesMatchTheTable();
+    void screens_data();
+    void screens();
+    void devicesGetWhatTheyPlay_data();
+    void devicesGetWhatTheyPlay();
+    void noFrameBeyondFullHd();
+    void everyLevelNamesItsVideoBitRate();
+    void everyModelHasItsOwnPicture();
 };
 
 void TestDeviceFiles::fileLoads_data() {
@@ -256,8 +281,9 @@ void TestDeviceFiles::counts() {
     }
     qInfo("%d models in all", total);
     QVERIFY(total >= 150);
-    // Real data takes some values from the source.
-    QCOMPARE(withEmptyValues, (QSet<QString>{"Channels", "Sampling", "FrameRate", "VideoBitRate"}));
+    // Real data takes some values from the source (never the video bit rate, see
+    // everyLevelNamesItsVideoBitRate).
+    QCOMPARE(withEmptyValues, (QSet<QString>{"Channels", "Sampling", "FrameRate"}));
 }
 
 // Mostly JPEG with a few BMP; some pictures larger than the frames they are shown in (logo 107
@@ -317,6 +343,136 @@ void TestDeviceFiles::filesMatchTheTable() {
         QVERIFY(generated.open(QIODevice::ReadOnly));
         QVERIFY(shipped.open(QIODevice::ReadOnly));
         QVERIFY2(generated.readAll() == shipped.readAll(), qPrintable(name));
+    }
+}
+
+void TestDeviceFiles::screens_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("Archos 605 WiFi") << "MediaPlayer.dat"
+                                     << "Archos"
+                                     << "605 WiFi"
+                                     << "800x480";
+    QTest::newRow("Archos 43 Internet Tablet") << "MediaPlayer.dat"
+                                               << "Archos"
+                                               << "43 Internet Tablet"
+                                               << "854x480";
+    QTest::newRow("iPod nano 5th generation") << "MediaPlayer.dat"
+                                              << "Apple"
+                                              << "iPod nano (5th generation)"
+                                              << "376x240";
+}
+
+// Models whose screen size was once given wrong.
+void TestDeviceFiles::screens() {
+    QFETCH(QString, file);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, model);
+    QFETCH(QString, size);
+    TDeviceModel found;
+    QVERIFY(findModel(file, manufacturer, model, found));
+    QCOMPARE(found.ResolutionX + 'x' + found.ResolutionY, size);
+}
+
+void TestDeviceFiles::devicesGetWhatTheyPlay_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("model");
+    // "video encoder/container" pairs the device plays; none: the model must be left out.
+    QTest::addColumn<QStringList>("playable");
+    // Whether the model must be listed; a device whose format the encoder program cannot make
+    // yet may be left out.
+    QTest::addColumn<bool>("required");
+
+    // FFmpeg's wmv2 is WMV 8; these players decode WMV 9 and it has no WMV 9 encoder. Some also
+    // play MPEG-4 Simple Profile in MP4, which FFmpeg's mpeg4 encoder makes.
+    const QStringList mpeg4Simple = {"mpeg4/mp4"};
+    const QStringList none;
+    QTest::newRow("Zune 30 (WMV 9 only)") << "MediaPlayer.dat"
+                                          << "Microsoft"
+                                          << "Zune 30" << none << false;
+    QTest::newRow("Zune 80") << "MediaPlayer.dat"
+                             << "Microsoft"
+                             << "Zune 80" << mpeg4Simple << true;
+    QTest::newRow("Sansa View") << "MediaPlayer.dat"
+                                << "SanDisk"
+                                << "Sansa View" << mpeg4Simple << true;
+    QTest::newRow("Sansa Fuze (its converter's own AVI or WMV 9)") << "MediaPlayer.dat"
+                                                                   << "SanDisk"
+                                                                   << "Sansa Fuze" << none << false;
+    QTest::newRow("iriver clix (WMV 9 only)") << "MediaPlayer.dat"
+                                              << "iriver"
+                                              << "clix" << none << false;
+    QTest::newRow("Samsung YP-P2 (WMV 9 or its own SVI)") << "MediaPlayer.dat"
+                                                          << "Samsung"
+                                                          << "YP-P2" << none << false;
+    QTest::newRow("Gizmondo (WMV 9)") << "GameConsole.dat"
+                                      << "Tiger Telematics"
+                                      << "Gizmondo" << none << false;
+    // No player for video files of one's own.
+    for (const char* model : {"Switch", "Switch (OLED model)", "Switch Lite", "New Nintendo 3DS",
+                              "New Nintendo 3DS XL", "New Nintendo 2DS XL"}) {
+        QTest::newRow(model) << "GameConsole.dat"
+                             << "Nintendo" << model << none << false;
+    }
+    // The Wii's Photo Channel plays Motion-JPEG AVI from an SD card, not Flash video.
+    QTest::newRow("Wii") << "GameConsole.dat"
+                         << "Nintendo"
+                         << "Wii" << QStringList{"mjpeg/avi"} << true;
+}
+
+void TestDeviceFiles::devicesGetWhatTheyPlay() {
+    QFETCH(QString, file);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, model);
+    QFETCH(QStringList, playable);
+    QFETCH(bool, required);
+    TDeviceModel found;
+    const bool listed = findModel(file, manufacturer, model, found);
+    if (playable.isEmpty()) {
+        QVERIFY2(!listed, "listed, though nothing the encoder makes plays on it");
+        return;
+    }
+    QVERIFY(listed || !required);
+    if (!listed) return;
+    const QString pair = found.VideoCodec + '/' + found.FileFormat;
+    QVERIFY2(playable.contains(pair), qPrintable(pair));
+}
+
+// One rule for devices that play 2160p: none is given an Ultra HD frame (their Best is a
+// 1080p one, which every one of them plays), so no frame exceeds 1920 by 1200.
+void TestDeviceFiles::noFrameBeyondFullHd() {
+    for (const auto& [file, entry] : everyModel()) {
+        const QByteArray where = (file + " / " + entry.manufacturer + " / " + entry.model.Name +
+                                  ": " + entry.model.ResolutionX + 'x' + entry.model.ResolutionY)
+                                     .toUtf8();
+        QVERIFY2(entry.model.ResolutionX.toInt() <= 1920 && entry.model.ResolutionY.toInt() <= 1200,
+                 where);
+    }
+}
+
+// A level without a video bit rate takes the source's, capped at 256, 128, 64 or 32 kbit/s: far
+// below what any of these screens needs. Every level names its rate.
+void TestDeviceFiles::everyLevelNamesItsVideoBitRate() {
+    for (const auto& [file, entry] : everyModel()) {
+        for (int level = 0; level < QualityLevelCount; ++level) {
+            QVERIFY2(!entry.model.Level(level).Video.BitRate.isEmpty(),
+                     qPrintable(file + " / " + entry.manufacturer + " / " + entry.model.Name +
+                                " / " + QLatin1String(QualityLevelNames[level])));
+        }
+    }
+}
+
+void TestDeviceFiles::everyModelHasItsOwnPicture() {
+    QHash<QString, QString> owners;
+    for (const auto& [file, entry] : everyModel()) {
+        const QString name = file + " / " + entry.manufacturer + " / " + entry.model.Name;
+        const QString image = QDir::cleanPath(entry.model.Image).toLower();
+        QVERIFY2(!owners.contains(image),
+                 qPrintable(entry.model.Image + ": " + owners.value(image) + " and " + name));
+        owners.insert(image, name);
     }
 }
 

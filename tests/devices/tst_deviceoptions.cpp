@@ -4,6 +4,7 @@
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void saveKeepsDeclaredEncoding();
     void saveWithoutFileNameWritesNothing();
     void saveToUnwritablePlaceFails();
+    void unchangedDocumentIsNotWritten();
     void destructorClosesDocument();
     void loaderErrors_data();
     void loaderErrors();
@@ -632,7 +634,12 @@ void TestDeviceOptions::saveKeepsDeclaredEncoding() {
     }
     QDomDocument document;
     LoadDeviceFile(path, document);
-    TDeviceOptionsStorage(document, path).SaveDocument();
+    {
+        TDeviceOptionsStorage store(document, path);
+        store.GetModelNames(name);  // adds an empty Models, so there is something to write
+        QVERIFY(store.DocumentChanged());
+        store.SaveDocument();
+    }
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -662,14 +669,51 @@ void TestDeviceOptions::saveWithoutFileNameWritesNothing() {
 void TestDeviceOptions::saveToUnwritablePlaceFails() {
     QTemporaryDir dir;
     const QString path = dir.filePath("no-such-folder/GameConsole.dat");
-    QDomDocument document = parse(root(maker("A", "a.jpg", "")));
+    // A manufacturer without Models: looking for a model adds one, so there is something to write.
+    QDomDocument document = parse(root("<M><Name>A</Name><Logo>a.jpg</Logo></M>"));
     TDeviceOptionsStorage store(document, path);
+    TDeviceModel model;
+    store.GetModelInfo(QStringLiteral("x"), QStringLiteral("A"), model);
+    QVERIFY(store.DocumentChanged());
     try {
         store.SaveDocument();
         QFAIL("no error raised");
     } catch (const EDeviceOptionsError& error) {
         QVERIFY2(error.message().contains(path), qPrintable(error.message()));
     }
+}
+
+// Lookups that find every element change nothing, so nothing is written: the store's file lies in
+// a folder that does not exist, where any write would fail. The first element a lookup adds makes
+// the next save write, and fail there.
+void TestDeviceOptions::unchangedDocumentIsNotWritten() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("no-such-folder/MediaPlayer.dat");
+    QDomDocument document = parse(root(maker("Apple", "a.jpg", fullModel("iPod", "p")) +
+                                       "<M><Name>Sony</Name><Logo>s.jpg</Logo></M>"));
+    TDeviceOptionsStorage store(document, path);
+    QCOMPARE(store.GetManufacturerNames(), (QStringList{"Apple", "Sony"}));
+    TDeviceManufacturer info;
+    QVERIFY(store.GetManufacturerInfo(QStringLiteral("Apple"), info));
+    QCOMPARE(store.GetModelNames(QStringLiteral("Apple")), QStringList{"iPod"});
+    TDeviceModel model;
+    QVERIFY(store.GetModelInfo(QStringLiteral("iPod"), QStringLiteral("Apple"), model));
+    QCOMPARE(model, fullRecord("iPod", "p"));
+    QVERIFY(!store.DocumentChanged());
+    store.SaveDocument();  // nothing to write, so no error
+
+    // Sony has no Models element: listing its models adds one.
+    QCOMPARE(store.GetModelNames(QStringLiteral("Sony")), QStringList());
+    QVERIFY(store.DocumentChanged());
+    QVERIFY_THROWS_EXCEPTION(EDeviceOptionsError, store.SaveDocument());
+    QVERIFY(store.DocumentChanged());  // still unwritten
+
+    // Written once to a place that takes it, the document is unchanged again.
+    store.SourceFileName = dir.filePath("MediaPlayer.dat");
+    store.SaveDocument();
+    QVERIFY(!store.DocumentChanged());
+    QVERIFY(QFile::exists(store.SourceFileName));
 }
 
 void TestDeviceOptions::destructorClosesDocument() {

@@ -1,6 +1,8 @@
 #include "MediaProbeReference.h"
+#include "ScriptedPlatform.h"
 #include "TestSupport.h"
 #include "encoder/ExecuteStringCalculator.h"
+#include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -10,6 +12,27 @@
 
 using namespace quenlix;
 
+namespace {
+
+// Runs `command` to its end; an empty text when the encoder ended well, else what went wrong.
+QString runEncoder(const TEncoderCommand& command) {
+    QProcess encoder;
+    encoder.setProcessEnvironment(QProcessEnvironment());
+    encoder.setStandardInputFile(QProcess::nullDevice());
+    encoder.setStandardOutputFile(QProcess::nullDevice());
+    encoder.start(command.Program, command.Arguments);
+    if (!encoder.waitForFinished(120000)) {
+        return QStringLiteral("the encoder did not end: ") + command.Text;
+    }
+    const QByteArray errors = encoder.readAllStandardError();
+    if (encoder.exitStatus() != QProcess::NormalExit || encoder.exitCode() != 0) {
+        return command.Text + '\n' + QString::fromUtf8(errors.right(2000));
+    }
+    return QString();
+}
+
+}  // namespace
+
 // Command lines the converter builds, run by the real encoder: the encoded frame is the
 // device's frame, bands and all.
 class CommandLineRunTest : public QObject {
@@ -17,12 +40,18 @@ class CommandLineRunTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { setProgramFolder(QString()); }
+    void cleanupTestCase() {
+        setProgramFolder(QString());
+        Dialogs::install(nullptr);
+    }
     void encodedFrameIsTheDevicesFrame_data();
     void encodedFrameIsTheDevicesFrame();
+    void fractionalNumbersUnderEveryLocale_data();
+    void fractionalNumbersUnderEveryLocale();
 
 private:
     QTemporaryDir dir_;
+    test::ScriptedDialogs dialogs_;
 };
 
 void CommandLineRunTest::initTestCase() {
@@ -31,6 +60,7 @@ void CommandLineRunTest::initTestCase() {
     }
     QVERIFY(dir_.isValid());
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
+    Dialogs::install(&dialogs_);
 }
 
 void CommandLineRunTest::encodedFrameIsTheDevicesFrame_data() {
@@ -93,23 +123,76 @@ void CommandLineRunTest::encodedFrameIsTheDevicesFrame() {
     calculator.SourceFile = source;
     calculator.DestinationFile =
         dir_.filePath(QStringLiteral("out %1x%2.%3").arg(width).arg(height).arg(format));
-    const TEncoderCommand command = calculator.CalculateCommand();
-
-    QProcess encoder;
-    encoder.setProcessEnvironment(QProcessEnvironment());
-    encoder.setStandardInputFile(QProcess::nullDevice());
-    encoder.setStandardOutputFile(QProcess::nullDevice());
-    encoder.start(command.Program, command.Arguments);
-    QVERIFY2(encoder.waitForFinished(120000), qPrintable(command.Text));
-    const QByteArray errors = encoder.readAllStandardError();
-    QVERIFY2(encoder.exitStatus() == QProcess::NormalExit && encoder.exitCode() == 0,
-             qPrintable(command.Text + "\n" + QString::fromUtf8(errors.right(2000))));
+    const QString failure = runEncoder(calculator.CalculateCommand());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const test::ReferenceProbe output = test::ffprobe(calculator.DestinationFile);
     QVERIFY(output.ok);
     QCOMPARE(output.videoCodec, videoCodec);
     QCOMPARE(output.width, width);
     QCOMPARE(output.height, height);
+}
+
+void CommandLineRunTest::fractionalNumbersUnderEveryLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("point, comma groups (en_US)") << "en_US";
+    QTest::newRow("comma, point groups (de_DE)") << "de_DE";
+    QTest::newRow("Arabic decimal separator (ar_EG)") << "ar_EG";
+}
+
+// Under the user's locale a file at 29.97 frames/s is probed, so it can be listed, and converted
+// with fractional rates that the encoder accepts.
+void CommandLineRunTest::fractionalNumbersUnderEveryLocale() {
+    QFETCH(QString, locale);
+    const QString source = dir_.filePath(QStringLiteral("ntsc.mp4"));
+    if (!QFile::exists(source)) {
+        QVERIFY(test::makeFixture(
+            {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30000/1001:duration=2", "-f", "lavfi",
+             "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "libx264", "-pix_fmt",
+             "yuv420p", "-c:a", "aac", "-shortest", source}));
+    }
+    test::ScopedDefaultLocale scopedLocale{QLocale(locale)};
+    dialogs_.calls.clear();
+
+    TFileInfo info;
+    TFileInfoParser parser(source);
+    parser.Probe(info);
+    QVERIFY2(dialogs_.calls.isEmpty(), qPrintable(dialogs_.calls.value(0).text));
+    // What the conversion list asks of a file before it takes it.
+    QVERIFY(info.SizeMB > 0);
+    QVERIFY(!info.Duration.isEmpty());
+    QCOMPARE(info.VideoCodec, QStringLiteral("h264"));
+    QCOMPARE(info.FrameRate, 29.97);
+
+    TExecStrCalculator calculator;
+    calculator.FileInfo = info;
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.FileFormat = QStringLiteral("mp4");
+    p.VideoCodec = QStringLiteral("mpeg4");
+    p.AudioCodec = QStringLiteral("aac");
+    p.Width = 320;
+    p.Height = 240;
+    p.VideoQuality = 0;
+    p.UseFrameRateFromDataBase = true;  // the source's 29.97, below the Best cap
+    p.VideoBitRate = 300.5;
+    p.AudioBitRate = 48.5;
+    p.Channels = 2;
+    p.Sampling = 44100;
+    p.Volume = 100;
+    calculator.SourceFile = source;
+    calculator.DestinationFile = dir_.filePath(QStringLiteral("out %1.mp4").arg(locale));
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QVERIFY2(command.Text.contains(QStringLiteral(" -r 29.97 -b 300.5k ")),
+             qPrintable(command.Text));
+    QVERIFY2(command.Text.contains(QStringLiteral(" -ab 48.5k ")), qPrintable(command.Text));
+    const QString failure = runEncoder(command);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const test::ReferenceProbe output = test::ffprobe(calculator.DestinationFile);
+    QVERIFY(output.ok);
+    QCOMPARE(output.videoCodec, QStringLiteral("mpeg4"));
+    QVERIFY2(qAbs(output.frameRate - 30000.0 / 1001) < 0.001,
+             qPrintable(QString::number(output.frameRate)));
 }
 
 QTEST_GUILESS_MAIN(CommandLineRunTest)

@@ -68,9 +68,13 @@ private Q_SLOTS:
     void fullScreenIgnoresSourceSize_data();
     void fullScreenIgnoresSourceSize();
     void fitWithMalformedSourceSizeFails();
-    void fitIntoEmptyFrameFails_data();
-    void fitIntoEmptyFrameFails();
-    void commaLocale();
+    void emptyFrameFails_data();
+    void emptyFrameFails();
+    void decimalSeparatorLocales_data();
+    void decimalSeparatorLocales();
+    void pictureWithoutAreaFails_data();
+    void pictureWithoutAreaFails();
+    void creationTimeUnreadable();
     void bandsFillTheFrame_data();
     void bandsFillTheFrame();
     void emptyNamesLeaveOptionEmpty();
@@ -203,11 +207,16 @@ void ExecStrCalculatorTest::numberTexts_data() {
         << "0.666666666666667k";
     QTest::newRow("zero") << "en_US" << 0.0 << 0.0 << "0"
                           << "0k";
-    QTest::newRow("comma separator") << "fr_CH" << 12.5 << 1234.5 << "12.5"
-                                     << "1234,5k";
-    // A locale with digits of its own: the digits stay 0-9, the separator is the user's.
-    QTest::newRow("Arabic separator, digits 0-9") << "ar_EG" << 25.0 << 12.5 << "25"
-                                                  << "12\u066b5k";
+    // The encoder reads numbers with a point: the user's separator never reaches it, nor a
+    // locale's own digits.
+    QTest::newRow("comma separator, point groups") << "de_DE" << 29.97 << 1234.5 << "29.97"
+                                                   << "1234.5k";
+    QTest::newRow("comma separator, apostrophe groups") << "fr_CH" << 12.5 << 1234.5 << "12.5"
+                                                        << "1234.5k";
+    QTest::newRow("Arabic separator and digits") << "ar_EG" << 29.97 << 12.5 << "29.97"
+                                                 << "12.5k";
+    QTest::newRow("Persian separator and digits") << "fa_IR" << 23.976 << 0.5 << "23.976"
+                                                  << "0.5k";
 }
 
 void ExecStrCalculatorTest::numberTexts() {
@@ -481,7 +490,7 @@ void ExecStrCalculatorTest::fitWithMalformedSourceSizeFails() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 }
 
-void ExecStrCalculatorTest::fitIntoEmptyFrameFails_data() {
+void ExecStrCalculatorTest::emptyFrameFails_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::newRow("width 0") << 0 << 240;
@@ -490,7 +499,7 @@ void ExecStrCalculatorTest::fitIntoEmptyFrameFails_data() {
     QTest::newRow("negative height") << 320 << -240;
 }
 
-void ExecStrCalculatorTest::fitIntoEmptyFrameFails() {
+void ExecStrCalculatorTest::emptyFrameFails() {
     QFETCH(int, width);
     QFETCH(int, height);
     TExecStrCalculator calculator = workedExample();
@@ -499,30 +508,87 @@ void ExecStrCalculatorTest::fitIntoEmptyFrameFails() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 
-    // Full Screen divides by nothing: the size goes to the encoder as it is.
+    // Full Screen stretches the picture to the frame: a frame without area is no picture either.
     calculator.Parameters.ZoomMode = 1;
-    QVERIFY(calculator.Calculate().contains(QStringLiteral(" -s %1x%2 ").arg(width).arg(height)));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 }
 
-void ExecStrCalculatorTest::commaLocale() {
-    test::ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+void ExecStrCalculatorTest::pictureWithoutAreaFails_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("source 0x0") << "0x0" << 320 << 240;
+    QTest::newRow("source 1x1") << "1x1" << 320 << 240;
+    QTest::newRow("source one row high") << "1920x1" << 320 << 240;
+    QTest::newRow("source one column wide") << "1x1080" << 320 << 240;
+    QTest::newRow("frame one pixel wide") << "640x480" << 1 << 240;
+}
+
+// A picture that would have a side of 0 pixels is a conversion error: no line is built.
+void ExecStrCalculatorTest::pictureWithoutAreaFails() {
+    QFETCH(QString, resolution);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TExecStrCalculator calculator = workedExample();
+    calculator.FileInfo.Resolution = resolution;
+    calculator.Parameters.Width = width;
+    calculator.Parameters.Height = height;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
+}
+
+// The source's creation time cannot be read (here: the file went away after it was listed):
+// the line carries no time stamp rather than an empty one, which the encoder refuses.
+void ExecStrCalculatorTest::creationTimeUnreadable() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("gone.avi"));
+    QCOMPARE(FileCreationTimeText(source), QString());
+    TExecStrCalculator calculator = workedExample();
+    calculator.SourceFile = source;
+    calculator.Parameters.KeepOriginalDates = true;
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QVERIFY2(command.Text.contains(QStringLiteral(" -title \"gone\" -bitexact -y \"")),
+             qPrintable(command.Text));
+    QVERIFY(!command.Text.contains(QStringLiteral("-timestamp")));
+    QVERIFY(!command.Arguments.contains(QStringLiteral("-timestamp")));
+}
+
+void ExecStrCalculatorTest::decimalSeparatorLocales_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("de_DE") << "de_DE";
+    QTest::newRow("ar_EG") << "ar_EG";
+    QTest::newRow("fa_IR") << "fa_IR";
+    QTest::newRow("en_US") << "en_US";
+}
+
+void ExecStrCalculatorTest::decimalSeparatorLocales() {
+    QFETCH(QString, locale);
+    test::ScopedDefaultLocale scopedLocale{QLocale(locale)};
     TExecStrCalculator calculator = workedExample();
     calculator.Parameters.FrameRate = 29.97;
     calculator.Parameters.VideoBitRate = 12.5;
     calculator.Parameters.AudioBitRate = 24.5;
     calculator.Parameters.Volume = 1500;
     QString text = calculator.Calculate();
-    // The frame rate always carries a point; the bit rates keep the user's separator.
-    QVERIFY2(text.contains(QStringLiteral(" -r 29.97 -b 12,5k -acodec aac -ab 24,5k ")),
+    // Every number on the line carries a point, whatever the user's separator.
+    QVERIFY2(text.contains(QStringLiteral(" -r 29.97 -b 12.5k -acodec aac -ab 24.5k ")),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral(" -vol 1500 ")));
 
-    // A from-source frame rate below the Best cap as well.
-    calculator.Parameters.UseFrameRateFromDataBase = true;
-    calculator.Parameters.FrameRate = 0;
-    calculator.FileInfo.FrameRate = 29.97;
+    // Values taken from the source below the Best caps as well.
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.VideoQuality = p.AudioQuality = 0;
+    p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
+    p.UseAudioBitRateFromDataBase = true;
+    p.FrameRate = p.VideoBitRate = p.AudioBitRate = 0;
+    calculator.FileInfo.FrameRate = 23.976;
+    calculator.FileInfo.BitRate = 200.5;
+    calculator.FileInfo.AudioBitRate = 48.5;
     text = calculator.Calculate();
-    QVERIFY2(text.contains(QStringLiteral(" -r 29.97 ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" -r 23.976 -b 200.5k -acodec aac -ab 48.5k ")),
+             qPrintable(text));
 }
 
 void ExecStrCalculatorTest::bandsFillTheFrame_data() {
@@ -558,6 +624,11 @@ void ExecStrCalculatorTest::bandsFillTheFrame_data() {
                                            << " -padtop 0 -padbottom 2";
     QTest::newRow("175x144 into 176x144") << "175x144" << 176 << 144 << "174x144"
                                           << " -padleft 0 -padright 2";
+    // Odd frames: the picture rounds up past the frame unless it is held inside it.
+    QTest::newRow("596x990 into 301x501") << "596x990" << 301 << 501 << "300x500"
+                                          << " -padleft 0 -padright 1 -padtop 0 -padbottom 1";
+    QTest::newRow("990x596 into 501x301") << "990x596" << 501 << 301 << "500x300"
+                                          << " -padleft 0 -padright 1 -padtop 0 -padbottom 1";
 }
 
 void ExecStrCalculatorTest::bandsFillTheFrame() {
@@ -585,6 +656,9 @@ void ExecStrCalculatorTest::bandsFillTheFrame() {
     };
     QCOMPARE(scaled.at(0).toInt() + band("-padleft") + band("-padright"), width);
     QCOMPARE(scaled.at(1).toInt() + band("-padtop") + band("-padbottom"), height);
+    for (const char* option : {"-padleft", "-padright", "-padtop", "-padbottom"}) {
+        QVERIFY2(band(option) >= 0, option);
+    }
 }
 
 void ExecStrCalculatorTest::emptyNamesLeaveOptionEmpty() {

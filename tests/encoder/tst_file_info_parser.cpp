@@ -95,6 +95,10 @@ void FileInfoParserTest::parsesDescription_data() {
     QTest::newRow("frame rate under a comma locale") << full << "de_DE" << fullInfo;
     QTest::newRow("frame rate under a point locale with group separator")
         << full << "en_US" << fullInfo;
+    // The description always writes a point, also where the user's separator is neither a
+    // point nor a comma.
+    QTest::newRow("frame rate under an Arabic separator locale") << full << "ar_EG" << fullInfo;
+    QTest::newRow("frame rate under a Persian separator locale") << full << "fa_IR" << fullInfo;
     QTest::newRow("stream bit rate before the frame rate")
         << QStringList{kDurationLine,
                        "    Stream #0.0: Video: h264, yuv420p, 320x240, 200 kb/s, 25.00 fps(r)"}

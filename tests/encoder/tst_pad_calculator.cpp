@@ -1,6 +1,7 @@
 #include "common/GeneralUtils.h"
 #include "encoder/PadCalculator.h"
 
+#include <QSize>
 #include <QtTest>
 
 using quenlix::EConvertError;
@@ -17,6 +18,9 @@ private Q_SLOTS:
     void malformedSourceSizeFails();
     void emptyFrameFails_data();
     void emptyFrameFails();
+    void pictureWithoutAreaFails_data();
+    void pictureWithoutAreaFails();
+    void pictureStaysInsideTheFrame();
 };
 
 void PadCalculatorTest::fits_data() {
@@ -45,7 +49,8 @@ void PadCalculatorTest::fits_data() {
     QTest::newRow("half rounds up to even") << "173x144" << 320 << 240 << 48 << 74 << 144 << 172;
     QTest::newRow("tall source") << "480x640" << 320 << 240 << 0 << 70 << 240 << 180;
     QTest::newRow("1920x1080 into 176x144") << "1920x1080" << 176 << 144 << 22 << 0 << 98 << 176;
-    QTest::newRow("zero-sized source is centred") << "0x0" << 320 << 240 << 120 << 160 << 0 << 0;
+    // An odd frame: rounding would make the picture a row taller than the frame.
+    QTest::newRow("596x990 into 301x501") << "596x990" << 301 << 501 << 0 << 0 << 500 << 300;
 }
 
 void PadCalculatorTest::fits() {
@@ -98,6 +103,69 @@ void PadCalculatorTest::emptyFrameFails() {
     QVERIFY_THROWS_EXCEPTION(
         EConvertError,
         TPadCalculator(QStringLiteral("640x480"), targetWidth, targetHeight).Calculate());
+}
+
+void PadCalculatorTest::pictureWithoutAreaFails_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<int>("targetWidth");
+    QTest::addColumn<int>("targetHeight");
+    QTest::newRow("0x0") << "0x0" << 320 << 240;
+    QTest::newRow("0x480") << "0x480" << 320 << 240;
+    QTest::newRow("640x0") << "640x0" << 320 << 240;
+    QTest::newRow("1x1") << "1x1" << 320 << 240;
+    QTest::newRow("1x480, half a column once scaled") << "1x480" << 320 << 240;
+    QTest::newRow("1920x1, a sixth of a row once scaled") << "1920x1" << 320 << 240;
+    QTest::newRow("frame one pixel high") << "640x480" << 320 << 1;
+}
+
+void PadCalculatorTest::pictureWithoutAreaFails() {
+    QFETCH(QString, resolution);
+    QFETCH(int, targetWidth);
+    QFETCH(int, targetHeight);
+    try {
+        const TPadResult result = TPadCalculator(resolution, targetWidth, targetHeight).Calculate();
+        QFAIL(qPrintable(QStringLiteral("no error; picture %1x%2")
+                             .arg(result.ScaledWidth)
+                             .arg(result.ScaledHeight)));
+    } catch (const EConvertError& error) {
+        QVERIFY2(error.message().contains(resolution), qPrintable(error.message()));
+    }
+}
+
+// Over many source sizes and frames, odd and even: the picture never exceeds the frame, no band
+// is negative, and the two bands of a side with the picture never exceed the frame. Only a
+// picture that scales to less than two pixels on a side may fail.
+void PadCalculatorTest::pictureStaysInsideTheFrame() {
+    const QList<QSize> sources = {{596, 990}, {990, 596}, {640, 480}, {1920, 1080}, {175, 144},
+                                  {301, 501}, {720, 576}, {853, 480}, {3, 3},       {2, 2},
+                                  {1, 1},     {7, 1000},  {1000, 7},  {333, 333},   {4096, 2160}};
+    const QList<QSize> frames = {{301, 501}, {501, 301}, {320, 240}, {176, 144}, {175, 143},
+                                 {853, 479}, {3, 3},     {2, 2},     {1, 1},     {99, 1001}};
+    for (const QSize& source : sources) {
+        for (const QSize& frame : frames) {
+            const QString resolution =
+                QStringLiteral("%1x%2").arg(source.width()).arg(source.height());
+            const QByteArray where = QStringLiteral("%1 into %2x%3")
+                                         .arg(resolution)
+                                         .arg(frame.width())
+                                         .arg(frame.height())
+                                         .toUtf8();
+            const double ratio = qMax(1.0, qMax(double(source.width()) / frame.width(),
+                                                double(source.height()) / frame.height()));
+            const double smallerSide = qMin(source.width(), source.height()) / ratio;
+            TPadResult r;
+            try {
+                r = TPadCalculator(resolution, frame.width(), frame.height()).Calculate();
+            } catch (const EConvertError&) {
+                QVERIFY2(smallerSide < 2, where);
+                continue;
+            }
+            QVERIFY2(r.ScaledWidth > 0 && r.ScaledHeight > 0, where);
+            QVERIFY2(r.PadHorizontal >= 0 && r.PadVertical >= 0, where);
+            QVERIFY2(r.ScaledWidth + 2 * r.PadHorizontal <= frame.width(), where);
+            QVERIFY2(r.ScaledHeight + 2 * r.PadVertical <= frame.height(), where);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(PadCalculatorTest)

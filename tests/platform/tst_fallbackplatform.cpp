@@ -64,8 +64,39 @@ private Q_SLOTS:
         }
         QCOMPARE(&Dialogs::instance(), silentDialogs);
         QCOMPARE(&Shell::instance(), silentShell);
-        // The silent shell opens nothing and does not fail.
-        Shell::instance().openUrl("https://www.example.com/");
+        // The silent shell opens nothing and says so.
+        QVERIFY(!Shell::instance().openUrl("https://www.example.com/"));
+    }
+
+    void silentCopyableBoxBacksOut() {
+        Dialogs::install(nullptr);
+        QCOMPARE(Dialogs::instance().copyableMessageBox(nullptr, "text", "https://x/?a=1",
+                                                        "Warning", Dialogs::Icon::Warning,
+                                                        Dialogs::Ok | Dialogs::Cancel),
+                 int(Dialogs::Cancel));
+    }
+
+    void scriptedShellAnswersFromItsQueue() {
+        ScriptedPlatform platform;
+        platform.shell.urlAnswers.enqueue(false);
+        QVERIFY(!Shell::instance().openUrl("https://a/"));
+        QVERIFY(Shell::instance().openUrl("https://b/"));
+        QCOMPARE(platform.shell.calls.size(), 2);
+        QCOMPARE(platform.shell.calls[1].target, QStringLiteral("https://b/"));
+    }
+
+    void scriptedCopyableBoxIsRecorded() {
+        ScriptedPlatform platform;
+        platform.dialogs.messageAnswers.enqueue(Dialogs::Cancel);
+        QCOMPARE(
+            Dialogs::instance().copyableMessageBox(nullptr, "Could not.", "https://a/?b=c",
+                                                   "Warning", Dialogs::Icon::Warning, Dialogs::Ok),
+            int(Dialogs::Cancel));
+        QCOMPARE(platform.dialogs.calls.size(), 1);
+        QCOMPARE(platform.dialogs.calls[0].kind, QStringLiteral("copyableMessageBox"));
+        QCOMPARE(platform.dialogs.calls[0].text, QStringLiteral("Could not."));
+        QCOMPARE(platform.dialogs.calls[0].copyable, QStringLiteral("https://a/?b=c"));
+        QCOMPARE(platform.dialogs.calls[0].caption, QStringLiteral("Warning"));
     }
 
     void scriptedDialogsAnswerFromTheirQueues() {

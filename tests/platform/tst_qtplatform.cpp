@@ -4,9 +4,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -81,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QUrl, url);
         QtShell shell;
         if (kind == "openUrl")
-            shell.openUrl(target);
+            QVERIFY(shell.openUrl(target));
         else if (kind == "openFile")
             shell.openFile(target);
         else
@@ -195,6 +199,63 @@ private Q_SLOTS:
         QtDialogs dialogs;
         QCOMPARE(dialogs.chooseFolder(nullptr, "Please specify a directory"),
                  dir.filePath("Videos"));
+    }
+
+    void shellReportsAnAddressNobodyOpens() {
+        // No handler and no desktop for this scheme: the address is not opened, and openUrl says
+        // so.
+        QtShell shell;
+        QVERIFY(!shell.openUrl(QStringLiteral("quenlix-nothing-opens-this:/x")));
+        QVERIFY(catcher_.urls.isEmpty());
+    }
+
+    void copyableBoxShowsTheTextSelected_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<bool>("pressOk");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Ok pressed") << int(Dialogs::Ok) << true << int(Dialogs::Ok);
+        QTest::newRow("Escape with Cancel")
+            << int(Dialogs::Ok | Dialogs::Cancel) << false << int(Dialogs::Cancel);
+        QTest::newRow("Escape, Ok only") << int(Dialogs::Ok) << false << int(Dialogs::Ok);
+    }
+    void copyableBoxShowsTheTextSelected() {
+        QFETCH(int, buttons);
+        QFETCH(bool, pressOk);
+        QFETCH(int, answer);
+        const QString address =
+            QStringLiteral("https://www.example.com/quenlix/Feedback/?name=<b>&email=&content=a");
+        QWidget owner;
+        owner.show();
+        QString seenTitle, seenMessage, seenCopyable, seenSelection;
+        bool readOnly = false;
+        QWidget* seenParent = nullptr;
+        whenModalShows([&](QWidget* modal) {
+            auto* copy = modal->findChild<QPlainTextEdit*>(QStringLiteral("copyable"));
+            auto* message = modal->findChild<QLabel*>(QStringLiteral("message"));
+            if (copy == nullptr || message == nullptr) return;
+            seenTitle = modal->windowTitle();
+            seenMessage = message->text();
+            seenCopyable = copy->toPlainText();
+            seenSelection = copy->textCursor().selectedText();
+            readOnly =
+                copy->isReadOnly() && (copy->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+            seenParent = modal->parentWidget();
+            auto* buttonBox = modal->findChild<QDialogButtonBox*>();
+            if (pressOk && buttonBox != nullptr)
+                buttonBox->button(QDialogButtonBox::Ok)->click();
+            else
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.copyableMessageBox(&owner, "The browser could not be opened.", address,
+                                            "Warning", Dialogs::Icon::Warning, buttons),
+                 answer);
+        QCOMPARE(seenTitle, QStringLiteral("Warning"));
+        QCOMPARE(seenMessage, QStringLiteral("The browser could not be opened."));
+        QCOMPARE(seenCopyable, address);
+        QCOMPARE(seenSelection, address);
+        QVERIFY(readOnly);
+        QCOMPARE(seenParent, &owner);
     }
 
     void cancelledPickerGivesNothing() {

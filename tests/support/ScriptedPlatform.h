@@ -17,17 +17,22 @@ namespace quenlix::test {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Call {
-        QString kind;  // "messageBox", "openFiles", "openFile", "saveFile", "chooseFolder"
+        // "messageBox", "copyableMessageBox", "openFiles", "openFile", "saveFile", "chooseFolder"
+        QString kind;
         QObject* owner = nullptr;
         QString text;     // message text, or dialog title
         QString caption;  // box caption, or filter
         Icon icon = Icon::None;
         int buttons = 0;
         QString defaultSuffix;  // saveFile only
+        QString copyable;       // copyableMessageBox only
     };
 
     int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
                    int buttons) override;
+    // Recorded as its own kind; answers from messageAnswers like messageBox.
+    int copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                           const QString& caption, Icon icon, int buttons) override;
     QStringList openFiles(QObject* owner, const QString& title, const QString& filter) override;
     QString openFile(QObject* owner, const QString& title, const QString& filter) override;
     QString saveFile(QObject* owner, const QString& title, const QString& filter,
@@ -35,12 +40,13 @@ public:
     QString chooseFolder(QObject* owner, const QString& title) override;
 
     QList<Call> calls;
-    QQueue<int> messageAnswers;
+    QQueue<int> messageAnswers;       // messageBox and copyableMessageBox
     QQueue<QStringList> fileAnswers;  // openFiles; openFile/saveFile take the first entry
     QQueue<QString> folderAnswers;
 };
 
-// A Shell that records every call.
+// A Shell that records every call. openUrl answers from urlAnswers; an empty queue answers that
+// the browser opened.
 class ScriptedShell : public Shell {
 public:
     struct Call {
@@ -48,12 +54,16 @@ public:
         QString target;
         QObject* owner = nullptr;
     };
-    void openUrl(const QString& url) override { calls.append({"openUrl", url, nullptr}); }
+    bool openUrl(const QString& url) override {
+        calls.append({"openUrl", url, nullptr});
+        return urlAnswers.isEmpty() ? true : urlAnswers.dequeue();
+    }
     void openFile(const QString& path) override { calls.append({"openFile", path, nullptr}); }
     void exploreFolder(QObject* owner, const QString& folder) override {
         calls.append({"exploreFolder", folder, owner});
     }
     QList<Call> calls;
+    QQueue<bool> urlAnswers;
 };
 
 // Installs a fresh ScriptedDialogs and ScriptedShell for its lifetime.

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void bandsAreBlackAndFrameIsExact();
     void deviceFormats_data();
     void deviceFormats();
+    void h264ProfileFitsTheFrame_data();
+    void h264ProfileFitsTheFrame();
     void nearestSupportedValue_data();
     void nearestSupportedValue();
     void volumeInPercent_data();
@@ -319,6 +321,7 @@ void TestEncoderConvert::deviceFormats_data() {
     row("webm libvpx libvorbis", "webm", "libvpx", "libvorbis", "320x240", "vp8", "vorbis", "webm");
     row("mpeg mpeg1video mp2", "mpeg", "mpeg1video", "mp2", "320x240", "mpeg1video", "mp2", "mpeg");
     row("vob mpeg2video mp2", "vob", "mpeg2video", "mp2", "320x240", "mpeg2video", "mp2", "mpeg");
+    row("avi mjpeg pcm_s16le", "avi", "mjpeg", "pcm_s16le", "320x240", "mjpeg", "pcm_s16le", "avi");
 }
 
 void TestEncoderConvert::deviceFormats() {
@@ -367,10 +370,72 @@ void TestEncoderConvert::deviceFormats() {
     QCOMPARE(audio.value(QLatin1String("codec_name")).toString(), audioCodec);
     QCOMPARE(audio.value(QLatin1String("sample_rate")).toString(), QStringLiteral("22050"));
     QCOMPARE(audio.value(QLatin1String("channels")).toInt(), 2);
-    if (format == QLatin1String("avi"))
+    if (format == QLatin1String("avi") && videoCodec == QLatin1String("mpeg4"))
         QCOMPARE(video.value(QLatin1String("codec_tag_string")).toString(), QStringLiteral("XVID"));
     const double duration = formatInfo.value(QLatin1String("duration")).toString().toDouble();
     QVERIFY2(std::fabs(duration - 2.0) < 0.2, qPrintable(QString::number(duration)));
+}
+
+// Portable screens get Constrained Baseline at the lowest level that holds the frame, its rate
+// and its bit rate; 720p frames Main; larger frames High.
+void TestEncoderConvert::h264ProfileFitsTheFrame_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("bitRate");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("level");
+    QTest::newRow("iPod 320x240 30 fps 768k") << "ipod"
+                                              << "320x240"
+                                              << "30"
+                                              << "768k"
+                                              << "Constrained Baseline" << 13;
+    QTest::newRow("320x240 15 fps 256k") << "mp4"
+                                         << "320x240"
+                                         << "15"
+                                         << "256k"
+                                         << "Constrained Baseline" << 12;
+    QTest::newRow("PSP 480x272") << "psp"
+                                 << "480x272"
+                                 << "29.97"
+                                 << "1200k"
+                                 << "Constrained Baseline" << 21;
+    QTest::newRow("wide VGA 800x480") << "mp4"
+                                      << "800x480"
+                                      << "30"
+                                      << "2500k"
+                                      << "Constrained Baseline" << 31;
+    QTest::newRow("960x640") << "mp4"
+                             << "960x640"
+                             << "30"
+                             << "2500k"
+                             << "Main" << 31;
+    QTest::newRow("1920x1080") << "mp4"
+                               << "1920x1080"
+                               << "30"
+                               << "8000k"
+                               << "High" << 40;
+}
+
+void TestEncoderConvert::h264ProfileFitsTheFrame() {
+    QFETCH(QString, format);
+    QFETCH(QString, size);
+    QFETCH(QString, rate);
+    QFETCH(QString, bitRate);
+    QFETCH(QString, profile);
+    QFETCH(int, level);
+    const QString output = path(QStringLiteral("profile.") + format);
+    const EncoderResult result = runEncoder(
+        {QStringLiteral("-i"), path(QStringLiteral("wide.mp4")), QStringLiteral("-f"), format,
+         QStringLiteral("-s"), size, QStringLiteral("-vcodec"), QStringLiteral("libx264"),
+         QStringLiteral("-r"), rate, QStringLiteral("-b"), bitRate, QStringLiteral("-acodec"),
+         QStringLiteral("aac"), QStringLiteral("-y"), output});
+    QVERIFY(result.finished);
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QJsonObject video = probeStream(ffprobeJson(output), QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("profile")).toString(), profile);
+    QCOMPARE(video.value(QLatin1String("level")).toInt(), level);
+    QCOMPARE(video.value(QLatin1String("pix_fmt")).toString(), QStringLiteral("yuv420p"));
 }
 
 void TestEncoderConvert::nearestSupportedValue_data() {

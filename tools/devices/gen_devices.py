@@ -5,8 +5,9 @@
 Usage: gen_devices.py [--table FILE] [--data DIR] [--pictures FILE]
 
 The table is checked before anything is written: known encoder names only, frame sizes the
-codec can make, rates that fall from Best to Low, the limits of AMR-NB, WMA, FLV and PSP audio,
-names unique within a manufacturer, and enough models and manufacturers per file.
+codec can make and no larger than 1920x1200, rates that fall from Best to Low, a video bit rate
+on every level, the limits of AMR-NB, WMA, FLV and PSP audio, names unique within a
+manufacturer, a picture of its own for every model, and enough models and manufacturers per file.
 """
 
 import argparse
@@ -20,10 +21,12 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 DEVICE_FILES = ["MediaPlayer", "MobilePhone", "PocketComputer", "GameConsole"]
 LEVELS = ["Best", "Good", "Medium", "Low"]
-VIDEO_CODECS = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv"}
-AUDIO_CODECS = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb"}
+VIDEO_CODECS = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"}
+AUDIO_CODECS = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"}
 FORMATS = {"mp4", "3gp", "3g2", "psp", "ipod", "mov", "asf", "avi", "flv", "matroska"}
 H263_SIZES = {(128, 96), (176, 144), (352, 288)}
+# The largest frame: devices that play 2160p all get 1080p at Best.
+MAX_FRAME = (1920, 1200)
 KINDS = {
     # tall devices
     "classic-player": "tall", "nano-player": "tall", "touch-player": "tall",
@@ -50,7 +53,8 @@ class TableError(Exception):
 
 
 def slug(text):
-    return re.sub(r"[^A-Za-z0-9]+", "-", text).strip("-")
+    # "+" is part of a model's name ("Fuze+"), so it is spelt out rather than dropped.
+    return re.sub(r"[^A-Za-z0-9]+", "-", text.replace("+", " Plus ")).strip("-")
 
 
 def parse_number(text, where):
@@ -96,6 +100,8 @@ def check_model(model, where):
     width, height = model["width"], model["height"]
     if width <= 0 or height <= 0 or width % 2 or height % 2:
         raise TableError(f"{where}: frame size must be even and positive")
+    if width > MAX_FRAME[0] or height > MAX_FRAME[1]:
+        raise TableError(f"{where}: frame larger than {MAX_FRAME[0]}x{MAX_FRAME[1]}")
     if model["video"] not in VIDEO_CODECS:
         raise TableError(f"{where}: unknown video encoder {model['video']}")
     if model["audio"] not in AUDIO_CODECS:
@@ -106,6 +112,8 @@ def check_model(model, where):
         raise TableError(f"{where}: H.263 cannot make {width}x{height}")
     for name, level in zip(LEVELS, model["levels"]):
         at = f"{where} ({name})"
+        if not level["vbr"]:
+            raise TableError(f"{at}: every level names its video bit rate")
         if model["audio"] == "libopencore_amrnb":
             if level["sr"] != "8000" or level["ch"] != "1" or not level["abr"] \
                     or float(level["abr"]) > 12.2:
@@ -253,6 +261,7 @@ def device_file_text(file_name, makers):
 def picture_rows(files):
     """One row per picture: path, kind, label, width, height (0: fitted to the label)."""
     rows = {}
+    owners = {}
     for file_name, makers in files.items():
         for maker in makers:
             path = logo_path(maker)
@@ -265,6 +274,10 @@ def picture_rows(files):
                              else "small" if "small" in model["flags"] else "")
                 width, height = PICTURE_SIZES[shape][size_flag]
                 path = image_path(file_name, maker, model)
+                owner = "%s/%s/%s" % (file_name, maker["name"], model["name"])
+                if path.lower() in owners:
+                    raise TableError(f"{owner} and {owners[path.lower()]} share the picture {path}")
+                owners[path.lower()] = owner
                 rows[path] = (path, model["kind"], "%s %s" % (maker["name"], model["name"]),
                               width, height)
     return [rows[path] for path in sorted(rows)]

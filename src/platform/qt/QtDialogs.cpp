@@ -1,5 +1,7 @@
 #include "platform/qt/QtDialogs.h"
 
+#include "platform/qt/CopyableMessageBox.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
@@ -79,6 +81,13 @@ int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& ca
                           int buttons) {
     QMessageBox box(toQtIcon(icon), caption, text, toQtButtons(buttons), ownerWidget(owner));
     return fromQtButton(box.exec(), buttons);
+}
+
+int QtDialogs::copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                                  const QString& caption, Icon icon, int buttons) {
+    CopyableMessageBox box(ownerWidget(owner), text, copyable, caption, icon, buttons);
+    box.exec();
+    return box.answer();
 }
 
 QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QString& filter) {

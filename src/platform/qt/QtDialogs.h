@@ -11,6 +11,8 @@ class QtDialogs : public Dialogs {
 public:
     int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
                    int buttons) override;
+    int copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                           const QString& caption, Icon icon, int buttons) override;
     QStringList openFiles(QObject* owner, const QString& title, const QString& filter) override;
     QString openFile(QObject* owner, const QString& title, const QString& filter) override;
     QString saveFile(QObject* owner, const QString& title, const QString& filter,

@@ -5,8 +5,8 @@
 
 namespace quenlix {
 
-void QtShell::openUrl(const QString& url) {
-    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+bool QtShell::openUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
 }
 
 // Local paths become file URLs, so blanks, "#" or "?" in a name stay part of the path.

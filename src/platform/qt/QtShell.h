@@ -8,7 +8,7 @@ namespace quenlix {
 // program the desktop associates with them, folders in the file manager.
 class QtShell : public Shell {
 public:
-    void openUrl(const QString& url) override;
+    bool openUrl(const QString& url) override;
     void openFile(const QString& path) override;
     void exploreFolder(QObject* owner, const QString& folder) override;
 };

@@ -1,0 +1,154 @@
+#include "mainwindow/ConversionLaunch.h"
+
+#include "common/GeneralUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quenlix {
+
+namespace {
+
+std::optional<double> readNumber(const QString& text) {
+    try {
+        return StrToFloatLoose(text);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+bool readsAsNumber(const QString& text) {
+    return readNumber(text).has_value();
+}
+
+TLaunchCheck failed(int number, const char* message) {
+    // The first four checks ask for a missing choice, the others for a missing or bad value.
+    return TLaunchCheck{number, QLatin1String(message), number <= 4};
+}
+
+// The whole number a launch needs from `text`, or the message that abandons the launch.
+std::optional<QString> readField(const QString& label, const QString& text, bool positive,
+                                 std::int32_t& value) {
+    const std::optional<std::int32_t> number = ReadWholeNumber(text);
+    if (!number) {
+        return QStringLiteral("Please input valid %1: '%2' is not a whole number").arg(label, text);
+    }
+    if (positive && *number <= 0) {
+        return QStringLiteral("Please input valid %1: '%2' is not greater than 0").arg(label, text);
+    }
+    value = *number;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadWholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString WithTrailingSeparator(const QString& folder) {
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())) {
+        return folder;
+    }
+    return folder + QDir::separator();
+}
+
+TLaunchCheck CheckConversionFields(const TDeviceSideFields& f) {
+    if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
+    if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
+    if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
+    if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
+    if (!f.UseAudioBitRateFromDataBase && f.AudioBitRate.isEmpty()) {
+        return failed(5, "Please enter Audio Bitrate");
+    }
+    if (!f.UseSamplingFromDataBase && f.Sampling.isEmpty()) {
+        return failed(6, "Please enter Sampling");
+    }
+    if (!f.StereoChecked && !f.MonoChecked && !f.UseChannelsCountFromDataBase) {
+        return failed(7, "Please enter Chanels");
+    }
+    if (!f.UseVideoBitRateFromDataBase && f.VideoBitRate.isEmpty()) {
+        return failed(8, "Please enter Video Bitrate");
+    }
+    if (!f.UseFrameRateFromDataBase && f.FrameRate.isEmpty()) {
+        return failed(9, "Please enter FrameRate");
+    }
+    if (f.VolumeLevel.isEmpty()) return failed(10, "Please enter Volume level");
+    if (f.ZoomText.isEmpty()) return failed(11, "Please enter Zoom mode");
+    if (f.ResolutionX.isEmpty()) return failed(12, "Please enter Resolution width");
+    if (f.ResolutionY.isEmpty()) return failed(13, "Please enter Resolution heigth");
+    if (!f.PreserveFilesLocation && (f.DestPath.isEmpty() || !QFileInfo(f.DestPath).isDir())) {
+        return failed(14, "Please enter correct Destination Path");
+    }
+    // The value checks apply whatever the flags say: a flagged control shows a numeric
+    // placeholder, which passes.
+    if (!readsAsNumber(f.VideoBitRate)) return failed(15, "Please input valid Video BitRate");
+    if (!readsAsNumber(f.AudioBitRate)) return failed(16, "Please input valid Audio BitRate");
+    if (!readsAsNumber(f.FrameRate)) return failed(17, "Please input valid FrameRate");
+    if (!ReadWholeNumber(f.Sampling)) return failed(18, "Please input valid Sampling");
+    return {};
+}
+
+std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
+                                                const TDeviceModel& model,
+                                                std::int32_t totalDuration,
+                                                TCommonConversionParameters& p) {
+    p.UseVideoBitRateFromDataBase = f.UseVideoBitRateFromDataBase;
+    p.UseAudioBitRateFromDataBase = f.UseAudioBitRateFromDataBase;
+    p.UseFrameRateFromDataBase = f.UseFrameRateFromDataBase;
+    p.UseSamplingFromDataBase = f.UseSamplingFromDataBase;
+    p.UseChannelsCountFromDataBase = f.UseChannelsCountFromDataBase;
+
+    // The checks have read these texts already; a text they did not pass reads as 0.
+    p.AudioBitRate = f.UseAudioBitRateFromDataBase ? 0 : readNumber(f.AudioBitRate).value_or(0);
+    p.Sampling = f.UseSamplingFromDataBase ? 0 : ReadWholeNumber(f.Sampling).value_or(0);
+    if (!f.UseChannelsCountFromDataBase) {
+        if (f.StereoChecked) {
+            p.Channels = 2;
+        } else if (f.MonoChecked) {
+            p.Channels = 1;
+        }
+    }
+    p.VideoBitRate = f.UseVideoBitRateFromDataBase ? 0 : readNumber(f.VideoBitRate).value_or(0);
+    p.FrameRate = f.UseFrameRateFromDataBase ? 0 : readNumber(f.FrameRate).value_or(0);
+    p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
+    p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
+
+    // A frame of no size cannot be fitted into, so width and height must be above 0.
+    if (auto error = readField(QStringLiteral("Resolution width"), f.ResolutionX, true, p.Width)) {
+        return error;
+    }
+    if (auto error =
+            readField(QStringLiteral("Resolution heigth"), f.ResolutionY, true, p.Height)) {
+        return error;
+    }
+    if (auto error = readField(QStringLiteral("Volume level"), f.VolumeLevel, false, p.Volume)) {
+        return error;
+    }
+
+    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
+        p.OverwriteMode = static_cast<std::uint8_t>(f.OverwriteChoice);
+    }
+    if (f.PreserveFilesLocation) {
+        p.DestinationMode = 0;
+    } else if (f.SaveFilesToFolder) {
+        p.DestinationMode = 1;
+        p.DestinationFolder = WithTrailingSeparator(f.DestPath);
+    }
+    p.AudioQuality = static_cast<std::uint8_t>(f.AudioQuality);
+    p.VideoQuality = static_cast<std::uint8_t>(f.VideoQuality);
+    p.DeleteSource = f.DeleteAfterConversion;
+    p.KeepOriginalDates = f.SetConvertedAsOriginal;
+    p.VideoCodec = model.VideoCodec;
+    p.AudioCodec = model.AudioCodec;
+    p.FileFormat = model.FileFormat;
+    p.TotalDuration = totalDuration;
+    return std::nullopt;
+}
+
+}  // namespace quenlix

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "devices/DeviceOptions.h"
+#include "encoder/ConversionParameters.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace quenlix {
+
+// What the main window shows on its device side (and the two facts of the list a launch needs),
+// read from its controls. Positions are item positions, -1 when nothing is selected.
+struct TDeviceSideFields {
+    int FileCount = 0;          // rows of the conversion list
+    int CurrentDeviceType = 0;  // 0 none, 1 to 4
+    QString ManufacturerText;
+    int ManufacturerIndex = -1;
+    QString ModelText;
+    int ModelIndex = -1;
+    int VideoQuality = -1;  // 0 "Best" .. 3 "Low"
+    int AudioQuality = -1;
+    QString VideoBitRate;
+    QString FrameRate;
+    QString AudioBitRate;
+    QString Sampling;
+    bool StereoChecked = false;
+    bool MonoChecked = false;
+    int ZoomIndex = 0;  // 0 "Fit to Screen", 1 "Full Screen"
+    QString ZoomText;
+    int ResolutionType = 0;  // 0 "Original", 1 "Custom"
+    QString ResolutionX;
+    QString ResolutionY;
+    int VolumeSelect = 0;  // 0 "Original", 1 "Custom"
+    QString VolumeLevel;
+    bool PreserveFilesLocation = true;
+    bool SaveFilesToFolder = false;
+    QString DestPath;
+    int OverwriteChoice = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 new name; -1 none checked
+    bool DeleteAfterConversion = false;
+    bool SetConvertedAsOriginal = false;
+    bool ShowFileInfo = false;
+    bool VideoConfigVisible = false;
+    bool AudioConfigVisible = false;
+    // The from-source flags: true while the control shows a placeholder nobody has claimed.
+    bool UseVideoBitRateFromDataBase = false;
+    bool UseAudioBitRateFromDataBase = false;
+    bool UseFrameRateFromDataBase = false;
+    bool UseSamplingFromDataBase = false;
+    bool UseChannelsCountFromDataBase = false;
+};
+
+// The outcome of the launch checks: Number 0 when every check passed, otherwise the number
+// (1 to 18) of the first that failed, with its message and icon.
+struct TLaunchCheck {
+    int Number = 0;
+    QString Message;
+    bool QuestionIcon = false;  // the question mark; otherwise the warning sign
+
+    bool Passed() const { return Number == 0; }
+};
+
+// Runs the launch checks in their fixed order and stops at the first failure.
+TLaunchCheck CheckConversionFields(const TDeviceSideFields& fields);
+
+// The whole number in `text` (decimal, optional sign, blanks around allowed); nullopt otherwise.
+std::optional<std::int32_t> ReadWholeNumber(const QString& text);
+
+// The destination folder as the run uses it: `folder` ending in the separator.
+QString WithTrailingSeparator(const QString& folder);
+
+// Fills `parameters` for a run from fields that passed CheckConversionFields, in order: the
+// numbers, the choices, the destination, the levels and options, then the codecs and format of
+// `model` (the store's answer for the selected model; empty texts for a model it does not hold)
+// and `totalDuration` (tenths of a second). The from-source flags are copied; a value whose flag
+// is set becomes 0 (Channels keeps its previous value); DestinationFolder is left alone when the
+// outputs go beside their sources. Returns a message naming the field and its text when the
+// width, height or volume is not a whole number, or the width or height is not above 0; the
+// fields before it keep their new values and the run must not start.
+std::optional<QString> FillConversionParameters(const TDeviceSideFields& fields,
+                                                const TDeviceModel& model,
+                                                std::int32_t totalDuration,
+                                                TCommonConversionParameters& parameters);
+
+}  // namespace quenlix

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "encoder/FileInfoParser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QObject;
+
+namespace quenlix {
+
+class TFileInfoManager;
+class TBatchAdder;
+
+// The conversion list's commands as the main window's handlers run them, without widgets: every
+// question and message goes through Dialogs with `owner` as the owning window, Play goes
+// through Shell.
+namespace ListCommands {
+
+// Texts and captions of the list's boxes and dialogs.
+inline constexpr char kWarningCaption[] = "Warning";
+inline constexpr char kUnsupportedFileText[] =
+    "Sorry, the file format is unsuported or file is broken";
+inline constexpr char kClearQuestion[] = "Are you sure you want to clear the list";
+inline constexpr char kSaveEmptyQuestion[] = "List is Empty. Are you sure you want to save list";
+inline constexpr char kOpenFileTitle[] = "Open file";
+inline constexpr char kOpenFileFilter[] =
+    "All Supported Formats|*.3g2;*.3gp;*.avi;*.asf;*.flv;*.m4v;*.mov;*.mp4;*.vob;*.vcd;*.wmv|"
+    "3gp2 format|*.3g2|3gp format|*.3gp|asf format|*.asf|avi format|*.avi|flv format |*.flv|"
+    "raw MPEG4 video format|*.m4v|QuickTime|*.mov|mp4 format|*.mp4|"
+    "MPEG2 PS format (VOB)|*.vob|MPEG1 System format (VCD)|*.vcd|wmv format|*.wmv|"
+    "(*.*) All Files|*.*";
+inline constexpr char kSaveListTitle[] = "Save list";
+inline constexpr char kOpenListTitle[] = "Open files list";
+inline constexpr char kPlayListFilter[] = "Play List(*.m3u)|*.m3u";
+inline constexpr char kPlayListSuffix[] = "m3u";
+
+// The extensions a folder add looks for, in the order their groups are added ("mov" is not
+// among them).
+QStringList FolderExtensions();
+
+// "File...": the open dialog; one file chosen is added at once and a refused one is reported
+// with the "Warning" box; several are queued on `adder` and refused ones skipped silently.
+void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owner);
+// The same for files already chosen (the dialog's answer).
+void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringList& files,
+                 QObject* owner);
+
+// "Folder...": asks for a folder and queues its files on `adder`.
+void AddFolder(TBatchAdder& adder);
+// The files a folder add takes from `folder`, subfolders included: grouped by extension in the
+// order of FolderExtensions(), each group in the order of the folder walk.
+QStringList FolderFiles(const QString& folder);
+
+// Files dropped on the list: every local file whole; folders and addresses that are not local
+// files are left out.
+QStringList DroppedPaths(const QList<QUrl>& urls);
+
+// "Clear": asks; Yes clears the list. Returns true when the list was cleared.
+bool ConfirmClear(TFileInfoManager& manager, QObject* owner);
+
+// "Save...": asks before saving an empty list, shows the save dialog, appends ".m3u" when the name
+// has none and writes the list (an empty file for an empty list). Returns true when written.
+bool SavePlaylist(const TFileInfoManager& manager, QObject* owner);
+// "Load...": shows the open dialog and queues the list's files on `adder`.
+void LoadPlaylist(TBatchAdder& adder, QObject* owner);
+
+// "Play": the first selected row, when there is one.
+void PlaySelected(const TFileInfoManager& manager, QObject* owner);
+
+// At start: queues the remembered list on `adder` when it has content.
+void LoadRememberedList(TBatchAdder& adder);
+// At close: writes the remembered list when the list has rows.
+void SaveRememberedList(const TFileInfoManager& manager);
+
+// The texts of the file information panel for one file.
+struct TFileInfoTexts {
+    QString Duration;      // DurationInfo
+    QString VideoCodec;    // VideoCodecInfo
+    QString VideoBitRate;  // VideoBitRateInfo: "<BitRate> kbit/s"
+    QString Resolution;    // ResolutionInfo
+    QString FrameRate;     // FrameRateInfo: "29.97 fps"
+    QString Chanels;       // ChanelsInfo: "mono" or "stereo"
+    QString AudioCodec;    // AudioCodecInfo
+    QString AudioBitRate;  // AudioBitRateInfo: "<AudioBitRate> kbit/s"
+    QString Sampling;      // SamplingInfo: "44100 Hz"
+    QString Size;          // SizeInfo: "12.3 mb"
+    QString Path;          // lblPath
+};
+TFileInfoTexts FileInfoTexts(const TFileInfo& info);
+
+}  // namespace ListCommands
+
+}  // namespace quenlix

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "devices/DeviceOptions.h"
+#include "encoder/ConversionParameters.h"
+#include "mainwindow/ConversionLaunch.h"
+
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTimer;
+
+namespace quenlix {
+
+class TAddProgressForm;
+class TBatchAdder;
+class TFileInfoManager;
+class TListBoxDragExt;
+
+// The converter's main window: the conversion list on the left ("Input"), the device side on the
+// right ("Output"), the Help menu and "Request Device" at the top right. It lives for the whole
+// run of the program; creating it runs DoAppInitialize, closing it runs DoAppClose.
+class TMainFrm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainFrm(QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // The conversion list model, owned by the window from DoAppInitialize to DoAppClose.
+    TFileInfoManager* fileInfoManager() const { return FileInfoManager; }
+
+    // Adds several files at a time (folder, several chosen files, a drop, a play list, the
+    // remembered list) while the window keeps painting.
+    TBatchAdder* fileAdder() const { return FileAdder; }
+
+Q_SIGNALS:
+    // DoAppClose has finished: the program asks the application to end.
+    void terminateRequested();
+
+public Q_SLOTS:
+    // ---- life cycle and shell ------------------------------------------------------------------
+    void DoAppInitialize();
+    void DoAppClose();
+    void InterfaceInteractiveTimer();
+    void About1Click();
+    void Reportabug1Click();
+    void HomePage1Click();
+    void Forum1Click();
+    void btnRequestDeviceClick();
+
+    // ---- conversion list -----------------------------------------------------------------------
+    void DoAddFile();
+    void DoAddFolder();
+    void DoRemoveSelected();
+    void DoClear();
+    // A key pressed in the list: Delete (with any modifiers) removes the selected rows.
+    void FilesLvwKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Files dropped from the desktop's file manager, full paths in drop order.
+    void FilesLvwDropFile(const QStringList& DropedFiles);
+    // Rows of the list dragged within it: accepted only when the list itself is the source.
+    bool FilesLvwDragOver(QObject* source) const;
+    // The selected rows dropped before `targetRow` (0-based), or at the end when it is -1.
+    void FilesLvwDragDrop(QObject* source, int targetRow);
+    // The selection changed for `row` (0-based), selected or deselected.
+    void FilesLvwSelectItem(int row, bool selected);
+    void ShowFileInfoChkClick();
+
+    // ---- play lists and preview ----------------------------------------------------------------
+    void DoSavePlaylist();
+    void DoLoadPlaylist();
+    void DoPlay();
+
+    // =============================================================================================
+    // Device side (the "Output" panel): device type, manufacturer and model, quality levels,
+    // destination and file options, Convert, and the per-device-type settings. Its members and
+    // slots are declared in this block; its implementation lives in MainFormDevice.cpp.
+    // =============================================================================================
+public Q_SLOTS:
+    void DeviceTypeSelect();
+    void ApplyDeviceType();
+    bool LoadDeviceTypeFile();
+    void SaveInterfaceFields();
+    void DoSelectManufacturer();
+    void DoSelectModel();
+    void DoSelectVideoQuality();
+    void DoSelectAudioQuality();
+    void DoManageVideoSectionVisible();
+    void DoManageAudioSectionVisible();
+    void DoResetVideoOptions();
+    void DoResetAudioOption();
+    void VideoBitRateChange();
+    void VideoFrameRateEdtChange();
+    void AudioBitRateEdtChange();
+    void SamplingEdtChange();
+    void ChanelsStereoRdoClick();
+    void ChanelsMonoRdoClick();
+    void ResolutionTypeCmbClick();
+    void VolumeSelectCmbChange();
+    void PreserveFilesLocationRdoClick();
+    void SaveFilesToFolderRdoClick();
+    void DoBrowseForDestinationFolder();
+    void DoConvert();
+
+public:
+    void UnselectDeviceButtons();
+    void HideDeviceDetails();
+    void HideOptionsSection();
+    void ShowOptionsSection();
+    // The launch checks over the window's fields; shows the first failure's message.
+    bool CheckConversionFields();
+    // The device side's controls (and the list's row count) as a record.
+    TDeviceSideFields DeviceSideFields() const;
+
+    // The loaded device file; declared before the store over it, so the store goes first.
+    QDomDocument DeviceDocument;
+    std::unique_ptr<TDeviceOptionsStorage> DeviceOptionsStore;
+    std::uint8_t CurrentDeviceType = 0;
+    QString CurrentDeviceFile;
+    TDeviceModel CurrentDeviceModel;
+    TCommonConversionParameters CommonParameters;
+
+protected:
+    // The empty panel the device side is built in: 280, 33 to 851, 635 of the client area.
+    QFrame* OutputPanel = nullptr;
+
+private:
+    // Builds the controls of the device side into `host`.
+    void BuildDeviceSide(QWidget* host);
+    // DoSelectManufacturer's work; false (with the error's text) when the manufacturer's logo
+    // cannot be read from the profile or loaded.
+    bool SelectManufacturer(QString* error);
+    void ApplyVideoLevel();
+    void ApplyAudioLevel();
+    void SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded);
+    void SetChannelButtons(bool stereo, bool mono);
+    void ClearDeviceLists();
+
+    QWidget* CmdButtonsPanel = nullptr;
+    QPushButton* btnMediaPlayer = nullptr;
+    QPushButton* btnMobilePhone = nullptr;
+    QPushButton* btnPocketComputer = nullptr;
+    QPushButton* btnGameConsole = nullptr;
+    QWidget* ManufacturerPanel = nullptr;
+    QLabel* ManufacturerImage = nullptr;
+    QLabel* DeviceImage = nullptr;
+    QWidget* ManufacturerSelectPanel = nullptr;
+    QComboBox* ManufacturerCmb = nullptr;
+    QWidget* ModelSelectPanel = nullptr;
+    QComboBox* ModelCmb = nullptr;
+    QWidget* OptionsPanel = nullptr;
+    QWidget* QualityOptionsPanel = nullptr;
+    QGroupBox* VideoOptionsGroup = nullptr;
+    QWidget* VideoQualitySelectPanel = nullptr;
+    QComboBox* VideoQualityCmb = nullptr;
+    QPushButton* VideoConfigShowBtn = nullptr;
+    QWidget* VideoOptionsPanel = nullptr;
+    QLineEdit* VideoBitRateEdt = nullptr;
+    QLineEdit* VideoFrameRateEdt = nullptr;
+    QComboBox* ZoomModeCmb = nullptr;
+    QComboBox* ResolutionTypeCmb = nullptr;
+    QLineEdit* ResolutionXEdt = nullptr;
+    QLineEdit* ResolutionYEdt = nullptr;
+    QPushButton* ResetVideoOptionsBtn = nullptr;
+    QGroupBox* AudioOptionsGroup = nullptr;
+    QWidget* AudioQualitySelectPanel = nullptr;
+    QComboBox* AudioQualityCmb = nullptr;
+    QPushButton* AudioConfigShowBtn = nullptr;
+    QWidget* AudioOptionsPanel = nullptr;
+    QLineEdit* AudioBitRateEdt = nullptr;
+    QLineEdit* SamplingEdt = nullptr;
+    QRadioButton* ChanelsStereoRdo = nullptr;
+    QRadioButton* ChanelsMonoRdo = nullptr;
+    QComboBox* VolumeSelectCmb = nullptr;
+    QLineEdit* VolumeInputEdt = nullptr;
+    QPushButton* ResetAudioOption = nullptr;
+    QGroupBox* DestinationGroup = nullptr;
+    QRadioButton* PreserveFilesLocationRdo = nullptr;
+    QRadioButton* SaveFilesToFolderRdo = nullptr;
+    QLineEdit* DestPathEdt = nullptr;
+    QPushButton* BrowseBtn = nullptr;
+    QGroupBox* FileOptionsGroup = nullptr;
+    QRadioButton* AskOverwriteRdo = nullptr;
+    QRadioButton* ReplaceOverwriteRdo = nullptr;
+    QRadioButton* SkipOverwriteRdo = nullptr;
+    QRadioButton* NoOverwriteRdo = nullptr;
+    QCheckBox* DeleteAfterConversionChk = nullptr;
+    QCheckBox* SetConvertedAsOriginalChk = nullptr;
+    QWidget* CmdPanel = nullptr;
+    QPushButton* ConvertBtn = nullptr;
+    // ==== end of the device side =================================================================
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void buildInputPanel();
+    void buildFileInfoPanel(QFrame* parent);
+    void buildHelp();
+    QMenu* buildListMenus();
+    void showFileInfo(int row);
+    void clearFileInfo();
+    void bindList();
+    void FilesLvwSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+    TFileInfoManager* FileInfoManager = nullptr;
+    TBatchAdder* FileAdder = nullptr;
+    TAddProgressForm* AddProgress = nullptr;
+    // The remembered list's paths while they are still being added at start.
+    QStringList rememberedPaths_;
+    bool rememberedLoading_ = false;
+    bool closed_ = false;
+
+    QLabel* InputLbl = nullptr;
+    QLabel* OutputLbl = nullptr;
+    QFrame* InputPanel = nullptr;
+    QToolBar* FilesCmdBar = nullptr;
+    QToolButton* PlayBtn = nullptr;
+    QMenu* miAddPopup = nullptr;
+    QMenu* miRemovePopup = nullptr;
+    QMenu* miListPopup = nullptr;
+    QMenu* FilesWorksMnu = nullptr;
+    TListBoxDragExt* FilesLvw = nullptr;
+
+    QFrame* FileInfoPanelWrap = nullptr;
+    QFrame* FileInfoCaptionPanel = nullptr;
+    QCheckBox* ShowFileInfoChk = nullptr;
+    QFrame* FileInfoPanel = nullptr;
+    QLabel* DurationInfo = nullptr;
+    QLabel* VideoCodecInfo = nullptr;
+    QLabel* VideoBitRateInfo = nullptr;
+    QLabel* ResolutionInfo = nullptr;
+    QLabel* FrameRateInfo = nullptr;
+    QLabel* ChanelsInfo = nullptr;
+    QLabel* AudioCodecInfo = nullptr;
+    QLabel* AudioBitRateInfo = nullptr;
+    QLabel* SamplingInfo = nullptr;
+    QLabel* SizeInfo = nullptr;
+    QLabel* lblPath = nullptr;
+
+    QToolButton* btnRequestDevice = nullptr;
+    QToolButton* sSpeedButton1 = nullptr;
+    QMenu* menuHelp = nullptr;
+    QTimer* InterfaceInteractive = nullptr;
+};
+
+}  // namespace quenlix

@@ -1,0 +1,128 @@
+// The main window's conversion list: its commands, the drag and drop, the file information panel,
+// the play lists and Play. Each handler hands its work to the list's core.
+
+#include "mainwindow/forms/MainForm.h"
+
+#include "mainwindow/BatchAdder.h"
+#include "mainwindow/FileInfoManager.h"
+#include "mainwindow/ListCommands.h"
+#include "mainwindow/forms/AddProgressForm.h"
+#include "mainwindow/forms/ListBoxDragExt.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QToolButton>
+
+namespace quenlix {
+
+// Gives the list its model and the adder of many files, with the window that follows long adds.
+void TMainFrm::bindList() {
+    FileInfoManager = new TFileInfoManager(this);
+    FilesLvw->setModel(FileInfoManager);
+    FilesLvw->setSelectionModel(FileInfoManager->SelectionModel());
+    for (int column = 0; column < TFileInfoManager::ColumnCount; ++column)
+        FilesLvw->header()->resizeSection(column, TFileInfoManager::ColumnWidth(column));
+    connect(FileInfoManager->SelectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainFrm::FilesLvwSelectionChanged);
+
+    FileAdder = new TBatchAdder(FileInfoManager, this);
+    AddProgress = new TAddProgressForm(FileAdder, this);
+    connect(FileAdder, &TBatchAdder::Finished, this, [this] { rememberedLoading_ = false; });
+}
+
+void TMainFrm::DoAddFile() {
+    ListCommands::AddChosenFiles(*FileInfoManager, *FileAdder, this);
+}
+
+void TMainFrm::DoAddFolder() {
+    ListCommands::AddFolder(*FileAdder);
+}
+
+void TMainFrm::DoRemoveSelected() {
+    FileInfoManager->RemoveSelected();
+}
+
+void TMainFrm::DoClear() {
+    ListCommands::ConfirmClear(*FileInfoManager, this);
+}
+
+void TMainFrm::FilesLvwKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    Q_UNUSED(modifiers);
+    if (key == Qt::Key_Delete) FileInfoManager->RemoveSelected();
+}
+
+void TMainFrm::FilesLvwDropFile(const QStringList& DropedFiles) {
+    FileAdder->Add(DropedFiles);
+}
+
+bool TMainFrm::FilesLvwDragOver(QObject* source) const {
+    return source == FilesLvw;
+}
+
+void TMainFrm::FilesLvwDragDrop(QObject* source, int targetRow) {
+    if (source == FilesLvw) FileInfoManager->MoveSelected(targetRow);
+    FileInfoManager->Renumber();
+}
+
+// Selection changes arrive as sets; the row they concern is the one the user clicked when it is
+// among them, otherwise the last row that changed.
+void TMainFrm::FilesLvwSelectionChanged(const QItemSelection& selected,
+                                        const QItemSelection& deselected) {
+    const int current = FilesLvw->currentIndex().row();
+    bool currentChanged = false;
+    int lastSelected = -1;
+    int lastDeselected = -1;
+    for (const QModelIndex& index : selected.indexes()) {
+        if (index.row() == current) currentChanged = true;
+        lastSelected = std::max(lastSelected, index.row());
+    }
+    for (const QModelIndex& index : deselected.indexes()) {
+        if (index.row() == current) currentChanged = true;
+        lastDeselected = std::max(lastDeselected, index.row());
+    }
+    const int row = currentChanged ? current : lastSelected >= 0 ? lastSelected : lastDeselected;
+    if (row < 0) return;
+    FilesLvwSelectItem(row, FileInfoManager->SelectionModel()->isRowSelected(row));
+}
+
+void TMainFrm::FilesLvwSelectItem(int row, bool selected) {
+    Q_UNUSED(selected);
+    // A row that went away with the change (removed, cleared) has nothing to show.
+    if (row < 0 || row >= FileInfoManager->Count()) return;
+    showFileInfo(row);
+}
+
+void TMainFrm::showFileInfo(int row) {
+    TFileInfo info;
+    FileInfoManager->GetFileInfo(row, info);
+    const ListCommands::TFileInfoTexts texts = ListCommands::FileInfoTexts(info);
+    DurationInfo->setText(texts.Duration);
+    VideoCodecInfo->setText(texts.VideoCodec);
+    VideoBitRateInfo->setText(texts.VideoBitRate);
+    ResolutionInfo->setText(texts.Resolution);
+    FrameRateInfo->setText(texts.FrameRate);
+    ChanelsInfo->setText(texts.Chanels);
+    AudioCodecInfo->setText(texts.AudioCodec);
+    AudioBitRateInfo->setText(texts.AudioBitRate);
+    SamplingInfo->setText(texts.Sampling);
+    SizeInfo->setText(texts.Size);
+    lblPath->setText(texts.Path);
+    PlayBtn->setEnabled(true);
+}
+
+void TMainFrm::DoSavePlaylist() {
+    ListCommands::SavePlaylist(*FileInfoManager, this);
+}
+
+void TMainFrm::DoLoadPlaylist() {
+    ListCommands::LoadPlaylist(*FileAdder, this);
+}
+
+void TMainFrm::DoPlay() {
+    ListCommands::PlaySelected(*FileInfoManager, this);
+}
+
+}  // namespace quenlix

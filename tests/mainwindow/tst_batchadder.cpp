@@ -1,0 +1,211 @@
+#include "ListFixtures.h"
+#include "ScriptedPlatform.h"
+#include "TestSupport.h"
+#include "mainwindow/BatchAdder.h"
+#include "mainwindow/FileInfoManager.h"
+#include "platform/ProgramFolder.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace quenlix;
+using namespace quenlix::test;
+
+namespace {
+
+// A description the probe accepts, as the fake encoder prints it, after `delayMs`.
+QByteArray describing(int delayMs) {
+    QByteArray script;
+    if (delayMs > 0) script += "sleep " + QByteArray::number(delayMs) + "\n";
+    script += "err   Duration: 00:00:05.0, start: 0.000000, bitrate: 100 kb/s\\n\n";
+    script += "err     Stream #0.0: Video: mpeg4, yuv420p, 160x120, 10 fps(r)\\n\n";
+    return script;
+}
+
+// Records on which thread each box was asked for.
+class ThreadCheckingDialogs : public ScriptedDialogs {
+public:
+    int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
+                   int buttons) override {
+        threads.append(QThread::currentThread());
+        return ScriptedDialogs::messageBox(owner, text, caption, icon, buttons);
+    }
+    QList<QThread*> threads;
+};
+
+QStringList fileNames(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths) names.append(QFileInfo(path).fileName());
+    return names;
+}
+
+}  // namespace
+
+// The ordered adder: probes on two workers, rows in the order given, progress, cancel, and a
+// description that cannot be read reported on the owner's thread.
+class BatchAdderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { setProgramFolder(QString()); }
+    void progressText_data();
+    void progressText();
+    void rowsArriveInOrder_data();
+    void rowsArriveInOrder();
+    void addWhileRunningAppends();
+    void cancelKeepsWhatWasAdded();
+    void parseErrorShownOnOwnerThread();
+
+private:
+    // Makes `count` files named f<i>.avi; `delays[i]` (when given) delays that file's description.
+    QStringList makeFiles(const QString& prefix, int count, const QList<int>& delays = {});
+
+    QTemporaryDir dir_;
+};
+
+void BatchAdderTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY(!installEncoder(dir_.filePath("program"), fakeEncoderPath()).isEmpty());
+}
+
+QStringList BatchAdderTest::makeFiles(const QString& prefix, int count, const QList<int>& delays) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir_.filePath(QStringLiteral("%1%2.avi").arg(prefix).arg(i));
+        writeFile(path, "x");
+        writeFakeScript(path, describing(i < delays.size() ? delays[i] : 0));
+        paths.append(path);
+    }
+    return paths;
+}
+
+void BatchAdderTest::progressText_data() {
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first") << 1 << 200 << "1 of 200";
+    QTest::newRow("last") << 200 << 200 << "200 of 200";
+}
+
+void BatchAdderTest::progressText() {
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QCOMPARE(TBatchAdder::ProgressText(done, total), text);
+}
+
+void BatchAdderTest::rowsArriveInOrder_data() {
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<QList<int>>("delays");
+    QTest::newRow("first file slow, two probes") << 2 << QList<int>{600, 0, 0, 0, 0, 0};
+    QTest::newRow("alternate slow files, three probes") << 3 << QList<int>{0, 400, 0, 400, 0, 0};
+    QTest::newRow("one probe") << 1 << QList<int>{0, 0, 0};
+}
+
+// Whatever order the descriptions finish in, the rows are the paths' order, progress counts up
+// to the total one path at a time, and Finished reports the rows added.
+void BatchAdderTest::rowsArriveInOrder() {
+    QFETCH(int, parallel);
+    QFETCH(QList<int>, delays);
+    ScriptedPlatform platform;
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    adder.SetParallelProbes(parallel);
+    const QStringList paths =
+        makeFiles(QStringLiteral("order%1_").arg(parallel), delays.size(), delays);
+    QSignalSpy started(&adder, &TBatchAdder::Started);
+    QSignalSpy progress(&adder, &TBatchAdder::Progress);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+
+    adder.Add(paths);
+    QVERIFY(adder.IsRunning());
+    QVERIFY(finished.wait(60000));
+
+    QCOMPARE(list.GetPathList(), paths);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().at(0).toInt(), paths.size());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), paths.size());
+    QCOMPARE(finished.first().at(1).toBool(), false);
+    QList<int> done;
+    for (const QList<QVariant>& args : progress) {
+        done.append(args.at(0).toInt());
+        QCOMPARE(args.at(1).toInt(), paths.size());
+    }
+    QList<int> expected;
+    for (int i = 0; i <= paths.size(); ++i) expected.append(i);
+    QCOMPARE(done, expected);
+    QVERIFY(!adder.IsRunning());
+    QVERIFY(platform.dialogs.calls.isEmpty());
+}
+
+// A second Add while a batch runs joins it: its files come after the first ones, one Finished.
+void BatchAdderTest::addWhileRunningAppends() {
+    ScriptedPlatform platform;
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    const QStringList first = makeFiles("first", 3, {300, 0, 0});
+    const QStringList second = makeFiles("second", 2);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    adder.Add(first);
+    adder.Add(second);
+    QCOMPARE(adder.Total(), 5);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(list.GetPathList(), first + second);
+}
+
+// Cancel keeps the rows added so far (a prefix, in order) and adds nothing afterwards; the
+// adder takes a new batch after that.
+void BatchAdderTest::cancelKeepsWhatWasAdded() {
+    ScriptedPlatform platform;
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    const QStringList paths = makeFiles("cancel", 12, QList<int>(12, 150));
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    connect(&adder, &TBatchAdder::Progress, &adder, [&adder](int done, int) {
+        if (done == 3) adder.Cancel();
+    });
+    adder.Add(paths);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QCOMPARE(list.GetPathList(), paths.mid(0, 3));
+    QCOMPARE(finished.first().at(0).toInt(), 3);
+    QVERIFY(!adder.IsRunning());
+
+    // Probes that were in flight add nothing once they end.
+    QTest::qWait(500);
+    QCOMPARE(list.rowCount(), 3);
+
+    const QStringList more = makeFiles("after", 2);
+    adder.Add(more);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(fileNames(list.GetPathList()), fileNames(paths.mid(0, 3) + more));
+}
+
+// A description whose bit rate cannot be read shows the probe's "error" box, on the adder's
+// thread, and the batch goes on.
+void BatchAdderTest::parseErrorShownOnOwnerThread() {
+    ThreadCheckingDialogs dialogs;
+    Dialogs::install(&dialogs);
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    QStringList paths = makeFiles("err", 3);
+    writeFakeScript(paths[1], "err   Duration: 00:00:05.0, start: 0.0, bitrate: N/A\\n\n");
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    adder.Add(paths);
+    QVERIFY(finished.wait(60000));
+    Dialogs::install(nullptr);
+
+    QCOMPARE(list.GetPathList(), QStringList({paths[0], paths[2]}));
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls.first().caption, QString("error"));
+    QCOMPARE(dialogs.threads, QList<QThread*>({QThread::currentThread()}));
+}
+
+QTEST_GUILESS_MAIN(BatchAdderTest)
+#include "tst_batchadder.moc"
