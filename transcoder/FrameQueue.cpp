@@ -8,12 +8,17 @@ FrameQueue::~FrameQueue() {
 
 bool FrameQueue::push(QueuedFrame item) {
     std::unique_lock lock(mutex_);
-    notFull_.wait(lock, [this] { return cancelled_ || items_.size() < capacity_; });
+    const bool picture = item.isPicture();
+    notFull_.wait(lock, [&] {
+        return cancelled_ ||
+               (items_.size() < capacity_ && (!picture || pictures_ < pictureCapacity_));
+    });
     if (cancelled_) {
         av_frame_free(&item.frame);
         return false;
     }
     items_.push_back(item);
+    if (picture) ++pictures_;
     lock.unlock();
     notEmpty_.notify_one();
     return true;
@@ -25,6 +30,7 @@ bool FrameQueue::pop(QueuedFrame& item) {
     if (cancelled_ || items_.empty()) return false;
     item = items_.front();
     items_.pop_front();
+    if (item.isPicture()) --pictures_;
     lock.unlock();
     notFull_.notify_one();
     return true;
@@ -44,6 +50,7 @@ void FrameQueue::cancel() {
         cancelled_ = true;
         for (auto& item : items_) av_frame_free(&item.frame);
         items_.clear();
+        pictures_ = 0;
     }
     notEmpty_.notify_all();
     notFull_.notify_all();

@@ -22,13 +22,17 @@ struct QueuedFrame {
     // a frame, the end of the decoded pictures, whose chain then ends at endPts.
     bool unfiltered = false;
     int64_t endPts = 0;
+
+    bool isPicture() const { return unfiltered && frame && kind == StreamKind::Video; }
 };
 
-// A small bounded queue that hands filtered frames from the decoding thread to the encoding
-// thread. It keeps memory flat: the producer waits while the queue is full.
+// A small bounded queue that hands frames from the decoding thread to the encoding thread. It
+// keeps memory flat: the producer waits while the queue is full, or while it holds as many
+// unfiltered pictures as it may.
 class FrameQueue {
 public:
-    explicit FrameQueue(std::size_t capacity) : capacity_(capacity) {}
+    FrameQueue(std::size_t capacity, std::size_t pictureCapacity)
+        : capacity_(capacity), pictureCapacity_(pictureCapacity) {}
     ~FrameQueue();
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
@@ -49,6 +53,8 @@ private:
     std::condition_variable notEmpty_;
     std::deque<QueuedFrame> items_;
     std::size_t capacity_;
+    std::size_t pictureCapacity_;
+    std::size_t pictures_ = 0;  // unfiltered pictures queued
     bool finished_ = false;
     bool cancelled_ = false;
 };

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
@@ -303,17 +304,15 @@ bool Transcoder::setupVideo() {
         return false;
     }
 
-    // An encoder that threads on its own shares the cores with a decoder that threads too. One
-    // that does not leaves a core to the filters and the encoder: the decoder then runs alone on
-    // the other, without the copying and waiting that its own threads cost (several percent of
-    // the decoding work, measured on H.264).
+    // The decoder threads over frames (or slices) in any case. An encoder that threads on its own
+    // takes its share of the cores beside it, and the filters stay with the decoding. One that
+    // does not (the MPEG-4 part 2 family, H.263, Motion JPEG) gets the video filters on its
+    // thread: the decoding thread then only feeds the decoder, whose threads never wait for a
+    // picture to be scaled before the next packet comes, and the encoding thread has work
+    // between two pictures.
     p.filtersOnEncodingThread = !threadsPayOff(encoder);
-    if (p.filtersOnEncodingThread) {
-        p.decoder->thread_count = 1;
-    } else {
-        p.decoder->thread_count = 0;
-        p.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
+    p.decoder->thread_count = 0;
+    p.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (int ret = avcodec_open2(p.decoder, decoder, nullptr); ret < 0) {
         fail("Cannot open the video decoder " + printable(decoder->name) + ": " + errorText(ret));
         return false;
@@ -428,6 +427,7 @@ bool Transcoder::setupVideo() {
     // Frames that will be dropped need no work: for a steady input rate above the output rate
     // they are left undecoded, or, where deinterlacing looks at the neighbouring pictures, they
     // are decoded but not deinterlaced.
+    p.guessedInputRate = av_guess_frame_rate(in, p.input, nullptr);
     const AVRational inputRate = p.input->avg_frame_rate;
     const bool interlaced =
         par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
@@ -724,7 +724,7 @@ bool Transcoder::filterFrame(Path& path, AVFrame* frame) {
         duration = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
     if (duration <= 0 && path.kind == StreamKind::Video) {
         // One frame of the input's rate, so that the last picture keeps its time on screen.
-        AVRational rate = av_guess_frame_rate(input_.context(), path.input, nullptr);
+        AVRational rate = path.guessedInputRate;
         if (rate.num <= 0 || rate.den <= 0) rate = path.target.frameRate;
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
     }
@@ -828,7 +828,7 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     if (path.filterFromStart) fps += ":start_time=0";
     // Dropping frames before scaling saves scaling them; repeating frames after it saves the
     // same.
-    const AVRational inputRate = av_guess_frame_rate(input_.context(), path.input, nullptr);
+    const AVRational inputRate = path.guessedInputRate;
     const bool dropping = inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0;
 
     std::string chain;
@@ -847,7 +847,11 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     if (!dropping) chain += "," + fps;
     chain += ",setsar=1";
 
-    const int ret = path.filter.build("buffer", source, chain, 0);
+    // The scaler and deinterlacer can slice their work over threads. Beside the encoder on two
+    // cores, the decoder's threads already fill both, and the slicing would only add handing
+    // over (measured: a few percent slower); with more cores the slices pay off.
+    const int threads = path.filtersOnEncodingThread && av_cpu_count() <= 2 ? 1 : 0;
+    const int ret = path.filter.build("buffer", source, chain, threads);
     if (ret < 0) {
         fail("Cannot set up the video filters: " + errorText(ret));
         return false;

@@ -54,6 +54,7 @@ private:
         // busy at most, while the decoding thread decodes on the other core.
         bool filtersOnEncodingThread = false;
         int64_t nominalDuration = 0;  // of one input frame, in the input's time base
+        AVRational guessedInputRate{0, 1};  // found when opening, read on both threads
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
         AVChannelLayout layout{};
@@ -114,7 +115,9 @@ private:
     Path audio_;
     bool hasAudio_ = false;
 
-    FrameQueue queue_{8};
+    // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
+    // are large, and more of them would only hold memory.
+    FrameQueue queue_{8, 4};
     std::atomic<bool> failed_{false};
     std::mutex failureMutex_;
     std::string failure_;

@@ -601,8 +601,7 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     QTest::addColumn<bool>("deinterlace");
     QTest::addColumn<QString>("codec");
     // Two lossless encoders: rawvideo threads over frames, so the filters run where the pictures
-    // are decoded; FFV1 only slices, so the filters run beside it on the encoding thread and the
-    // decoder works without threads of its own.
+    // are decoded; FFV1 only slices, so the filters run beside it on the encoding thread.
     for (const QString& codec : {QStringLiteral("rawvideo"), QStringLiteral("ffv1")}) {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
