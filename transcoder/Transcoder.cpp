@@ -847,10 +847,11 @@ bool Transcoder::buildVideoFilter(Path& path, const AVFrame* frame) {
     if (!dropping) chain += "," + fps;
     chain += ",setsar=1";
 
-    // The scaler and deinterlacer can slice their work over threads. Beside the encoder on two
-    // cores, the decoder's threads already fill both, and the slicing would only add handing
-    // over (measured: a few percent slower); with more cores the slices pay off.
-    const int threads = path.filtersOnEncodingThread && av_cpu_count() <= 2 ? 1 : 0;
+    // The scaler and deinterlacer can slice their work over threads. On two cores the decoder's
+    // frame threads and the encoder already fill both, and slicing only adds handing over
+    // (measured 3 to 10 % slower overall, beside MPEG-4 part 2 as beside libx264); with more
+    // cores the slices pay off.
+    const int threads = av_cpu_count() <= 2 ? 1 : 0;
     const int ret = path.filter.build("buffer", source, chain, threads);
     if (ret < 0) {
         fail("Cannot set up the video filters: " + errorText(ret));
