@@ -59,8 +59,12 @@ for c in "${cases[@]}"; do
         echo "case x264: 10 s 1920x1080 30 fps H.264/AAC -> 640x360 libx264/AAC MP4"
         ours=("$encoder" -i "$src" -f mp4 -s 640x360 -vcodec libx264 -r 30 -b 1000k
               -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
+        # The encoder writes H.264 for portable players: Constrained Baseline at the lowest level
+        # that holds the picture (3.0 here) with that level's rate cap. ffmpeg is told the same,
+        # else it would write High profile with B-frames, a different job.
         peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=640:360:flags=bicubic"
-              -c:v libx264 -b:v 1000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
+              -c:v libx264 -b:v 1000k -profile:v baseline -level 30 -maxrate 10000k
+              -bufsize 10000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
         ref="fps=30,scale=640:360:flags=lanczos"; crop="640:360:0:0"; goal=0.95
         outs=("$w/ours.mp4" "$w/peer.mp4")
         ;;
