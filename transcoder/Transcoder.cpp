@@ -306,9 +306,9 @@ bool Transcoder::setupVideo() {
 
     // The decoder threads over frames (or slices) in any case. An encoder that threads on its own
     // takes its share of the cores beside it, and the filters stay with the decoding. One that
-    // does not (the MPEG-4 part 2 family, H.263, Motion JPEG) gets the video filters on its
-    // thread: the decoding thread then only feeds the decoder, whose threads never wait for a
-    // picture to be scaled before the next packet comes, and the encoding thread has work
+    // does not (MPEG-4 part 2, H.263, MPEG-1/2 video, FLV, Windows Media) gets the video filters
+    // on its thread: the decoding thread then only feeds the decoder, whose threads never wait
+    // for a picture to be scaled before the next packet comes, and the encoding thread has work
     // between two pictures.
     p.filtersOnEncodingThread = !threadsPayOff(encoder);
     p.decoder->thread_count = 0;
