@@ -592,10 +592,11 @@ void Transcoder::decodeAll() {
             continue;
         }
         consecutiveErrors = 0;
-        const Path* path = packet->stream_index == input_.videoStream()                ? &video_
-                           : hasAudio_ && packet->stream_index == input_.audioStream() ? &audio_
-                                                                                       : nullptr;
+        Path* path = packet->stream_index == input_.videoStream()                ? &video_
+                     : hasAudio_ && packet->stream_index == input_.audioStream() ? &audio_
+                                                                                 : nullptr;
         if (path) {
+            keepTimesContinuous(*path, packet);
             const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (ts != AV_NOPTS_VALUE)
                 reached = std::max(reached, seconds(ts - path->startOffset + packet->duration,
@@ -625,6 +626,38 @@ void Transcoder::decodeAll() {
             endFilter(*path, end);
     }
     queue_.finish();
+}
+
+void Transcoder::keepTimesContinuous(Path& path, AVPacket* packet) {
+    // Transport and program streams joined end to end (a recording split into parts, DVD
+    // titles) start their clock again at each join; read as they stand, the later parts would
+    // land on times already used and be thrown away. Where the format allows such jumps, a step
+    // back or a jump of more than 10 s moves this and every later packet of the input on, to go
+    // on from where the stream stood, as ffmpeg does.
+    constexpr int64_t kLargestJump = 10LL * AV_TIME_BASE;
+    const AVRational tb = path.input->time_base;
+    if (joinShift_ != 0) {
+        const int64_t shift = av_rescale_q(joinShift_, AV_TIME_BASE_Q, tb);
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
+    }
+    if (!(input_.context()->iformat->flags & AVFMT_TS_DISCONT) || packet->dts == AV_NOPTS_VALUE)
+        return;
+    int64_t dts = av_rescale_q(packet->dts, tb, AV_TIME_BASE_Q);
+    if (path.expectedDts != AV_NOPTS_VALUE) {
+        const int64_t delta = dts - path.expectedDts;
+        if (delta < -kLargestJump || delta > kLargestJump ||
+            dts + AV_TIME_BASE / 10 < path.latestDts) {
+            joinShift_ -= delta;
+            const int64_t step = av_rescale_q(delta, AV_TIME_BASE_Q, tb);
+            packet->dts -= step;
+            if (packet->pts != AV_NOPTS_VALUE) packet->pts -= step;
+            dts -= delta;
+        }
+    }
+    path.latestDts = path.latestDts == AV_NOPTS_VALUE ? dts : std::max(path.latestDts, dts);
+    path.expectedDts =
+        dts + (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0);
 }
 
 bool Transcoder::declaredEndReached(double reached) const {

@@ -48,12 +48,16 @@ private:
         int rotation = 0;         // clockwise degrees that make the pictures upright
         int64_t startOffset = 0;  // the input's start, in the input stream's time base
         int64_t nextPts = AV_NOPTS_VALUE;
+        // Where the next packet's decoding time is expected and the latest one read, in
+        // AV_TIME_BASE units, to find the clock starting again at a join.
+        int64_t expectedDts = AV_NOPTS_VALUE;
+        int64_t latestDts = AV_NOPTS_VALUE;
         bool dropsFrames = false;           // the output rate is below a steady input rate
         bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
         // The filter chain runs on the encoding thread, next to an encoder that keeps one core
         // busy at most, while the decoding thread decodes on the other core.
         bool filtersOnEncodingThread = false;
-        int64_t nominalDuration = 0;  // of one input frame, in the input's time base
+        int64_t nominalDuration = 0;        // of one input frame, in the input's time base
         AVRational guessedInputRate{0, 1};  // found when opening, read on both threads
         // What the filter chain was built for, to rebuild it when the decoded frames change.
         int width = 0, height = 0, format = -1, sampleRate = 0;
@@ -85,6 +89,7 @@ private:
     bool setupAudio();
     bool createOutputFile();
     void decodeAll();
+    void keepTimesContinuous(Path& path, AVPacket* packet);
     void decodePacket(Path& path, const AVPacket* packet);
     bool frameWillBeDropped(const Path& path, const AVPacket* packet) const;
     static bool droppedByRate(const Path& path, int64_t start, int64_t duration);
@@ -114,6 +119,8 @@ private:
     Path video_;
     Path audio_;
     bool hasAudio_ = false;
+    // Added to every packet's times from the first join on (AV_TIME_BASE units).
+    int64_t joinShift_ = 0;
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void picturesMatchFfmpegFilters();
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
+    void joinedRecordingKeepsEveryPart();
     void turnsPicturesStoredOnTheirSide();
     void bitexactLeavesOutVersionStrings_data();
     void bitexactLeavesOutVersionStrings();
@@ -674,6 +675,41 @@ void TestEncoderConvert::inputWithoutAudio() {
     const QJsonObject probed = ffprobeJson(output);
     QVERIFY(!probeStream(probed, QStringLiteral("video")).isEmpty());
     QVERIFY(probeStream(probed, QStringLiteral("audio")).isEmpty());
+}
+
+void TestEncoderConvert::joinedRecordingKeepsEveryPart() {
+    // Two MPEG-TS recordings of 2 s joined end to end, as recorders split them and users join
+    // them again: the second part's clock starts again where the first one's did, and its
+    // pictures are larger.
+    const QString joined = path(QStringLiteral("joined.ts"));
+    QFile out(joined);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    for (const QString& size : {QStringLiteral("320x240"), QStringLiteral("640x480")}) {
+        const QString part = path(QStringLiteral("part_%1.ts").arg(size));
+        QVERIFY(makeFixture({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("testsrc2=size=%1:rate=25:duration=2").arg(size),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"),
+                             QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                             QStringLiteral("-q:v"), QStringLiteral("3"), QStringLiteral("-c:a"),
+                             QStringLiteral("mp2"), QStringLiteral("-f"), QStringLiteral("mpegts"),
+                             part}));
+        QFile in(part);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(out.write(in.readAll()) > 0);
+    }
+    out.close();
+
+    const QString output = path(QStringLiteral("joined.mp4"));
+    const EncoderResult result = runEncoder(conversionArgs(joined, output));
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    // Both parts, one after the other: 4 s of pictures at 25 fps and 4 s of sound.
+    QCOMPARE(countVideoFrames(output), 100);
+    const double soundSeconds = probeStream(ffprobeJson(output), QStringLiteral("audio"))
+                                    .value(QLatin1String("duration"))
+                                    .toString()
+                                    .toDouble();
+    QVERIFY2(std::fabs(soundSeconds - 4.0) < 0.1, qPrintable(QString::number(soundSeconds)));
 }
 
 void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
