@@ -2,13 +2,16 @@
 
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
+#include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
+#include "encoder/PipeParser.h"
+#include "encoder/ProgressLineParser.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolder.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,17 +31,6 @@ QTimer* makeTimer(QObject* parent, const char* name, int interval) {
     return timer;
 }
 
-// The integer formed by the leading digits of `text` (0 when it starts with anything else).
-std::int64_t leadingNumber(const QByteArray& text) {
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        // Absurdly long digit runs stop growing instead of overflowing.
-        if (value < 100000000000000LL) value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // Tenths of a duration text, or -1 when it cannot be read.
 std::int64_t durationTenths(const QString& duration) {
     try {
@@ -46,28 +38,6 @@ std::int64_t durationTenths(const QString& duration) {
     } catch (const std::exception&) {
         return -1;
     }
-}
-
-// The text up to and including the last separator of `path` (empty for a bare name).
-QString folderPart(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-QString namePart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// `name` with its extension (from its last ".") replaced by `extension` (which has its point).
-QString withExtension(const QString& name, const QString& extension) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? name : name.left(dot)) + extension;
-}
-
-// Two paths naming one file: equal in any letter case, or resolving to the same existing file
-// (a folder written differently, a link), so that the encoder never writes over its own input.
-bool sameFile(const QString& a, const QString& b) {
-    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
 }  // namespace
@@ -80,33 +50,100 @@ ConversionRun::ConversionRun(QObject* parent) : QObject(parent) {
 }
 
 ConversionRun::~ConversionRun() {
-    // A run destroyed in the middle of a conversion (only possible from outside the run loop)
-    // must not leave a worker or an encoder behind.
+    // A run destroyed in the middle of a conversion must not leave a worker or a program behind.
     if (WorkerThread.joinable()) {
-        Stopped = true;
+        stopped_ = true;
         if (EncoderProcess) EncoderProcess->kill();
+        if (CheckProcess) CheckProcess->kill();
         WorkerThread.join();
     }
 }
 
-void ConversionRun::ElapsedTimerTimer() {
-    ++ElapsedSeconds;
-    Q_EMIT elapsedChanged(ElapsedSeconds);
+// ---- set-up and reading -----------------------------------------------------------------------
+
+void ConversionRun::setParameters(const TCommonConversionParameters& parameters) {
+    if (state_ == State::Idle) parameters_ = parameters;
 }
 
-void ConversionRun::EstimatedTimerTimer() {
-    if (estimateCounting_) ++EstimateTicks;
+void ConversionRun::setFiles(const TFileInfoArray& files) {
+    if (state_ == State::Idle) files_ = files;
 }
 
-void ConversionRun::Stop() {
-    // Stopped first, then the signal: a worker that starts its encoder after the kill found no
-    // process still sees Stopped and ends the encoder itself.
-    Stopped = true;
-    if (EncoderProcess) EncoderProcess->kill();
-    wakeWaiter();
+void ConversionRun::setUnattendedAnswer(std::uint8_t answer) {
+    unattendedAnswer_ = answer;
 }
 
-// ---- pure helpers ---------------------------------------------------------------------------
+int ConversionRun::fileCount() const {
+    return std::max<int>(0, static_cast<int>(files_.size()) - 1);
+}
+
+ConversionRun::Summary ConversionRun::summary() const {
+    Summary result;
+    result.stopped = stopped_;
+    for (const FileReport& report : reports_) {
+        switch (report.result) {
+            case FileResult::Converted: ++result.converted; break;
+            case FileResult::Incomplete: ++result.incomplete; break;
+            case FileResult::Failed: ++result.failed; break;
+            case FileResult::Skipped: ++result.skipped; break;
+            case FileResult::Stopped: break;
+        }
+    }
+    return result;
+}
+
+QStringList ConversionRun::failedFiles() const {
+    QStringList result;
+    for (const FileReport& report : reports_)
+        if (report.result == FileResult::Failed) result.append(report.source);
+    return result;
+}
+
+QStringList ConversionRun::incompleteFiles() const {
+    QStringList result;
+    for (const FileReport& report : reports_)
+        if (report.result == FileResult::Incomplete) result.append(report.source);
+    return result;
+}
+
+bool ConversionRun::OpensDestinationFolder() const {
+    return startedConversions_ > 0 && !stopped_ && parameters_.DestinationMode == 1;
+}
+
+QString ConversionRun::FailureReport() const {
+    QStringList lines;
+    for (const FileReport& report : reports_) {
+        if (report.result == FileResult::Failed) {
+            lines.append(
+                QStringLiteral("The file \"%1\" could not be converted.").arg(report.source));
+        } else if (report.result == FileResult::Incomplete) {
+            lines.append(QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
+                             .arg(report.source, report.destination));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+TFileInfo ConversionRun::CurrentFileInfo() const {
+    if (currentIndex_ < 0 || currentIndex_ >= files_.size()) return TFileInfo{};
+    return files_.at(currentIndex_);
+}
+
+TEncoderCommand ConversionRun::BuildCommandLine() const {
+    return BuildCommandLine(CurrentFileInfo(), parameters_, sourceFile_, destinationFile_);
+}
+
+TEncoderCommand ConversionRun::BuildCommandLine(const TFileInfo& info,
+                                                const TCommonConversionParameters& parameters,
+                                                const QString& source,
+                                                const QString& destination) {
+    TExecStrCalculator calculator;
+    calculator.FileInfo = info;
+    calculator.Parameters = parameters;
+    calculator.SourceFile = source;
+    calculator.DestinationFile = destination;
+    return calculator.CalculateCommand();
+}
 
 std::int64_t ConversionRun::RoundHalfEven(double value) {
     const double floor = std::floor(value);
@@ -123,62 +160,273 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
                : elapsedSeconds;
 }
 
-QString ConversionRun::OutputExtension(const QString& format) {
-    // Container names of the encoder that are not themselves the extension players look for.
-    static const QHash<QString, QString> extensions = {
-        {QStringLiteral("psp"), QStringLiteral("mp4")},
-        {QStringLiteral("ipod"), QStringLiteral("m4v")},
-        {QStringLiteral("matroska"), QStringLiteral("mkv")},
-        {QStringLiteral("mpegts"), QStringLiteral("ts")},
-        {QStringLiteral("mpeg"), QStringLiteral("mpg")},
-        {QStringLiteral("vcd"), QStringLiteral("mpg")},
-        {QStringLiteral("svcd"), QStringLiteral("vob")},
-        {QStringLiteral("dvd"), QStringLiteral("vob")},
-        {QStringLiteral("mpeg1video"), QStringLiteral("m1v")},
-        {QStringLiteral("mpeg2video"), QStringLiteral("m2v")},
-        {QStringLiteral("asf_stream"), QStringLiteral("asf")},
-        {QStringLiteral("avm2"), QStringLiteral("swf")},
-        {QStringLiteral("mjpeg"), QStringLiteral("mjpg")},
-        {QStringLiteral("yuv4mpegpipe"), QStringLiteral("y4m")},
-    };
-    return QStringLiteral(".") + extensions.value(format, format);
+// ---- timers -------------------------------------------------------------------------------
+
+void ConversionRun::ElapsedTimerTimer() {
+    ++elapsedSeconds_;
+    Q_EMIT elapsedChanged(elapsedSeconds_);
 }
 
-QString ConversionRun::DestinationFileFor(const QString& source,
-                                          const TCommonConversionParameters& parameters) {
-    const QString name = withExtension(namePart(source), OutputExtension(parameters.FileFormat));
-    QString folder =
-        parameters.DestinationMode == 1 ? parameters.DestinationFolder : folderPart(source);
-    if (folder.isEmpty()) return name;
-    // Exactly one separator between folder and name, whether the folder ends in none or several.
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+void ConversionRun::EstimatedTimerTimer() {
+    if (estimateCounting_) ++estimateTicks_;
 }
 
-bool ConversionRun::ParseProgressTenths(const QByteArray& rawChunk, std::int64_t& tenths) {
-    const qsizetype nul = rawChunk.indexOf('\0');
-    const QByteArray chunk = nul < 0 ? rawChunk : rawChunk.left(nul);
-    const qsizetype marker = chunk.indexOf("time=");
-    if (marker < 0) return false;
-    // From the marker to the end of the chunk, less the chunk's last two characters (the line's
-    // tail), cut at the first blank; then the marker itself goes.
-    QByteArray text = chunk.mid(marker, std::max<qsizetype>(0, chunk.size() - 2 - marker));
-    const qsizetype blank = text.indexOf(' ');
-    if (blank >= 0) text.truncate(blank);
-    text = text.mid(5);
-    if (text.isEmpty()) return false;
-    const qsizetype point = text.indexOf('.');
-    const std::int64_t whole = leadingNumber(point < 0 ? text : text.left(point));
-    const std::int64_t fraction = point < 0 ? 0 : leadingNumber(text.mid(point + 1));
-    tenths = whole * 10 + fraction;
-    return true;
+// ---- the run ------------------------------------------------------------------------------
+
+void ConversionRun::setState(State state) {
+    if (state_ == state) return;
+    state_ = state;
+    Q_EMIT stateChanged(state);
 }
 
-bool ConversionRun::OutputComplete(const QString& output, const QString& listedDuration) {
-    TFileInfo described;
+void ConversionRun::start() {
+    if (state_ != State::Idle) return;  // one run per object
+    setState(State::Examining);
+    EstimatedTimer->start();
+    QMetaObject::invokeMethod(this, &ConversionRun::advance, Qt::QueuedConnection);
+}
+
+void ConversionRun::stop() {
+    // Stopped first, then the kills: a worker that starts a program after the kill found none
+    // still sees the flag and ends that program itself.
+    stopped_ = true;
+    if (EncoderProcess) EncoderProcess->kill();
+    if (CheckProcess) CheckProcess->kill();
+    switch (state_) {
+        case State::Idle:
+        case State::Asking:
+            finish();  // no worker to wait for
+            break;
+        case State::Examining:
+            // advance() or resumeAfterAnswer() is on its way and finishes the run.
+            break;
+        case State::Converting:
+        case State::Checking:
+            // workerDone() removes the partial output and finishes the run.
+            break;
+        case State::Finished:
+            break;
+    }
+}
+
+void ConversionRun::advance() {
+    if (state_ == State::Finished) return;
+    const std::int32_t count = fileCount();
+    while (currentIndex_ < count && !stopped_) {
+        setState(State::Examining);
+        const TFileInfo info = CurrentFileInfo();
+        sourceFile_ = info.FilePath;
+        destinationFile_ = OutputNaming::DestinationFor(sourceFile_, parameters_);
+
+        if (FileSizeByName(sourceFile_) == 0) {  // gone or empty since it was listed
+            skipCurrent(QFileInfo::exists(sourceFile_) ? QStringLiteral("the file is empty")
+                                                       : QStringLiteral("the file no longer exists"));
+            continue;
+        }
+        Q_EMIT fileProgress(0);
+        ElapsedTimer->stop();
+        switch (examineDestination()) {
+            case Decision::Skip:
+                skipCurrent(QStringLiteral("\"%1\" already exists and was kept")
+                                .arg(destinationFile_));
+                continue;
+            case Decision::Convert:
+                if (stopped_) break;  // stopped by a receiver of the signals above
+                startConversion();
+                return;
+            case Decision::Ask:
+                if (stopped_) break;
+                setState(State::Asking);
+                if (unattendedAnswer_ != AnswerNone ||
+                    !isSignalConnected(QMetaMethod::fromSignal(
+                        &ConversionRun::overwriteQuestion))) {
+                    answerOverwrite(unattendedAnswer_ != AnswerNone ? unattendedAnswer_
+                                                                    : std::uint8_t{AnswerNo});
+                } else {
+                    Q_EMIT overwriteQuestion(currentIndex_, sourceFile_, destinationFile_);
+                }
+                return;
+        }
+    }
+    finish();
+}
+
+void ConversionRun::skipCurrent(const QString& reason) {
+    record(FileResult::Skipped, reason);
+    ++currentIndex_;
+}
+
+bool ConversionRun::reserved(const QString& path) const {
+    for (const QString& written : writtenFiles_)
+        if (OutputNaming::SameFile(path, written)) return true;
+    const std::int32_t count = fileCount();
+    for (std::int32_t i = 0; i < count; ++i)
+        if (i != currentIndex_ && OutputNaming::SameFile(path, files_.at(i).FilePath)) return true;
+    return false;
+}
+
+QString ConversionRun::freeNewName(const QString& destination) const {
+    return OutputNaming::FreeName(destination, parameters_.FileFormat, [this](const QString& name) {
+        return FileSizeByName(name) != 0 || reserved(name);
+    });
+}
+
+ConversionRun::Decision ConversionRun::examineDestination() {
+    const std::uint8_t mode = parameters_.OverwriteMode;
+    const bool ownSource = OutputNaming::SameFile(destinationFile_, sourceFile_);
+    if ((mode == 0 || mode == 1) && ownSource) return Decision::Skip;
+    // Another file of this run owns the name (its output, or its source still to be
+    // converted): whatever the policy, this file takes a new name rather than destroy it.
+    if (!ownSource && reserved(destinationFile_)) {
+        destinationFile_ = freeNewName(destinationFile_);
+        return Decision::Convert;
+    }
+    if (FileSizeByName(destinationFile_) == 0) return Decision::Convert;
+
+    switch (mode) {
+        case 0:
+            if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
+            if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
+            return Decision::Ask;
+        case 2:
+            return Decision::Skip;
+        case 3:
+            destinationFile_ = freeNewName(destinationFile_);
+            return Decision::Convert;
+        default:  // Replace, and any value without a meaning of its own
+            return Decision::Convert;
+    }
+}
+
+void ConversionRun::answerOverwrite(std::uint8_t answer) {
+    if (state_ != State::Asking) return;
+    // A question closed without an answer counts as No.
+    overwriteAnswer_ = answer == AnswerNone || answer > AnswerNoAll ? std::uint8_t{AnswerNo} : answer;
+    setState(State::Examining);
+    // Carried on from the event loop, so an answer given from inside the question's signal
+    // does not nest one file's handling inside another's.
+    QMetaObject::invokeMethod(this, &ConversionRun::resumeAfterAnswer, Qt::QueuedConnection);
+}
+
+void ConversionRun::resumeAfterAnswer() {
+    if (state_ != State::Examining) return;
+    if (stopped_) {
+        finish();
+        return;
+    }
+    if (overwriteAnswer_ == AnswerNo || overwriteAnswer_ == AnswerNoAll) {
+        skipCurrent(QStringLiteral("\"%1\" already exists and was kept").arg(destinationFile_));
+        advance();
+        return;
+    }
+    startConversion();
+}
+
+void ConversionRun::startConversion() {
+    ElapsedTimer->start();
+    workerFinished_ = false;
+    ++startedConversions_;
+    writtenFiles_.append(destinationFile_);
+    setState(State::Converting);
+    Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
+
+    EncoderProcess = std::make_unique<Process>();
+    CheckProcess = std::make_unique<Process>();
+    try {
+        WorkerThread = std::thread(&ConversionRun::ConversionThreadProc, this);
+    } catch (const std::exception&) {
+        // No worker: nothing was converted; the run goes on with the next file.
+        QMetaObject::invokeMethod(
+            this, [this] { workerDone(WorkerOutcome{}); }, Qt::QueuedConnection);
+    }
+}
+
+void ConversionRun::joinWorker() {
+    if (WorkerThread.joinable()) WorkerThread.join();
+    EncoderProcess.reset();
+    CheckProcess.reset();
+}
+
+void ConversionRun::workerDone(const WorkerOutcome& outcome) {
+    joinWorker();
+    estimateCounting_ = false;
+    if (stopped_) {
+        // The stopped file's partial output goes, with a log left beside it. A file at the
+        // destination is the encoder's only when it was started.
+        QFile::remove(destinationFile_ + QStringLiteral(".log"));
+        if (outcome.started) QFile::remove(destinationFile_);
+        record(FileResult::Stopped, QStringLiteral("the run was stopped"));
+        finish();
+        return;
+    }
+    afterConversion(outcome);
+    ++currentIndex_;
+    totalProgressBase_ = totalPosition_;
+    advance();
+}
+
+void ConversionRun::afterConversion(const WorkerOutcome& outcome) {
+    QString reason;
+    if (outcome.result == FileResult::Incomplete)
+        reason = QStringLiteral("the output is not the whole file");
+    else if (outcome.result == FileResult::Failed)
+        reason = QStringLiteral("the encoder made no usable output");
+    record(outcome.result, reason);
+    // The times are copied before the source may go, because the copy reads the source.
+    if (parameters_.KeepOriginalDates && QFileInfo::exists(destinationFile_))
+        CopyFileTimes(sourceFile_, destinationFile_);
+    // A source is deleted only when its output holds the whole file.
+    if (parameters_.DeleteSource && outcome.result == FileResult::Converted)
+        QFile::remove(sourceFile_);
+}
+
+void ConversionRun::record(FileResult result, const QString& reason) {
+    FileReport report;
+    report.index = currentIndex_;
+    report.source = sourceFile_;
+    report.destination = destinationFile_;
+    report.result = result;
+    report.reason = result == FileResult::Converted ? QString() : reason;
+    reports_.append(report);
+    Q_EMIT fileFinished(report);
+}
+
+void ConversionRun::finish() {
+    if (state_ == State::Finished) return;
+    ElapsedTimer->stop();
+    EstimatedTimer->stop();
+    estimateCounting_ = false;
+    setState(State::Finished);
+    Q_EMIT finished(summary());
+}
+
+// ---- the worker ---------------------------------------------------------------------------
+
+void ConversionRun::handOver(std::function<void()> change) {
+    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
+bool ConversionRun::outputComplete(const QString& output, const QString& listedDuration) {
+    // The output is described by the encoder, as any listed file is, through a program that
+    // stop() can end.
     TFileInfoParser probe(output);
     probe.ShowErrors = false;
-    probe.Probe(described);
+    if (!CheckProcess->start(encoderPath(), {QStringLiteral("-i"), output},
+                             Process::Stream::StdErr))
+        return false;
+    if (stopped_) CheckProcess->kill();
+    QByteArray captured;
+    char buffer[kChunkSize];
+    for (;;) {
+        const qint64 count = CheckProcess->read(buffer, kChunkSize);
+        if (count <= 0) break;
+        captured.append(buffer, count);
+    }
+    CheckProcess->wait();
+    if (stopped_) return false;
+    probe.Output = TPipeParser::SplitLines(captured);
+    TFileInfo described;
+    probe.ParseOutput(described);
     if (described.VideoCodec.isEmpty()) return false;
     const std::int64_t listedTenths = durationTenths(listedDuration);
     if (listedTenths < 0) return true;  // nothing to measure the output against
@@ -188,180 +436,15 @@ bool ConversionRun::OutputComplete(const QString& output, const QString& listedD
     return std::abs(static_cast<double>(outputTenths - listedTenths)) <= tolerance;
 }
 
-// ---- the run --------------------------------------------------------------------------------
-
-TFileInfo ConversionRun::CurrentFileInfo() const {
-    if (CurrentIndex < 0 || CurrentIndex >= Files.size()) return TFileInfo{};
-    return Files.at(CurrentIndex);
-}
-
-TEncoderCommand ConversionRun::BuildCommandLine() const {
-    TExecStrCalculator calculator;
-    calculator.FileInfo = CurrentFileInfo();
-    calculator.Parameters = Parameters;
-    calculator.SourceFile = SourceFile;
-    calculator.DestinationFile = DestinationFile;
-    return calculator.CalculateCommand();
-}
-
-bool ConversionRun::OpensDestinationFolder() const {
-    return startedConversions_ > 0 && !Stopped && Parameters.DestinationMode == 1;
-}
-
-QString ConversionRun::FailureReport() const {
-    return reportLines_.join(QLatin1Char('\n'));
-}
-
-void ConversionRun::BeginConversion() {
-    if (runStarted_) return;  // one run per object
-    runStarted_ = true;
-    running_ = true;
-
-    const std::int32_t fileCount = static_cast<std::int32_t>(Files.size()) - 1;
-    EstimatedTimer->start();
-
-    while (CurrentIndex < fileCount && !Stopped) {
-        const TFileInfo info = CurrentFileInfo();
-        SourceFile = info.FilePath;
-        DestinationFile = DestinationFileFor(SourceFile, Parameters);
-
-        if (FileSizeByName(SourceFile) == 0) {  // gone or empty since it was listed
-            ++CurrentIndex;
-            continue;
-        }
-        Q_EMIT fileProgress(0);
-        ElapsedTimer->stop();
-        if (CheckOverwrites()) {
-            ++CurrentIndex;
-            continue;
-        }
-
-        ElapsedTimer->start();
-        Finished = false;
-        ++startedConversions_;
-        writtenFiles_.append(DestinationFile);
-        Q_EMIT fileStarted(CurrentIndex, fileCount, info.FileName);
-
-        const WorkerOutcome outcome = runWorker();
-        if (Stopped) {
-            // The stopped file's partial output goes, with a log left beside it.
-            QFile::remove(DestinationFile + QStringLiteral(".log"));
-            QFile::remove(DestinationFile);
-        } else {
-            afterConversion(outcome);
-        }
-
-        ++CurrentIndex;
-        TotalProgressBase = totalPosition_;
-    }
-
-    ElapsedTimer->stop();
-    EstimatedTimer->stop();
-    estimateCounting_ = false;
-    running_ = false;
-    Q_EMIT finished();
-}
-
-bool ConversionRun::reserved(const QString& path) const {
-    for (const QString& written : writtenFiles_)
-        if (sameFile(path, written)) return true;
-    const std::int32_t fileCount = static_cast<std::int32_t>(Files.size()) - 1;
-    for (std::int32_t i = 0; i < fileCount; ++i)
-        if (i != CurrentIndex && sameFile(path, Files.at(i).FilePath)) return true;
-    return false;
-}
-
-QString ConversionRun::newNameFor(const QString& destination) const {
-    // "_1" goes before the extension the destination already has, so a "psp" output stays .mp4.
-    const QString name = namePart(destination);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? OutputExtension(Parameters.FileFormat) : name.mid(dot);
-    return folderPart(destination) + stem + QStringLiteral("_1") + extension;
-}
-
-QString ConversionRun::freeNewName(QString destination) const {
-    do {
-        destination = newNameFor(destination);
-    } while (FileSizeByName(destination) != 0 || reserved(destination));
-    return destination;
-}
-
-bool ConversionRun::CheckOverwrites() {
-    const std::uint8_t mode = Parameters.OverwriteMode;
-    const bool ownSource = sameFile(DestinationFile, SourceFile);
-    if ((mode == 0 || mode == 1) && ownSource) return true;
-    // Another file of this run owns the name (its output, or its source still to be
-    // converted): whatever the policy, this file takes a new name rather than destroy it.
-    if (!ownSource && reserved(DestinationFile)) {
-        DestinationFile = freeNewName(DestinationFile);
-        return false;
-    }
-    if (FileSizeByName(DestinationFile) == 0) return false;
-
-    switch (mode) {
-        case 0: {
-            if (OverwriteAnswer != AnswerYesAll && OverwriteAnswer != AnswerNoAll) {
-                const std::uint8_t answer =
-                    AskOverwrite ? AskOverwrite(DestinationFile) : std::uint8_t{AnswerNone};
-                // A question closed without an answer counts as No.
-                OverwriteAnswer = answer == AnswerNone ? std::uint8_t{AnswerNo} : answer;
-            }
-            return OverwriteAnswer == AnswerNo || OverwriteAnswer == AnswerNoAll;
-        }
-        case 2:
-            return true;
-        case 3:
-            DestinationFile = freeNewName(DestinationFile);
-            return false;
-        default:  // Replace, and any value without a meaning of its own
-            return false;
-    }
-}
-
-ConversionRun::WorkerOutcome ConversionRun::runWorker() {
-    workerOutcome_ = WorkerOutcome{};
-    workerDoneSeen_ = false;
-    workerTotalStart_ = totalPosition_;
-    EncoderProcess = std::make_unique<Process>();
-    try {
-        WorkerThread = std::thread(&ConversionRun::ConversionThreadProc, this);
-    } catch (const std::exception&) {
-        // No worker: nothing was converted; the run goes on with the next file.
-        EncoderProcess.reset();
-        return WorkerOutcome{};
-    }
-    waitForWorker(false);
-    if (Stopped) waitForWorker(true);
-    WorkerThread.join();
-    EncoderProcess.reset();
-    return workerOutcome_;
-}
-
-void ConversionRun::waitForWorker(bool untilFinished) {
-    // A nested loop serves Stop, the timers and the owner's events meanwhile.
-    QEventLoop loop;
-    waitLoop_ = &loop;
-    while (!workerDoneSeen_ && (untilFinished || !Stopped)) loop.exec();
-    waitLoop_ = nullptr;
-}
-
-void ConversionRun::wakeWaiter() {
-    if (waitLoop_) waitLoop_->quit();
-}
-
-void ConversionRun::handOver(std::function<void()> change) {
-    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
-}
-
 void ConversionRun::ConversionThreadProc() {
     WorkerOutcome outcome;
     try {
         const TFileInfo info = CurrentFileInfo();
         // A duration that cannot be read leaves the file bar where it is, like a duration of 0.
         const std::int64_t fileTenths = std::max<std::int64_t>(0, durationTenths(info.Duration));
-        const std::int64_t totalTenths = Parameters.TotalDuration;
-        const std::int64_t totalBase = TotalProgressBase;
+        const std::int64_t totalTenths = parameters_.TotalDuration;
+        const std::int64_t totalBase = totalProgressBase_;
+        const QString destination = destinationFile_;
 
         TEncoderCommand command;
         try {
@@ -371,14 +454,14 @@ void ConversionRun::ConversionThreadProc() {
             // No command line for this file: it counts as failed and the run goes on.
         }
 
-        if (outcome.commandBuilt && !Stopped &&
+        if (outcome.commandBuilt && !stopped_ &&
             EncoderProcess->start(command.Program, command.Arguments, Process::Stream::StdErr)) {
             outcome.started = true;
-            if (Stopped) EncoderProcess->kill();
+            if (stopped_) EncoderProcess->kill();
 
             // The worker's own copies of the positions.
             std::int64_t filePosition = 0;
-            std::int64_t totalPosition = workerTotalStart_;
+            std::int64_t totalPosition = totalPosition_;
             char buffer[kChunkSize];
             bool readOk = true;
             while (readOk) {
@@ -389,7 +472,7 @@ void ConversionRun::ConversionThreadProc() {
                 if (chunk.contains("time=")) {
                     handOver([this] { estimateCounting_ = false; });
                     std::int64_t position = 0;
-                    if (ParseProgressTenths(chunk, position)) {
+                    if (ProgressLineParser::ParseTenths(chunk, position)) {
                         // A file or a run without duration leaves its position where it is.
                         if (fileTenths > 0) {
                             filePosition = std::min<std::int64_t>(
@@ -416,7 +499,7 @@ void ConversionRun::ConversionThreadProc() {
                 if (totalPosition > 0) {
                     const std::int64_t total = totalPosition;
                     handOver([this, total] {
-                        Q_EMIT estimateChanged(RoundHalfEven(static_cast<double>(EstimateTicks) *
+                        Q_EMIT estimateChanged(RoundHalfEven(static_cast<double>(estimateTicks_) *
                                                              100.0 / static_cast<double>(total)));
                     });
                 }
@@ -426,41 +509,21 @@ void ConversionRun::ConversionThreadProc() {
             }
             outcome.exitStatus = EncoderProcess->wait();
 
-            // The output is checked here, off the owner's thread: describing it takes a moment.
-            if (outcome.exitStatus == 0 && !Stopped && FileSizeByName(DestinationFile) > 0) {
-                outcome.result = OutputComplete(DestinationFile, info.Duration)
-                                     ? Result::Complete
-                                     : Result::Incomplete;
+            // The output is checked here, off the run's thread: describing it takes a moment.
+            if (outcome.exitStatus == 0 && !stopped_ && FileSizeByName(destination) > 0) {
+                handOver([this] {
+                    estimateCounting_ = false;
+                    if (state_ == State::Converting) setState(State::Checking);
+                });
+                outcome.result = outputComplete(destination, info.Duration) ? FileResult::Converted
+                                                                            : FileResult::Incomplete;
             }
         }
     } catch (...) {
         // Nothing may escape the worker; what it learnt so far stands.
     }
-    workerOutcome_ = outcome;
-    Finished = true;
-    handOver([this] {
-        estimateCounting_ = false;
-        workerDoneSeen_ = true;
-        wakeWaiter();
-    });
-}
-
-void ConversionRun::afterConversion(const WorkerOutcome& outcome) {
-    if (outcome.result == Result::Failed) {
-        FailedFiles.append(SourceFile);
-        reportLines_.append(
-            QStringLiteral("The file \"%1\" could not be converted.").arg(SourceFile));
-    } else if (outcome.result == Result::Incomplete) {
-        IncompleteFiles.append(SourceFile);
-        reportLines_.append(
-            QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
-                .arg(SourceFile, DestinationFile));
-    }
-    // The times are copied before the source may go, because the copy reads the source.
-    if (Parameters.KeepOriginalDates && QFileInfo::exists(DestinationFile))
-        CopyFileTimes(SourceFile, DestinationFile);
-    // A source is deleted only when its output holds the whole file.
-    if (Parameters.DeleteSource && outcome.result == Result::Complete) QFile::remove(SourceFile);
+    workerFinished_ = true;
+    handOver([this, outcome] { workerDone(outcome); });
 }
 
 }  // namespace quenlix

@@ -5,29 +5,39 @@
 #include "encoder/FileInfoParser.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <thread>
 
-class QEventLoop;
 class QTimer;
 
 namespace quenlix {
 
 class Process;
 
-// One conversion run, without any window: converts every file of Files one after another, one
-// worker thread per file, and reports what happens through signals. The owner fills Parameters
-// and Files (one record per file followed by one empty closing record), connects the signals,
-// sets AskOverwrite and calls BeginConversion, which returns when the run is over. It needs a
-// Qt event loop (QCoreApplication): while a worker converts, BeginConversion keeps serving
-// events, so Stop, the timers and the owner's own events go on. One run per object.
+// One conversion run as a job, without any window: converts the files one after another, each
+// in a worker thread that runs the encoder and then checks its output, and reports everything
+// through signals. Nothing in it waits: start() returns at once and the run advances when its
+// worker reports back, so it needs a running Qt event loop (QCoreApplication is enough).
+//
+// A front end, with a window or without one:
+//   ConversionRun run;
+//   run.setParameters(parameters);       // the run's settings
+//   run.setFiles(files);                 // one record per file, then one empty closing record
+//   connect(&run, &ConversionRun::overwriteQuestion, ...);  // or setUnattendedAnswer(...)
+//   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
+//   connect(&run, &ConversionRun::finished, ...);
+//   run.start();
+//   ... answerOverwrite(answer) after each overwriteQuestion; stop() at any time.
+// An overwrite question (destination exists, policy Ask) waits for answerOverwrite(). Without a
+// receiver of overwriteQuestion and without an unattended answer, every question is answered
+// No: nothing a user owns is overwritten unasked. One run per object.
 class ConversionRun : public QObject {
     Q_OBJECT
 
@@ -41,136 +51,186 @@ public:
         AnswerNoAll = 4
     };
 
+    enum class State : std::uint8_t {
+        Idle,        // not started yet
+        Examining,   // naming the next file and applying the overwrite policy
+        Asking,      // waiting for answerOverwrite()
+        Converting,  // the encoder runs
+        Checking,    // the finished output is being described and measured
+        Finished     // over: every file handled, or stopped
+    };
+
+    // What became of one listed file.
+    enum class FileResult : std::uint8_t {
+        Converted,   // the output holds the whole file
+        Incomplete,  // an output was made but it is not the whole file; it is kept
+        Failed,      // no usable output
+        Skipped,     // not converted: the source was gone, or the destination was kept
+        Stopped      // the run was stopped while this file was converted; its output removed
+    };
+
+    struct FileReport {
+        int index = -1;  // in the files given to setFiles()
+        QString source;
+        QString destination;
+        FileResult result = FileResult::Failed;
+        QString reason;  // why, in words, for every result but Converted (may be empty)
+    };
+
+    struct Summary {
+        int converted = 0;
+        int incomplete = 0;
+        int failed = 0;
+        int skipped = 0;
+        bool stopped = false;
+    };
+
     explicit ConversionRun(QObject* parent = nullptr);
-    ~ConversionRun() override;
+    ~ConversionRun() override;  // a worker still running is stopped and waited for
 
-    // The run state. Everything except Finished and Stopped belongs to the thread that runs
-    // BeginConversion; the worker only reads the file fields while the run loop waits for it.
-    std::uint8_t OverwriteAnswer = 0;  // the last answer; Yes All and No All hold for the run
-    std::int32_t CurrentIndex = 0;
-    std::thread WorkerThread;
-    QString DestinationFile;
-    QString SourceFile;
-    std::atomic<bool> Stopped{false};   // written by Stop only
-    std::atomic<bool> Finished{false};  // written by the worker only, at its end
-    std::int32_t ElapsedSeconds = 0;    // seconds spent converting (not asking, not skipping)
-    std::int32_t EstimateTicks = 0;     // 100 ms ticks spent waiting for the encoder
-    std::int32_t TotalProgressBase = 0;
-    TCommonConversionParameters Parameters;
-    TFileInfoArray Files;
+    // ---- before start() ----
+    void setParameters(const TCommonConversionParameters& parameters);
+    // One record per file, in list order, followed by one empty closing record.
+    void setFiles(const TFileInfoArray& files);
+    // Answers every overwrite question at once, without emitting overwriteQuestion (a front end
+    // with no one to ask). AnswerNone, the default, asks.
+    void setUnattendedAnswer(std::uint8_t answer);
 
-    // Source paths of the files whose conversion failed (no command line, no encoder, an error
-    // status or no output), and of those whose output was made but is not the whole file (no
-    // picture, or shorter or longer than the listed duration); both in run order. The outputs
-    // of the second kind are kept, their sources never deleted.
-    QStringList FailedFiles;
-    QStringList IncompleteFiles;
-
-    // Asked, on the run's thread, whether the existing file `destination` may be overwritten;
-    // returns one of the answers above. Without it every such question is answered No.
-    std::function<std::uint8_t(const QString& destination)> AskOverwrite;
-
-    // Runs the whole job; returns when it is over (all files handled, or stopped).
-    void BeginConversion();
-    // Ends the running encoder and the run; the stopped file's partial output is removed and no
-    // later file is handled.
-    void Stop();
-
-    // True when the current file must be skipped because of its destination; may give
-    // DestinationFile a new name and change OverwriteAnswer.
-    bool CheckOverwrites();
-    TFileInfo CurrentFileInfo() const;
-    // The encoder command of the current file. Throws EConvertError when it cannot be built.
-    TEncoderCommand BuildCommandLine() const;
-
-    bool IsRunning() const { return running_; }
-    int StartedConversions() const { return startedConversions_; }
+    // ---- what a front end reads ----
+    const TCommonConversionParameters& parameters() const { return parameters_; }
+    const TFileInfoArray& files() const { return files_; }
+    int fileCount() const;  // the files, without the closing record
+    State state() const { return state_; }
+    bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
+    bool isStopped() const { return stopped_; }
+    // The worker of the current file has ended.
+    bool isWorkerFinished() const { return workerFinished_; }
+    int currentIndex() const { return currentIndex_; }
+    QString sourceFile() const { return sourceFile_; }
+    QString destinationFile() const { return destinationFile_; }
+    // The last overwrite answer; Yes All and No All hold for the rest of the run.
+    std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
+    int elapsedSeconds() const { return elapsedSeconds_; }  // converting, not asking or skipping
+    int estimateTicks() const { return estimateTicks_; }    // 100 ms ticks awaiting the encoder
+    int totalProgressBase() const { return totalProgressBase_; }
+    int startedConversions() const { return startedConversions_; }
+    QList<FileReport> reports() const { return reports_; }
+    Summary summary() const;
+    // Source paths of the files that failed, and of those converted incompletely, in run order.
+    QStringList failedFiles() const;
+    QStringList incompleteFiles() const;
     // The destination folder is worth opening: files go there, at least one conversion was
     // started, and the run was not stopped.
     bool OpensDestinationFolder() const;
     // One line per failed or incomplete file, in run order; empty when every file went well.
     QString FailureReport() const;
 
-    // The output path of `source`: its name with the usual file extension of the container
-    // (OutputExtension), in the destination folder or beside the source, with exactly one
-    // separator between folder and name.
-    static QString DestinationFileFor(const QString& source,
-                                      const TCommonConversionParameters& parameters);
-    // The file extension, with its point, that players and file managers know for the encoder's
-    // container `format`: ".mkv" for "matroska", ".m4v" for "ipod", ".mp4" for "psp"; a format
-    // whose name is itself the usual extension gives that name.
-    static QString OutputExtension(const QString& format);
-    // Reads the encoder position of one chunk of its progress output (text up to the first NUL).
-    // Returns false when the chunk has no "time=" marker or no value after it; else sets
-    // `tenths` to the position in tenths of a second.
-    static bool ParseProgressTenths(const QByteArray& chunk, std::int64_t& tenths);
+    // The file at currentIndex(), a copy (an empty record past the end).
+    TFileInfo CurrentFileInfo() const;
+    // The encoder command of the current file. Throws EConvertError when it cannot be built.
+    TEncoderCommand BuildCommandLine() const;
+    static TEncoderCommand BuildCommandLine(const TFileInfo& info,
+                                            const TCommonConversionParameters& parameters,
+                                            const QString& source, const QString& destination);
+
     // Nearest integer, a half going to the even neighbour.
     static std::int64_t RoundHalfEven(double value);
     // The seconds an estimate of `estimateTicks` shows: never less than the time already spent.
     static std::int64_t EstimatedSeconds(std::int64_t estimateTicks, std::int64_t elapsedSeconds);
-    // The output `output` of a file listed with `listedDuration` holds the whole file: it
-    // describes itself with a picture and, when the listed duration can be read, a duration
-    // within max(1 s, 2 %) of it.
-    static bool OutputComplete(const QString& output, const QString& listedDuration);
 
 public Q_SLOTS:
+    // Starts the run and returns at once; the first file is examined from the event loop.
+    void start();
+    // Stops the run in any state: a question still open is dropped, the encoder or the output
+    // check is ended, the stopped file's partial output is removed, no later file is handled.
+    // finished() follows (at once when no worker has to end first).
+    void stop();
+    // The answer to the open overwrite question; ignored when none is open.
+    void answerOverwrite(std::uint8_t answer);
+
+    // One second of converting (the elapsed timer's tick).
     void ElapsedTimerTimer();
+    // One 100 ms tick of the estimate timer; counts only while the worker awaits the encoder.
     void EstimatedTimerTimer();
 
 Q_SIGNALS:
+    void stateChanged(quenlix::ConversionRun::State state);
+    // The existing file `destination` would be overwritten by the conversion of file `index`
+    // (`source`); the run waits for answerOverwrite().
+    void overwriteQuestion(int index, const QString& source, const QString& destination);
     // A conversion starts: file `index` (from 0) of `count`, named `fileName`.
     void fileStarted(int index, int count, const QString& fileName);
     // The current file's percentage: 0 when a file is examined, then with every progress line
     // when the file's duration is known.
     void fileProgress(int percent);
+    // File `report.index` is done with, whatever became of it (skipped files included).
+    void fileFinished(const quenlix::ConversionRun::FileReport& report);
     // The whole run's percentage, with every progress line; it never decreases.
     void totalProgress(int percent);
     void elapsedChanged(int seconds);
     // The projected length of the whole run, in 100 ms ticks.
     void estimateChanged(qint64 ticks);
-    void finished();
+    // The run is over (all files handled, or stopped).
+    void finished(const quenlix::ConversionRun::Summary& summary);
 
 private:
-    enum class Result { Failed, Incomplete, Complete };
-    // What the worker learnt about its file, published before Finished.
+    enum class Decision { Convert, Skip, Ask };
+    // What the worker learnt about its file, handed over at its end.
     struct WorkerOutcome {
         bool commandBuilt = false;
         bool started = false;
         int exitStatus = -1;
-        Result result = Result::Failed;
+        FileResult result = FileResult::Failed;
     };
 
-    void ConversionThreadProc();
-    WorkerOutcome runWorker();
-    void waitForWorker(bool untilFinished);
-    void wakeWaiter();
-    void handOver(std::function<void()> change);
+    void setState(State state);
+    void advance();
+    Decision examineDestination();
+    void resumeAfterAnswer();
+    void skipCurrent(const QString& reason);
+    void startConversion();
+    void workerDone(const WorkerOutcome& outcome);
     void afterConversion(const WorkerOutcome& outcome);
+    void record(FileResult result, const QString& reason);
+    void finish();
+    void joinWorker();
     // Taken by this run: written by an earlier file, or the source of another listed file.
     bool reserved(const QString& path) const;
-    // The first name after `destination` by the new-name rule that is neither an existing file
-    // nor reserved.
-    QString freeNewName(QString destination) const;
-    QString newNameFor(const QString& destination) const;
+    QString freeNewName(const QString& destination) const;
+
+    // The worker: runs the encoder, turns its progress output into signals, checks the output.
+    void ConversionThreadProc();
+    bool outputComplete(const QString& output, const QString& listedDuration);
+    void handOver(std::function<void()> change);
+
+    TCommonConversionParameters parameters_;
+    TFileInfoArray files_;
+    std::uint8_t unattendedAnswer_ = AnswerNone;
+
+    State state_ = State::Idle;
+    std::uint8_t overwriteAnswer_ = AnswerNone;
+    std::int32_t currentIndex_ = 0;
+    QString sourceFile_;
+    QString destinationFile_;
+    std::atomic<bool> stopped_{false};         // written by stop() only
+    std::atomic<bool> workerFinished_{false};  // written by the worker only, at its end
+    std::int32_t elapsedSeconds_ = 0;
+    std::int32_t estimateTicks_ = 0;
+    std::int32_t totalProgressBase_ = 0;
+    std::int32_t totalPosition_ = 0;  // the overall position reported so far
+    int startedConversions_ = 0;
+    bool estimateCounting_ = false;  // switched by the worker's hand-overs
+    QStringList writtenFiles_;       // destinations of the conversions started in this run
+    QList<FileReport> reports_;
 
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;
 
-    // The encoder of the running conversion: made and destroyed by the run loop, started, read
-    // and reaped by the worker, ended early only by Stop.
+    // The worker and its two programs (the encoder, then the output's description): made before
+    // the worker starts and destroyed after it has ended; stop() only kills them.
+    std::thread WorkerThread;
     std::unique_ptr<Process> EncoderProcess;
-    WorkerOutcome workerOutcome_;
-    std::int32_t workerTotalStart_ = 0;  // the overall position when the worker started
-    std::int32_t totalPosition_ = 0;     // the overall position reported so far
-
-    QStringList writtenFiles_;  // destinations of the conversions started in this run
-    QStringList reportLines_;
-    int startedConversions_ = 0;
-    bool estimateCounting_ = false;  // switched by the worker's hand-overs
-    bool workerDoneSeen_ = false;    // the worker's last hand-over has been carried out
-    QEventLoop* waitLoop_ = nullptr;
-    bool runStarted_ = false;
-    bool running_ = false;
+    std::unique_ptr<Process> CheckProcess;
 };
 
 }  // namespace quenlix

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -154,16 +155,25 @@ RunRecorder::RunRecorder(ConversionRun& run) : run_(run) {
         totalBar = value;
         totalBarValues.append(value);
     });
-    run.AskOverwrite = [this](const QString& destination) -> std::uint8_t {
-        promptedFiles.append(destination);
-        const QString answer =
-            promptAnswers.isEmpty() ? QStringLiteral("close") : promptAnswers.takeFirst();
-        if (answer == QLatin1String("YesAnswearBtn")) return ConversionRun::AnswerYes;
-        if (answer == QLatin1String("NoAnswearBtn")) return ConversionRun::AnswerNo;
-        if (answer == QLatin1String("YesAllAnswearBtn")) return ConversionRun::AnswerYesAll;
-        if (answer == QLatin1String("NoAllAnswearBtn")) return ConversionRun::AnswerNoAll;
-        return ConversionRun::AnswerNone;
-    };
+    // Each question is answered through the run's slot, once the question's signal is over.
+    connect(&run, &ConversionRun::overwriteQuestion, this,
+            [this](int, const QString&, const QString& destination) {
+                promptedFiles.append(destination);
+                const QString answer =
+                    promptAnswers.isEmpty() ? QStringLiteral("close") : promptAnswers.takeFirst();
+                std::uint8_t value = ConversionRun::AnswerNone;
+                if (answer == QLatin1String("YesAnswearBtn")) value = ConversionRun::AnswerYes;
+                if (answer == QLatin1String("NoAnswearBtn")) value = ConversionRun::AnswerNo;
+                if (answer == QLatin1String("YesAllAnswearBtn")) value = ConversionRun::AnswerYesAll;
+                if (answer == QLatin1String("NoAllAnswearBtn")) value = ConversionRun::AnswerNoAll;
+                QTimer::singleShot(0, &run_, [this, value] { run_.answerOverwrite(value); });
+            });
+    connect(&run, &ConversionRun::fileFinished, this,
+            [this](const ConversionRun::FileReport& report) { reports.append(report); });
+    connect(&run, &ConversionRun::finished, this, [this](const ConversionRun::Summary& summary) {
+        ++finishedCount;
+        lastSummary = summary;
+    });
 }
 
 void RunRecorder::exec() {
@@ -171,10 +181,13 @@ void RunRecorder::exec() {
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, this, [this] {
         timedOut = true;
-        run_.Stop();
+        run_.stop();
     });
     watchdog.start(120000);
-    run_.BeginConversion();
+    QEventLoop loop;
+    connect(&run_, &ConversionRun::finished, &loop, &QEventLoop::quit);
+    run_.start();
+    if (run_.state() != ConversionRun::State::Finished) loop.exec();
 }
 
 QString RunRecorder::totalLabel() const {

@@ -79,8 +79,8 @@ class RunRecorder : public QObject {
 public:
     explicit RunRecorder(ConversionRun& run);
 
-    // Runs the job; returns when it is over. A run still going after two minutes is stopped and
-    // `timedOut` set, so a broken run fails instead of hanging.
+    // Starts the job and serves events until it reports its end. A run still going after two
+    // minutes is stopped and `timedOut` set, so a broken run fails instead of hanging.
     void exec();
 
     // "Total: p%" for the last total reported, empty before any.
@@ -100,6 +100,9 @@ public:
     int lastTotal = -1;
     QString currentFiles;  // "Files i of N" of the file being converted
     QString currentName;
+    QList<ConversionRun::FileReport> reports;  // every fileFinished, in order
+    int finishedCount = 0;                     // finished signals seen
+    ConversionRun::Summary lastSummary;
     bool timedOut = false;
 
 private:

@@ -9,10 +9,12 @@
 #include "TestSupport.h"
 
 #include "conversion/ConversionRun.h"
+#include "conversion/OutputNaming.h"
 #include "conversion/forms/ProgressForm.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
 #include "encoder/DurationParser.h"
+#include "encoder/ProgressLineParser.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
@@ -24,6 +26,7 @@
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -111,11 +114,18 @@ std::int32_t totalOf(const QList<TFileInfo>& files) {
 }
 
 // Hands the files over as the conversion list does: followed by one empty closing record.
-template <typename Run>
-void load(Run& run, const TCommonConversionParameters& parameters, const QList<TFileInfo>& files) {
-    run.Parameters = parameters;
-    run.Files = files;
-    run.Files.append(TFileInfo{});
+void load(ConversionRun& run, const TCommonConversionParameters& parameters,
+          const QList<TFileInfo>& files) {
+    TFileInfoArray listed = files;
+    listed.append(TFileInfo{});
+    run.setParameters(parameters);
+    run.setFiles(listed);
+}
+void load(TProgressFrm& form, const TCommonConversionParameters& parameters,
+          const QList<TFileInfo>& files) {
+    form.Parameters = parameters;
+    form.Files = files;
+    form.Files.append(TFileInfo{});
 }
 
 QByteArray contentOf(const QString& path) {
@@ -136,11 +146,6 @@ private Q_SLOTS:
     void init();
     void roundHalfEven_data();
     void roundHalfEven();
-    void progressChunk_data();
-    void progressChunk();
-    void destinationFile_data();
-    void destinationFile();
-    void deviceFormatsWritePlayerExtensions();
     void skippedFilesKeepTheirNumbers_data();
     void skippedFilesKeepTheirNumbers();
     void overwritePolicies_data();
@@ -178,6 +183,13 @@ private Q_SLOTS:
     void containerNamesWriteUsualExtensions();
     void windowShowsProgress();
     void outputCheckedOffTheRunThread();
+    void startReturnsAtOnce();
+    void questionAnsweredLaterThroughTheSlot();
+    void noOneToAskAnswersByPolicy_data();
+    void noOneToAskAnswersByPolicy();
+    void stopInEveryState_data();
+    void stopInEveryState();
+    void eachFileReportsItsResult();
 };
 
 void TestConversionRun::init() {
@@ -506,12 +518,8 @@ void TestConversionRun::commandLineReachesEncoder() {
 
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});
-    job.CurrentIndex = 0;
-    job.SourceFile = source;
-    job.DestinationFile = scene.out + "my clip.mp4";
-    const TEncoderCommand expected = job.BuildCommandLine();
-    job.SourceFile.clear();
-    job.DestinationFile.clear();
+    const TEncoderCommand expected = ConversionRun::BuildCommandLine(
+        listedFile(source, "00:00:10.0"), p, source, scene.out + "my clip.mp4");
     RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
@@ -621,14 +629,14 @@ void TestConversionRun::stopDuringSecondOfThree() {
     run.onFileBarChange = [&] {
         if (!stopClicked && run.currentFiles == QLatin1String("Files 2 of 3") && run.fileBar > 0) {
             stopClicked = true;
-            job.Stop();
+            job.stop();
         }
     };
     run.exec();
     QVERIFY(!run.timedOut);
     QVERIFY(stopClicked);
 
-    QVERIFY(job.Stopped);
+    QVERIFY(job.isStopped());
     QCOMPARE(scene.outputs(), (QStringList{scene.out + "a.mp4", scene.out + "b.mp4"}));
     QCOMPARE(QFileInfo(scene.out + "a.mp4").size(), 100);  // file 1's output stays
     QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));      // the partial output goes
@@ -718,7 +726,7 @@ void TestConversionRun::closeBoxDuringRun() {
 
     QCOMPARE(attempts, 1);
     QVERIFY(stayedOpen);
-    QVERIFY(!form.Stopped);
+    QVERIFY(!form.Conversion().isStopped());
     QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "b.mp4"}));
     QVERIFY(!form.isVisible());  // closed by the run at its end
 }
@@ -787,8 +795,8 @@ void TestConversionRun::deleteSourceOnlyAfterVerifiedSuccess() {
     QCOMPARE(!QFileInfo::exists(source), deleted);
     // An output that was made but is not the whole file is reported as such, and kept.
     const bool made = status == 0 && outputBytes > 0;
-    QCOMPARE(job.FailedFiles, made ? QStringList() : QStringList{source});
-    QCOMPARE(job.IncompleteFiles, made && !deleted ? QStringList{source} : QStringList());
+    QCOMPARE(job.failedFiles(), made ? QStringList() : QStringList{source});
+    QCOMPARE(job.incompleteFiles(), made && !deleted ? QStringList{source} : QStringList());
     if (made) QCOMPARE(QFileInfo(scene.media + "clip.mp4").size(), 100);
 }
 
@@ -846,8 +854,8 @@ void TestConversionRun::failuresReported() {
 
     QStringList failedSources;
     for (int number : failed) failedSources.append(sources.at(number - 1));
-    QCOMPARE(job.FailedFiles, failedSources);
-    QVERIFY(job.IncompleteFiles.isEmpty());
+    QCOMPARE(job.failedFiles(), failedSources);
+    QVERIFY(job.incompleteFiles().isEmpty());
     // One line per failed file, in run order.
     const QStringList lines = job.FailureReport().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), failedSources.size());
@@ -917,7 +925,7 @@ void TestConversionRun::missingEncoderCountsAsFailure() {
     run.exec();
     QVERIFY(!run.timedOut);
 
-    QCOMPARE(job.FailedFiles, QStringList{source});
+    QCOMPARE(job.failedFiles(), QStringList{source});
     QVERIFY(job.FailureReport().contains(source));
     QVERIFY(QFileInfo::exists(source));
 }
@@ -958,7 +966,7 @@ void TestConversionRun::zeroDurations() {
     QCOMPARE(run.fileBarValues, fileBar);
     QCOMPARE(run.totalBarValues, totalBar);
     QCOMPARE(run.totalLabel(), totalLabel);
-    QVERIFY(job.FailedFiles.isEmpty());
+    QVERIFY(job.failedFiles().isEmpty());
 }
 
 void TestConversionRun::keepOriginalDatesCopiesTimes() {
@@ -1084,8 +1092,8 @@ void TestConversionRun::shortOutputReportedAndKept() {
     QVERIFY(!QFileInfo::exists(good));
     QVERIFY(QFileInfo::exists(cut));                           // never deleted
     QCOMPARE(QFileInfo(scene.media + "cut.mp4").size(), 100);  // kept for the user
-    QCOMPARE(job.IncompleteFiles, QStringList{cut});
-    QVERIFY(job.FailedFiles.isEmpty());
+    QCOMPARE(job.incompleteFiles(), QStringList{cut});
+    QVERIFY(job.failedFiles().isEmpty());
     const QString report = job.FailureReport();
     QVERIFY2(!report.contains(QLatin1Char('\n')) && report.contains(cut) &&
                  report.contains(QStringLiteral("incompletely")),
@@ -1199,7 +1207,7 @@ void TestConversionRun::outputCheckedOffTheRunThread() {
     int servedWhileProbing = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QFileInfo::exists(probeLog) && job.IsRunning()) ++servedWhileProbing;
+        if (QFileInfo::exists(probeLog) && job.isRunning()) ++servedWhileProbing;
     });
     poll.start(20);
     run.exec();
@@ -1209,6 +1217,217 @@ void TestConversionRun::outputCheckedOffTheRunThread() {
     QCOMPARE(readRecords(probeLog).size(), 1);  // the output was described once
     QVERIFY(!QFileInfo::exists(source));        // and found whole
     QVERIFY2(servedWhileProbing > 0, "the run's thread waited for the description");
+}
+
+void TestConversionRun::startReturnsAtOnce() {
+    // start() only sets the run going: the first file is named and converted from the event
+    // loop, after start() has returned.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("clip.avi", scene.convert({"5.0", "10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 100;
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    QSignalSpy started(&job, &ConversionRun::fileStarted);
+    QSignalSpy finished(&job, &ConversionRun::finished);
+    job.start();
+    QCOMPARE(started.count(), 0);
+    QVERIFY(job.isRunning());
+    QVERIFY(scene.outputs().isEmpty());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(job.state(), ConversionRun::State::Finished);
+    QCOMPARE(scene.outputs(), QStringList{scene.media + "clip.mp4"});
+    job.start();  // one run per object
+    QTest::qWait(50);
+    QCOMPARE(scene.outputs().size(), 1);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestConversionRun::questionAnsweredLaterThroughTheSlot() {
+    // The question is a signal with the file and its destination; the run waits, converting
+    // nothing, until the answer comes through answerOverwrite().
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource("a.avi", scene.convert({"5.0"}));
+    const QString b = scene.addSource("b.avi", scene.convert({"5.0"}));
+    QVERIFY(writeFile(scene.media + "a.mp4", "old"));
+    QVERIFY(writeFile(scene.media + "b.mp4", "old"));
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 0;
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
+    QSignalSpy questions(&job, &ConversionRun::overwriteQuestion);
+    QSignalSpy finished(&job, &ConversionRun::finished);
+    job.answerOverwrite(ConversionRun::AnswerYes);  // no question open: ignored
+    job.start();
+    QVERIFY(questions.wait(10000));
+    QCOMPARE(questions.count(), 1);
+    QCOMPARE(questions.first().at(0).toInt(), 0);
+    QCOMPARE(questions.first().at(1).toString(), a);
+    QCOMPARE(questions.first().at(2).toString(), scene.media + "a.mp4");
+    QCOMPARE(job.state(), ConversionRun::State::Asking);
+    QTest::qWait(300);  // nobody answers yet: the run waits
+    QCOMPARE(job.state(), ConversionRun::State::Asking);
+    QVERIFY(scene.outputs().isEmpty());
+    job.answerOverwrite(ConversionRun::AnswerNo);
+    QVERIFY(questions.wait(10000));
+    QCOMPARE(questions.at(1).at(2).toString(), scene.media + "b.mp4");
+    job.answerOverwrite(ConversionRun::AnswerYes);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(scene.outputs(), QStringList{scene.media + "b.mp4"});
+    QCOMPARE(contentOf(scene.media + "a.mp4"), QByteArray("old"));
+    QCOMPARE(QFileInfo(scene.media + "b.mp4").size(), 100);
+    QCOMPARE(job.overwriteAnswer(), std::uint8_t{ConversionRun::AnswerYes});
+}
+
+void TestConversionRun::noOneToAskAnswersByPolicy_data() {
+    QTest::addColumn<int>("unattended");
+    QTest::addColumn<QStringList>("converted");
+    QTest::newRow("no receiver, no policy: No") << int{ConversionRun::AnswerNone} << QStringList{};
+    QTest::newRow("policy Yes All") << int{ConversionRun::AnswerYesAll} << QStringList{"a", "b"};
+    QTest::newRow("policy No All") << int{ConversionRun::AnswerNoAll} << QStringList{};
+}
+
+void TestConversionRun::noOneToAskAnswersByPolicy() {
+    QFETCH(int, unattended);
+    QFETCH(QStringList, converted);
+    Scene scene;
+    QVERIFY(scene.ready());
+    QList<TFileInfo> files;
+    for (const QString stem : {"a", "b"}) {
+        files.append(listedFile(
+            scene.addSource(stem + QStringLiteral(".avi"), scene.convert({"5.0"})), "00:00:10.0"));
+        QVERIFY(writeFile(scene.media + stem + ".mp4", "old"));
+    }
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 0;
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    job.setUnattendedAnswer(static_cast<std::uint8_t>(unattended));
+    QSignalSpy finished(&job, &ConversionRun::finished);
+    job.start();
+    QVERIFY(finished.wait(60000));
+    QStringList expected;
+    for (const QString& stem : converted) expected.append(scene.media + stem + ".mp4");
+    QCOMPARE(scene.outputs(), expected);
+    for (const QString stem : {"a", "b"})
+        QCOMPARE(contentOf(scene.media + stem + ".mp4") == "old", !converted.contains(stem));
+}
+
+void TestConversionRun::stopInEveryState_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("before start") << "idle";
+    QTest::newRow("asking") << "asking";
+    QTest::newRow("converting") << "converting";
+    QTest::newRow("checking the output") << "checking";
+}
+
+void TestConversionRun::stopInEveryState() {
+    // Stop ends the run from any state: finished comes once, the file in hand is not converted
+    // or its output goes, its source stays, and no later file is touched.
+    QFETCH(QString, state);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QByteArray script = state == QLatin1String("converting")
+                                  ? "args " + scene.argsLog.toUtf8() + "\noutput 50\n" +
+                                        progressScriptLine("2.0") + "hang\n"
+                                  : scene.convert({"5.0", "10.0"});
+    const QString a = scene.addSource("a.avi", script);
+    const QString b = scene.addSource("b.avi", scene.convert({"10.0"}));
+    if (state == QLatin1String("asking")) QVERIFY(writeFile(scene.media + "a.mp4", "old"));
+    // The description of a's output never comes.
+    if (state == QLatin1String("checking")) QVERIFY(writeFakeScript(scene.media + "a.mp4", "hang\n"));
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 0;
+    p.DeleteSource = true;
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
+    QSignalSpy finished(&job, &ConversionRun::finished);
+    QSignalSpy questions(&job, &ConversionRun::overwriteQuestion);
+    QStringList states;
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State now) {
+        const bool stopHere = (state == QLatin1String("converting") &&
+                               now == ConversionRun::State::Converting) ||
+                              (state == QLatin1String("checking") &&
+                               now == ConversionRun::State::Checking);
+        // Converting: once the encoder has said where it is; checking: while it blocks.
+        if (stopHere) QTimer::singleShot(300, &job, &ConversionRun::stop);
+    });
+    connect(&job, &ConversionRun::overwriteQuestion, &job,
+            [&] { QTimer::singleShot(100, &job, &ConversionRun::stop); });
+    if (state == QLatin1String("idle")) job.stop();
+    job.start();
+    if (finished.isEmpty()) QVERIFY(finished.wait(60000));
+    QTest::qWait(100);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(job.state(), ConversionRun::State::Finished);
+    QVERIFY(job.isStopped());
+    QVERIFY(finished.first().at(0).value<ConversionRun::Summary>().stopped);
+    QCOMPARE(questions.count(), state == QLatin1String("asking") ? 1 : 0);
+    QVERIFY(QFileInfo::exists(a));
+    QVERIFY(QFileInfo::exists(b));
+    QVERIFY(!QFileInfo::exists(scene.media + "b.mp4"));
+    if (state == QLatin1String("asking")) {
+        QCOMPARE(contentOf(scene.media + "a.mp4"), QByteArray("old"));
+        job.answerOverwrite(ConversionRun::AnswerYes);  // too late: ignored
+        QTest::qWait(100);
+    } else {
+        QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
+    }
+    const bool encoderRan = state == QLatin1String("converting") || state == QLatin1String("checking");
+    QCOMPARE(scene.outputs(), encoderRan ? QStringList{scene.media + "a.mp4"} : QStringList{});
+    QCOMPARE(job.FailureReport(), QString());
+}
+
+void TestConversionRun::eachFileReportsItsResult() {
+    // Every listed file ends with one report, in order, and the summary counts them.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString good = scene.addSource("good.avi", scene.convert({"10.0"}));
+    const QString bad = scene.addSource("bad.avi", scene.convert({"1.0"}, -1, 1));
+    const QString kept = scene.addSource("kept.avi", scene.convert({"10.0"}));
+    QVERIFY(writeFile(scene.media + "kept.mp4", "old"));
+    const QString gone = scene.addSource("gone.avi", scene.convert({"10.0"}));
+    QVERIFY(QFile::remove(gone));
+    const QString cut = scene.addSource("cut.avi", scene.convert({"10.0"}));
+    QVERIFY(writeFakeScript(scene.media + "cut.mp4", description("00:00:04.0")));
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 2;
+    const QList<TFileInfo> files{listedFile(good, "00:00:10.0"), listedFile(bad, "00:00:10.0"),
+                                 listedFile(kept, "00:00:10.0"), listedFile(gone, "00:00:10.0"),
+                                 listedFile(cut, "00:00:10.0")};
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    using R = ConversionRun::FileResult;
+    const QList<R> expected{R::Converted, R::Failed, R::Skipped, R::Skipped, R::Incomplete};
+    QCOMPARE(run.reports.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(run.reports.at(i).index, i);
+        QCOMPARE(run.reports.at(i).source, files.at(i).FilePath);
+        QCOMPARE(run.reports.at(i).result, expected.at(i));
+        QCOMPARE(run.reports.at(i).reason.isEmpty(), expected.at(i) == R::Converted);
+    }
+    QCOMPARE(run.reports.at(0).destination, scene.media + "good.mp4");
+    QCOMPARE(run.finishedCount, 1);
+    QCOMPARE(run.lastSummary.converted, 1);
+    QCOMPARE(run.lastSummary.failed, 1);
+    QCOMPARE(run.lastSummary.skipped, 2);
+    QCOMPARE(run.lastSummary.incomplete, 1);
+    QVERIFY(!run.lastSummary.stopped);
+    QCOMPARE(job.failedFiles(), QStringList{bad});
+    QCOMPARE(job.incompleteFiles(), QStringList{cut});
 }
 
 void TestConversionRun::roundHalfEven_data() {
@@ -1228,126 +1447,6 @@ void TestConversionRun::roundHalfEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
-}
-
-void TestConversionRun::progressChunk_data() {
-    QTest::addColumn<QByteArray>("chunk");
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<qint64>("tenths");
-    QTest::newRow("progress line")
-        << QByteArray("frame=  1 size= 1kB time=12.3 bitrate= 1.0kbits/s\r") << true << qint64{123};
-    QTest::newRow("no marker") << QByteArray("Press [q] to stop\r\n") << false << qint64{0};
-    QTest::newRow("first marker counts")
-        << QByteArray("time=1.0 b=1\rtime=9.0 b=1\r") << true << qint64{10};
-    QByteArray afterNul("frame=1");
-    afterNul.append('\0').append(" time=5.0 bitrate=1\r");
-    QTest::newRow("marker after a NUL is not read") << afterNul << false << qint64{0};
-    QTest::newRow("whole seconds only") << QByteArray("time=42 bitrate=1\r") << true << qint64{420};
-    QTest::newRow("leading digits of a ragged value")
-        << QByteArray("time=7x.3y bitrate=1\r") << true << qint64{73};
-    QTest::newRow("nothing after the marker") << QByteArray("time= x\r\n") << false << qint64{0};
-    QTest::newRow("marker in the chunk's last characters")
-        << QByteArray("frame=1 time=") << false << qint64{0};
-    QTest::newRow("chunk end cuts the value") << QByteArray("time=12.3") << true << qint64{120};
-    QTest::newRow("hours in seconds")
-        << QByteArray("time=3723.4 bitrate=1\r") << true << qint64{37234};
-}
-
-void TestConversionRun::progressChunk() {
-    QFETCH(QByteArray, chunk);
-    QFETCH(bool, read);
-    QFETCH(qint64, tenths);
-    std::int64_t value = -1;
-    QCOMPARE(ConversionRun::ParseProgressTenths(chunk, value), read);
-    if (read) QCOMPARE(qint64{value}, tenths);
-}
-
-void TestConversionRun::destinationFile_data() {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<int>("destinationMode");
-    QTest::addColumn<QString>("destination");
-    QTest::newRow("beside the source") << "/v/holiday.avi"
-                                       << "mp4" << 0 << "/v/holiday.mp4";
-    QTest::newRow("last point only") << "/v/my.clip.avi"
-                                     << "3gp" << 0 << "/v/my.clip.3gp";
-    QTest::newRow("no extension") << "/v/clip"
-                                  << "mp4" << 0 << "/v/clip.mp4";
-    QTest::newRow("point in the folder only") << "/v.d/clip"
-                                              << "avi" << 0 << "/v.d/clip.avi";
-    QTest::newRow("psp writes mp4") << "/v/game.avi"
-                                    << "psp" << 0 << "/v/game.mp4";
-    QTest::newRow("to the folder") << "/v/holiday.avi"
-                                   << "mp4" << 1 << "/out/holiday.mp4";
-    QTest::newRow("psp to the folder") << "/v/game.mkv"
-                                       << "psp" << 1 << "/out/game.mp4";
-    QTest::newRow("folder without a separator") << "/v/holiday.avi"
-                                                << "mp4" << 1 << "/out/holiday.mp4";
-    QTest::newRow("folder with two separators") << "/v/holiday.avi"
-                                                << "mp4" << 1 << "/out//holiday.mp4";
-    QTest::newRow("ipod writes m4v") << "/v/holiday.avi"
-                                     << "ipod" << 0 << "/v/holiday.m4v";
-    QTest::newRow("matroska writes mkv") << "/v/holiday.avi"
-                                         << "matroska" << 0 << "/v/holiday.mkv";
-    QTest::newRow("mpegts writes ts") << "/v/holiday.avi"
-                                      << "mpegts" << 1 << "/out/holiday.ts";
-    QTest::newRow("3gp keeps its name") << "/v/holiday.avi"
-                                        << "3gp" << 0 << "/v/holiday.3gp";
-}
-
-void TestConversionRun::destinationFile() {
-    QFETCH(QString, source);
-    QFETCH(QString, format);
-    QFETCH(int, destinationMode);
-    QFETCH(QString, destination);
-    TCommonConversionParameters p = baseParameters();
-    p.FileFormat = format;
-    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
-    // The row names how the folder is written; the output always has one separator before it.
-    p.DestinationFolder = QStringLiteral("/out/");
-    if (QTest::currentDataTag() == QLatin1String("folder without a separator"))
-        p.DestinationFolder = QStringLiteral("/out");
-    if (QTest::currentDataTag() == QLatin1String("folder with two separators")) {
-        p.DestinationFolder = QStringLiteral("/out//");
-        destination = QStringLiteral("/out/holiday.mp4");
-    }
-    QCOMPARE(ConversionRun::DestinationFileFor(source, p), destination);
-}
-
-void TestConversionRun::deviceFormatsWritePlayerExtensions() {
-    // Every container a shipped device profile names gives an output name whose extension the
-    // system's file type database knows as video, as players and file managers do.
-    QSet<QString> formats;
-    for (const char* file :
-         {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat", "GameConsole.dat"}) {
-        const QString path = QStringLiteral(QUENLIX_BIN_DIR "/") + QLatin1String(file);
-        QDomDocument document;
-        LoadDeviceFile(path, document);
-        TDeviceOptionsStorage store(document);
-        for (const QString& manufacturer : store.GetManufacturerNames()) {
-            for (const QString& name : store.GetModelNames(manufacturer)) {
-                TDeviceModel model;
-                QVERIFY(store.GetModelInfo(name, manufacturer, model));
-                QVERIFY2(!model.FileFormat.isEmpty(), qPrintable(path + ": " + name));
-                formats.insert(model.FileFormat);
-            }
-        }
-    }
-    QVERIFY(!formats.isEmpty());
-    const QMimeDatabase mime;
-    for (const QString& format : formats) {
-        TCommonConversionParameters p = baseParameters();
-        p.FileFormat = format;
-        const QString output = ConversionRun::DestinationFileFor(QStringLiteral("/v/clip.avi"), p);
-        QVERIFY2(output.startsWith(QLatin1String("/v/clip.")), qPrintable(output));
-        bool video = false;
-        for (const QMimeType& type : mime.mimeTypesForFileName(output)) {
-            QStringList names = type.aliases();
-            names.append(type.name());
-            for (const QString& name : names) video = video || name.startsWith("video/");
-        }
-        QVERIFY2(video, qPrintable(format + " writes " + output));
-    }
 }
 
 QTEST_MAIN(TestConversionRun)

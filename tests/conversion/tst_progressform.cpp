@@ -115,12 +115,14 @@ void TestProgressForm::labelsBeforeProgress() {
     QCOMPARE(labelOf(&form, "TotalProgressLabel")->text(), QString());
     QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed:"));
     QCOMPARE(labelOf(&form, "EstimatedTimeLabel")->text(), QStringLiteral("Estimated Time:"));
-    QCOMPARE(form.OverwriteAnswer, std::uint8_t{0});
-    QCOMPARE(form.CurrentIndex, 0);
-    QCOMPARE(form.ElapsedSeconds, 0);
-    QCOMPARE(form.EstimateTicks, 0);
-    QVERIFY(!form.Stopped);
-    QVERIFY(!form.Finished);
+    const ConversionRun& run = form.Conversion();
+    QCOMPARE(run.overwriteAnswer(), std::uint8_t{0});
+    QCOMPARE(run.currentIndex(), 0);
+    QCOMPARE(run.elapsedSeconds(), 0);
+    QCOMPARE(run.estimateTicks(), 0);
+    QVERIFY(!run.isStopped());
+    QVERIFY(!run.isWorkerFinished());
+    QCOMPARE(run.state(), ConversionRun::State::Idle);
 }
 
 void TestProgressForm::timers_data() {
@@ -162,9 +164,11 @@ void TestProgressForm::timeText() {
 
 void TestProgressForm::elapsedTimerShowsElapsedText() {
     TProgressFrm form;
-    form.ElapsedSeconds = 64;
+    for (int second = 0; second < 64; ++second) form.ElapsedTimerTimer();
+    QCOMPARE(form.Conversion().elapsedSeconds(), 64);
+    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:4"));
     form.ElapsedTimerTimer();
-    QCOMPARE(form.ElapsedSeconds, 65);
+    QCOMPARE(form.Conversion().elapsedSeconds(), 65);
     QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:5"));
 }
 
@@ -187,7 +191,8 @@ void TestProgressForm::estimateNeverBelowElapsed() {
     QFETCH(qint64, estimateTicks);
     QFETCH(QString, text);
     TProgressFrm form;
-    form.ElapsedSeconds = elapsedSeconds;
+    for (int second = 0; second < elapsedSeconds; ++second) form.Conversion().ElapsedTimerTimer();
+    QCOMPARE(form.Conversion().elapsedSeconds(), elapsedSeconds);
     form.ShowEstimatedTime(estimateTicks);
     QCOMPARE(labelOf(&form, "EstimatedTimeLabel")->text(), text);
 }

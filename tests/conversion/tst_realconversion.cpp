@@ -173,7 +173,7 @@ void TestRealConversion::threeFilesInOneRun() {
     run.exec();
     QVERIFY(!run.timedOut);
 
-    QVERIFY(form.FailedFiles.isEmpty());
+    QVERIFY(form.Conversion().failedFiles().isEmpty());
     QVERIFY(platform.dialogs.calls.isEmpty());
     QCOMPARE(platform.shell.calls.size(), 1);
     QCOMPARE(platform.shell.calls.first().target, out_);
@@ -218,7 +218,7 @@ void TestRealConversion::convertedFileGetsOriginalDates() {
     RunHarness run(form);
     run.exec();
     QVERIFY(!run.timedOut);
-    QVERIFY(form.FailedFiles.isEmpty());
+    QVERIFY(form.Conversion().failedFiles().isEmpty());
 
     const QString output = out_ + "one.mp4";
     QCOMPARE(QFileInfo(output).lastModified(), past);
@@ -265,8 +265,8 @@ void TestRealConversion::deleteSourceAfterGoodConversionOnly() {
     QVERIFY(FileSizeByName(out_ + "long.mp4") > 0);
     QVERIFY(QFileInfo::exists(cut));
     QVERIFY(QFileInfo::exists(garbage));
-    QVERIFY(form.FailedFiles.contains(garbage));
-    QVERIFY(!form.FailedFiles.contains(good));
+    QVERIFY(form.Conversion().failedFiles().contains(garbage));
+    QVERIFY(!form.Conversion().failedFiles().contains(good));
     // The end-of-run box names the short one as converted incompletely, and only it.
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const QStringList lines = platform.dialogs.calls.first().text.split(QLatin1Char('\n'));

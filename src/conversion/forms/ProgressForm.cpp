@@ -45,21 +45,7 @@ QProgressBar* makeBar(QWidget* parent, const char* name, int top) {
 TProgressFrm::TProgressFrm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      run_(new ConversionRun(this)),
-      OverwriteAnswer(run_->OverwriteAnswer),
-      CurrentIndex(run_->CurrentIndex),
-      WorkerThread(run_->WorkerThread),
-      DestinationFile(run_->DestinationFile),
-      SourceFile(run_->SourceFile),
-      Stopped(run_->Stopped),
-      Finished(run_->Finished),
-      ElapsedSeconds(run_->ElapsedSeconds),
-      EstimateTicks(run_->EstimateTicks),
-      TotalProgressBase(run_->TotalProgressBase),
-      Parameters(run_->Parameters),
-      Files(run_->Files),
-      FailedFiles(run_->FailedFiles),
-      IncompleteFiles(run_->IncompleteFiles) {
+      run_(new ConversionRun(this)) {
     setObjectName(QStringLiteral("ProgressFrm"));
     setWindowTitle(QStringLiteral("Progress"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -93,7 +79,8 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     connect(DoStopBtn, &QPushButton::clicked, this, &TProgressFrm::DoStopBtnClick);
     connect(ExecuteTaskTimer, &QTimer::timeout, this, &TProgressFrm::ExecuteTaskTimerTimer);
 
-    run_->AskOverwrite = [this](const QString& destination) { return askOverwrite(destination); };
+    connect(run_, &ConversionRun::overwriteQuestion, this, &TProgressFrm::CheckOverwrites);
+    connect(run_, &ConversionRun::finished, this, &TProgressFrm::runFinished);
     connect(run_, &ConversionRun::fileStarted, this,
             [this](int index, int count, const QString& fileName) {
                 FileNameLabel->setText(fileName);
@@ -122,8 +109,8 @@ void TProgressFrm::showEvent(QShowEvent* event) {
 }
 
 void TProgressFrm::FormShow() {
-    OverwriteAnswer = 0;
-    if (!runStarted_) ExecuteTaskTimer->start();
+    // The overwrite answers start afresh with every run, and every run has a new window.
+    if (run_->state() == ConversionRun::State::Idle) ExecuteTaskTimer->start();
 }
 
 void TProgressFrm::closeEvent(QCloseEvent* event) {
@@ -141,7 +128,7 @@ void TProgressFrm::reject() {
 }
 
 bool TProgressFrm::runPending() const {
-    return ExecuteTaskTimer->isActive() || running_;
+    return ExecuteTaskTimer->isActive() || run_->isRunning();
 }
 
 void TProgressFrm::ExecuteTaskTimerTimer() {
@@ -160,11 +147,11 @@ void TProgressFrm::EstimatedTimerTimer() {
 void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
     EstimatedTimeLabel->setText(
         QStringLiteral("Estimated Time: ") +
-        TimeText(ConversionRun::EstimatedSeconds(estimateTicks, ElapsedSeconds)));
+        TimeText(ConversionRun::EstimatedSeconds(estimateTicks, run_->elapsedSeconds())));
 }
 
 void TProgressFrm::DoStopBtnClick() {
-    run_->Stop();
+    run_->stop();
 }
 
 QString TProgressFrm::TimeText(std::int64_t seconds) {
@@ -181,32 +168,36 @@ TEncoderCommand TProgressFrm::BuildCommandLine() const {
     return run_->BuildCommandLine();
 }
 
-bool TProgressFrm::CheckOverwrites() {
-    return run_->CheckOverwrites();
-}
-
-std::uint8_t TProgressFrm::askOverwrite(const QString& destination) {
-    TOverwriteFilePromt prompt(this);
-    prompt.FileName = destination;
-    prompt.exec();
-    return prompt.Answer;
+void TProgressFrm::CheckOverwrites(int /*index*/, const QString& /*source*/,
+                                   const QString& destination) {
+    // Window-modal but not blocking: the answer reaches the run when the prompt closes.
+    auto* prompt = new TOverwriteFilePromt(this);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->FileName = destination;
+    prompt_ = prompt;
+    connect(prompt, &QDialog::finished, this,
+            [this, prompt](int) { run_->answerOverwrite(prompt->Answer); });
+    prompt->open();
 }
 
 void TProgressFrm::BeginConversion() {
-    if (runStarted_) return;  // one run per window
-    runStarted_ = true;
-    running_ = true;
-    run_->BeginConversion();
+    if (run_->state() != ConversionRun::State::Idle) return;  // one run per window
+    run_->setParameters(Parameters);
+    run_->setFiles(Files);
+    run_->start();
+}
 
+void TProgressFrm::runFinished() {
+    // A question still open when the run was stopped is not answered any more.
+    if (prompt_) prompt_->close();
     const QString report = run_->FailureReport();
     if (!report.isEmpty())
         Dialogs::instance().messageBox(this, report, QStringLiteral("Warning"),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
     hide();
     if (run_->OpensDestinationFolder())
-        Shell::instance().exploreFolder(this, Parameters.DestinationFolder);
-    running_ = false;
-    done(Stopped ? QDialog::Rejected : QDialog::Accepted);
+        Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);
+    done(run_->isStopped() ? QDialog::Rejected : QDialog::Accepted);
 }
 
 }  // namespace quenlix

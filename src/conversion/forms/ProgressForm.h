@@ -3,12 +3,10 @@
 #include "conversion/ConversionRun.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
-#include <QStringList>
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 class QCloseEvent;
 class QLabel;
@@ -19,47 +17,32 @@ class QTimer;
 
 namespace quenlix {
 
+class TOverwriteFilePromt;
+
 // The window of one conversion run. The caller fills Parameters and Files (one record per file
 // followed by one empty closing record) and shows the window modally; 100 ms after it is shown
-// the run starts, converts every file, and closes the window when it is over. The run itself is
-// a ConversionRun (Conversion()); the window asks its overwrite questions, shows what it reports
-// and offers Stop. A new window is made for every run.
+// the run (a ConversionRun, Conversion()) starts, and the window closes itself when the run is
+// over. The window only drives the run: it shows what the run reports, asks the run's overwrite
+// questions and passes Stop on. A new window is made for every run.
 class TProgressFrm : public QDialog {
     Q_OBJECT
-
-private:
-    // Declared first: the run state below refers into it.
-    ConversionRun* const run_;
 
 public:
     explicit TProgressFrm(QWidget* parent = nullptr);
     ~TProgressFrm() override;
 
-    // The run state, held by the run (see ConversionRun).
-    std::uint8_t& OverwriteAnswer;
-    std::int32_t& CurrentIndex;
-    std::thread& WorkerThread;
-    QString& DestinationFile;
-    QString& SourceFile;
-    std::atomic<bool>& Stopped;
-    std::atomic<bool>& Finished;
-    std::int32_t& ElapsedSeconds;
-    std::int32_t& EstimateTicks;
-    std::int32_t& TotalProgressBase;
-    TCommonConversionParameters& Parameters;
-    TFileInfoArray& Files;
-    // Source paths of the files that could not be converted, and of those converted
-    // incompletely, in run order.
-    QStringList& FailedFiles;
-    QStringList& IncompleteFiles;
+    // What the run converts, handed to the run when it starts.
+    TCommonConversionParameters Parameters;
+    TFileInfoArray Files;
 
     ConversionRun& Conversion() { return *run_; }
+    const ConversionRun& Conversion() const { return *run_; }
 
-    // Runs the whole job; called once by the start timer.
+    // Hands Parameters and Files to the run and starts it; called once by the start timer.
     void BeginConversion();
-    // True when the current file must be skipped because of its destination; may give
-    // DestinationFile a new name and change OverwriteAnswer. Asks through the overwrite prompt.
-    bool CheckOverwrites();
+    // Asks whether the existing `destination` may be overwritten, with the overwrite prompt
+    // (not blocking), and gives the run the answer.
+    void CheckOverwrites(int index, const QString& source, const QString& destination);
     TFileInfo CurrentFileInfo() const;
     // The encoder command of the current file. Throws EConvertError when it cannot be built.
     TEncoderCommand BuildCommandLine() const;
@@ -83,8 +66,9 @@ protected:
 private:
     void FormShow();
     bool runPending() const;  // the run is about to start or on
-    std::uint8_t askOverwrite(const QString& destination);
+    void runFinished();
 
+    ConversionRun* const run_;
     QLabel* FileNameLabel;
     QLabel* CurrentConversingLabel;
     QProgressBar* FileConversionProgress;
@@ -94,9 +78,7 @@ private:
     QLabel* TimeElapsedLabel;
     QLabel* EstimatedTimeLabel;
     QTimer* ExecuteTaskTimer;
-
-    bool runStarted_ = false;
-    bool running_ = false;
+    QPointer<TOverwriteFilePromt> prompt_;  // the open overwrite question, if any
 };
 
 }  // namespace quenlix
