@@ -8,6 +8,7 @@ packages=(
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
     libavcodec-extra  # the AMR-NB encoder of the classic 3GP phones
     ffmpeg
+    libfuse3-dev  # the encoder's read-error tests mount a small file system of their own
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font

@@ -68,6 +68,7 @@ std::string InputMedia::open(const std::string& path) {
         return "Cannot open the input: " + errorText(AVERROR(errno));
     if (!S_ISREG(info.st_mode)) return "Cannot open the input: it is not a regular file";
     if (info.st_size == 0) return "Cannot open the input: the file is empty";
+    sizeAtOpen_ = info.st_size;
 
     AVDictionary* options = nullptr;
     context_ = avformat_alloc_context();

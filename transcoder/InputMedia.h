@@ -21,6 +21,8 @@ public:
     AVFormatContext* context() const { return context_; }
     int videoStream() const { return videoStream_; }
     int audioStream() const { return audioStream_; }
+    // The file's size in bytes when it was opened.
+    long long sizeAtOpen() const { return sizeAtOpen_; }
 
 private:
     void chooseStreams();
@@ -28,6 +30,7 @@ private:
     AVFormatContext* context_ = nullptr;
     int videoStream_ = -1;
     int audioStream_ = -1;
+    long long sizeAtOpen_ = 0;
 };
 
 // FFmpeg's text for an error code, for message lines (it never names a file).

@@ -9,16 +9,21 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
 
 namespace quenlix {
 
 namespace {
 
 constexpr int kBufferSize = 64 * 1024;
+constexpr std::size_t kLongestName = 255;  // bytes in one file name on the usual file systems
 
 std::string kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -33,6 +38,34 @@ std::string notRegular(const std::string& path, mode_t mode) {
            "; only a regular file can be written";
 }
 
+std::string randomTag() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string tag(6, 'x');
+    for (char& c : tag) c = kLetters[pick(device)];
+    return tag;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Writes the folder's entries to disk, so that a rename in it survives a power cut. File
+// systems that cannot do that for a folder say EINVAL; nothing more can be done there.
+int syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return AVERROR(errno);
+    int ret = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL) ret = AVERROR(errno);
+    ::close(fd);
+    return ret;
+}
+
 }  // namespace
 
 std::string pathForMessage(const std::string& path) {
@@ -40,6 +73,21 @@ std::string pathForMessage(const std::string& path) {
     std::string tail = path.size() > kLimit ? "..." + path.substr(path.size() - kLimit) : path;
     std::replace(tail.begin(), tail.end(), '=', '_');
     return printable(tail, kLimit + 3);
+}
+
+std::string temporaryNameFor(const std::string& destination, const std::string& tag) {
+    const std::size_t slash = destination.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    const std::string suffix = "." + tag + ".part";
+    const std::size_t room = kLongestName - 1 - suffix.size();
+    if (name.size() > room) {
+        std::size_t cut = room;
+        // Not inside a character: continuation bytes of UTF-8 are 10xxxxxx.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return folder + "." + name + suffix;
 }
 
 OutputFile::~OutputFile() {
@@ -67,42 +115,54 @@ std::string OutputFile::checkPath(const std::string& path, bool overwrite) {
 }
 
 std::string OutputFile::open(const std::string& path, bool overwrite) {
-    path_ = path;
-    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-    // Up to two tries: a file that vanishes between the two opens is simply created.
-    for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
-        fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-        if (fd_ >= 0) break;
-        if (errno != EEXIST) return "Cannot create the output: " + errorText(AVERROR(errno));
+    overwrite_ = overwrite;
+    destination_ = path;
+    // A link at the destination stays a link: the file it points to is the one replaced.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return "Cannot create the output: " + errorText(AVERROR(errno));
+        destination_ = resolved;
+        std::free(resolved);
+    }
+    struct stat existing {};
+    const bool exists = ::stat(destination_.c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode)) return notRegular(path, existing.st_mode);
         if (!overwrite) return "The output file already exists; use -y to replace it";
-        // Not blocking: a pipe without a reader must not hold the program, and is refused below.
-        fd_ = ::open(path.c_str(), kFlags | O_NONBLOCK);
-        if (fd_ < 0 && errno != ENOENT)
+        // A file its owner made read-only is not replaced behind their back.
+        if (::access(destination_.c_str(), W_OK) != 0)
             return "Cannot replace the output: " + errorText(AVERROR(errno));
     }
-    if (fd_ < 0) return "Cannot create the output: " + errorText(AVERROR(ENOENT));
+
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporaryPath_ = temporaryNameFor(destination_, randomTag());
+        fd_ = ::open(temporaryPath_.c_str(), kFlags, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            return "Cannot create the output: " + errorText(AVERROR(errno));
+    }
+    if (fd_ < 0) return "Cannot create the output: " + errorText(AVERROR(EEXIST));
 
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
         const int error = errno;
         release();
+        ::unlink(temporaryPath_.c_str());
         return "Cannot create the output: " + errorText(AVERROR(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        release();
-        return notRegular(path, info.st_mode);
     }
     device_ = info.st_dev;
     inode_ = info.st_ino;
-    if (info.st_size > 0 && ::ftruncate(fd_, 0) != 0) {
-        const int error = errno;
-        release();
-        return "Cannot replace the output: " + errorText(AVERROR(error));
-    }
-    // From here on the file holds nothing but what this run writes.
     ours_ = true;
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    if (exists) {
+        // The replacement keeps the owner, where this user may give it, and the permissions of
+        // the file it replaces (in that order: a change of owner clears some permission bits).
+        if ((existing.st_uid != info.st_uid || existing.st_gid != info.st_gid) &&
+            ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+            // Not allowed: the new file belongs to the user who runs the conversion.
+        }
+        ::fchmod(fd_, existing.st_mode & 0777);
+    }
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (buffer)
@@ -147,10 +207,44 @@ int OutputFile::close() {
         avio_flush(io_);
         ret = io_->error;
     }
-    if (fd_ >= 0 && ::close(fd_) != 0 && ret == 0) ret = AVERROR(errno);
+    if (fd_ >= 0) {
+        // On disk before it takes the destination's place: a power cut must not leave an empty
+        // or partial file where the old one stood.
+        if (::fsync(fd_) != 0 && ret == 0 && errno != EINVAL) ret = AVERROR(errno);
+        if (::close(fd_) != 0 && ret == 0) ret = AVERROR(errno);
+    }
     fd_ = -1;
     release();
     return ret;
+}
+
+std::string OutputFile::commit() {
+    if (!ours_) return "Cannot finish the output: it was not written";
+    int moved;
+    if (overwrite_) {
+        // Whatever took the destination's place meanwhile must be a regular file to be replaced.
+        struct stat info {};
+        if (::lstat(destination_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return notRegular(destination_, info.st_mode);
+        moved = ::rename(temporaryPath_.c_str(), destination_.c_str());
+    } else {
+        // A file created at the destination during the conversion is not replaced.
+        moved = ::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, destination_.c_str(),
+                            RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a hard link fails as well when the
+            // name is taken.
+            moved = ::link(temporaryPath_.c_str(), destination_.c_str());
+            if (moved == 0) ::unlink(temporaryPath_.c_str());
+        }
+        if (moved != 0 && errno == EEXIST)
+            return "The output file already exists; use -y to replace it";
+    }
+    if (moved != 0) return "Cannot put the output in place: " + errorText(AVERROR(errno));
+    ours_ = false;
+    if (const int ret = syncFolder(folderOf(destination_)); ret < 0)
+        return "Cannot write the output's folder to disk: " + errorText(ret);
+    return {};
 }
 
 void OutputFile::remove() {
@@ -159,8 +253,9 @@ void OutputFile::remove() {
     ours_ = false;
     // Only while the path still names the file this run wrote: one put there meanwhile stays.
     struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
-        ::unlink(path_.c_str());
+    if (::lstat(temporaryPath_.c_str(), &info) == 0 && info.st_dev == device_ &&
+        info.st_ino == inode_)
+        ::unlink(temporaryPath_.c_str());
 }
 
 }  // namespace quenlix

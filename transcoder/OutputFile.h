@@ -10,10 +10,13 @@ extern "C" {
 
 namespace quenlix {
 
-// The output file, opened by this program itself so that it knows exactly what it created: only a
-// file this run created, or replaced by emptying it, is ever removed again, and only while the
-// path still names that file. Anything but a regular file (a device, a pipe, a socket) is refused
-// before it is opened for writing, so that nothing blocks on a pipe or unlinks a device node.
+// The output file. It is written under a hidden temporary name in the destination's folder
+// (".<name>.XXXXXX.part", so on the same file system) and only put at the destination by
+// commit(), after the whole output was written and flushed to disk: until then a file that stood
+// at the destination is untouched, and a conversion that fails, is stopped or killed never leaves
+// a partial file under the final name. Only the temporary file this run created is ever removed,
+// and only while its path still names it. Anything but a regular file at the destination (a
+// device, a pipe, a socket) is refused, before any work and again when the file is put in place.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -25,17 +28,27 @@ public:
     // message line naming the path.
     static std::string checkPath(const std::string& path, bool overwrite);
 
-    // Creates the file, or with `overwrite` empties the existing one. Empty on success, else one
-    // message line.
+    // Creates the temporary file beside `path` (beside the file a link at `path` points to).
+    // Empty on success, else one message line.
     std::string open(const std::string& path, bool overwrite);
 
     // The stream the muxer writes to; nullptr before open().
     AVIOContext* io() const { return io_; }
 
-    // Flushes and closes the file; 0 or an FFmpeg error code.
+    // The temporary file's path; empty before open().
+    const std::string& temporaryPath() const { return temporaryPath_; }
+
+    // Flushes the file, writes it to disk and closes it; 0 or an FFmpeg error code.
     int close();
 
-    // Closes the file and removes it, if this run created or replaced it.
+    // Puts the closed file at the destination: renames it over the file there (with overwrite)
+    // or to the free name (a file put there meanwhile stays and the output is refused), then
+    // writes the folder to disk. Empty on success, else one message line; the temporary file is
+    // still there to remove() after a failure.
+    std::string commit();
+
+    // Closes the temporary file and removes it, if this run created it and it was not put at
+    // the destination.
     void remove();
 
 private:
@@ -48,13 +61,20 @@ private:
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
     void release();
 
-    std::string path_;
+    std::string destination_;    // the file to replace or create: links are followed
+    std::string temporaryPath_;  // where the output is written until commit()
+    bool overwrite_ = false;
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    bool ours_ = false;  // created or emptied by this run
+    bool ours_ = false;  // the temporary file exists and was created by this run
     AVIOContext* io_ = nullptr;
 };
+
+// The hidden temporary name beside `destination` for a run: ".<name>.<tag>.part" in the same
+// folder, the name shortened (never inside a UTF-8 sequence) so that the whole stays within 255
+// bytes.
+std::string temporaryNameFor(const std::string& destination, const std::string& tag);
 
 // A path for a message line: control characters, commas and the markers' "=" replaced, at most
 // the last 80 characters.

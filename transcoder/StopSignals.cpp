@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <atomic>
@@ -82,6 +83,19 @@ bool clearStopHandler() {
     std::lock_guard lock(g_mutex);
     g_handler = nullptr;
     return g_signal.load() != 0;
+}
+
+bool finishStopHandling(const std::function<void(bool stopped)>& last) {
+    std::lock_guard lock(g_mutex);
+    const bool stopped = g_signal.load() != 0;
+    last(stopped);
+    g_handler = nullptr;
+    return stopped;
+}
+
+void stopWithParent(int parentBefore) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parentBefore) ::kill(::getpid(), SIGTERM);
 }
 
 void endBySignal(int signal) {

@@ -21,6 +21,17 @@ void setStopHandler(std::function<void()> handler);
 // stop signal had arrived before.
 bool clearStopHandler();
 
+// The last step of a conversion, safe from stop signals: calls `last` with whether a stop signal
+// has arrived, then takes the handler away, with no signal taken in between. Returns whether a
+// stop signal had arrived.
+bool finishStopHandling(const std::function<void(bool stopped)>& last);
+
+// Makes the program receive SIGTERM when its parent ends (a converter that crashed or was killed
+// leaves no conversion running on its own). Call first thing in main(), with the parent's id read
+// before: a parent that ended before this call is found by its id having changed, and then
+// SIGTERM is sent at once.
+void stopWithParent(int parentBefore);
+
 // Ends the program by `signal` with its default action, so that the parent sees which signal
 // ended it (no core file is written for SIGQUIT).
 [[noreturn]] void endBySignal(int signal);

@@ -51,6 +51,14 @@ bool threadsPayOff(const AVCodec* codec) {
     return codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_OTHER_THREADS);
 }
 
+// The error that reading the input's bytes met, 0 for none. Demuxers report it in their own
+// ways: as the error itself, as damaged data, or as the end of the file.
+int inputReadError(const AVFormatContext* in, int ret) {
+    if (in->pb && in->pb->error < 0 && in->pb->error != AVERROR_EOF) return in->pb->error;
+    if (ret == AVERROR(EIO)) return ret;
+    return 0;
+}
+
 double seconds(int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
 }
@@ -101,16 +109,23 @@ int Transcoder::run() {
     } catch (const std::exception& e) {
         fail(std::string("The conversion failed: ") + printable(e.what()));
     }
-    // A stop signal that came before this point still takes the output away.
-    if (clearStopHandler()) {
+    // The output takes the destination's place only when the whole of it was written and no
+    // stop signal came; a temporary file left over is removed. No signal is taken meanwhile, so
+    // that a stop never meets a half-done step.
+    std::string commitFailure;
+    const bool stopped = finishStopHandling([&](bool stopSignalled) {
+        if (!failed() && !stopSignalled) commitFailure = file_.commit();
+        if (failed() || stopSignalled || !commitFailure.empty()) removeOutput();
+    });
+    if (stopped) {
         fail(stopMessage());
         std::lock_guard lock(failureMutex_);
         failure_ = stopMessage();
     }
+    if (!commitFailure.empty()) fail(commitFailure);
     if (failed()) {
         progress_.closeLine();
         printLine(failure_);
-        removeOutput();
         return 1;
     }
     progress_.finish(framesEncoded_, outputBytes_, std::max(video_.endSeconds, audio_.endSeconds));
@@ -580,6 +595,12 @@ void Transcoder::decodeAll() {
             break;
         }
         if (ret < 0) {
+            // The file could not be read (a failing disk, a share gone): whatever was left
+            // unread is missing from the output.
+            if (const int error = inputReadError(in, ret); error < 0) {
+                fail("The input cannot be read: " + errorText(error));
+                break;
+            }
             // A damaged spot: skip it, unless the input yields nothing readable any more.
             if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) {
                 ended = true;
@@ -610,9 +631,17 @@ void Transcoder::decodeAll() {
     }
     av_packet_free(&packet);
 
-    // An input that states its length but whose data stops well before it was cut off.
-    if (ended && !failed() && !declaredEndReached(reached))
-        fail("The input ends before its stated duration: it is truncated or damaged");
+    if (ended && !failed()) {
+        const int64_t sizeNow = in->pb ? avio_size(in->pb) : -1;
+        if (const int error = inputReadError(in, AVERROR_EOF); error < 0)
+            fail("The input cannot be read: " + errorText(error));
+        // Cut short while it was read: its end is missing from the output, however little.
+        else if (sizeNow >= 0 && sizeNow < input_.sizeAtOpen())
+            fail("The input became shorter while it was read: it was truncated");
+        // An input that states its length but whose data stops well before it was cut off.
+        else if (!declaredEndReached(reached))
+            fail("The input ends before its stated duration: it is truncated or damaged");
+    }
 
     // The end: empty the decoders, then the filter chains.
     if (!failed()) decodePacket(video_, nullptr);
@@ -679,7 +708,11 @@ bool Transcoder::declaredEndReached(double reached) const {
     // Without a length of their own, the container's holds when it has no other streams.
     if (declared <= 0 && in->duration > 0 && converted == in->nb_streams)
         declared = static_cast<double>(in->duration) / AV_TIME_BASE;
-    return declared <= 0 || reached >= declared - std::max(0.5, 0.02 * declared);
+    // Stated lengths of whole files are often a little off (a frame, the encoder's padding of the
+    // sound, a rounded header): up to 2 %, at least half a second, but never more than 5 s, so
+    // that a long file cut before the conversion does not lose minutes unnoticed.
+    const double tolerance = std::max(0.5, std::min(0.02 * declared, 5.0));
+    return declared <= 0 || reached >= declared - tolerance;
 }
 
 bool Transcoder::droppedByRate(const Path& path, int64_t start, int64_t duration) {

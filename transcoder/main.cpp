@@ -10,12 +10,18 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <unistd.h>
 #include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace quenlix;
+
+    // When the converter ends, however it ends, so does its conversion (read the parent first:
+    // a parent that ended before is found by the id having changed).
+    const int parent = static_cast<int>(::getppid());
+    stopWithParent(parent);
 
     // Before anything is opened: a closed standard descriptor would be taken by the first file
     // opened, and messages written to it would land in that file.

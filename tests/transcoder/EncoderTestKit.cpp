@@ -1,6 +1,7 @@
 #include "EncoderTestKit.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -130,6 +131,10 @@ bool ffmpegHasEncoder(const QString& name) {
         if (words.size() >= 2 && words[1] == name.toLatin1()) return true;
     }
     return false;
+}
+
+QStringList temporaryOutputs(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
 }
 
 QByteArray videoFramesHash(const QString& path) {

@@ -56,6 +56,9 @@ int countVideoFrames(const QString& path);
 // Whether Debian's ffmpeg (and so the same libavcodec) has that encoder.
 bool ffmpegHasEncoder(const QString& name);
 
+// The encoder's temporary outputs in `folder`: hidden files ending in ".part".
+QStringList temporaryOutputs(const QString& folder);
+
 // Hash of the decoded video frames (ffmpeg's framemd5 of the video stream).
 QByteArray videoFramesHash(const QString& path);
 

@@ -4,12 +4,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <cmath>
 #include <csignal>
 
@@ -511,39 +512,50 @@ void TestEncoderRobustness::stopSignalsRemoveTheOutput() {
              qPrintable(QStringLiteral("ended with %1: %2")
                             .arg(process.exitCode())
                             .arg(QString::fromUtf8(seen + process.readAllStandardError()))));
-    QVERIFY(QFile::exists(output));
+    // The output is written under a temporary name until it is complete.
+    QVERIFY(!QFile::exists(output));
+    QCOMPARE(temporaryOutputs(dir_.path()).size(), 1);
     ::kill(static_cast<pid_t>(process.processId()), signal);
     QVERIFY(process.waitForFinished(30000));
     // Ended by that very signal, so that the parent can tell, and nothing half-written is left.
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), signal);
     QVERIFY(!QFile::exists(output));
+    QCOMPARE(temporaryOutputs(dir_.path()), QStringList());
     QVERIFY(!QFile::exists(path(QStringLiteral("core"))));
 }
 
 void TestEncoderRobustness::failedReplaceKeepsTheFile() {
-    // A running program cannot be opened for writing, not even by root: the replacement fails at
-    // the open, and what stood there must stay.
-    const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-    QVERIFY(!sleeper.isEmpty());
-    const QString busy = path(QStringLiteral("busy.mp4"));
-    QVERIFY(copyBytes(sleeper, busy));
-    QVERIFY(QFile::setPermissions(busy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Nothing can be created in the destination's folder (a read-only file system; a folder
+    // without write permission for a user other than root): the replacement fails at the open,
+    // and what stood there must stay.
+    const QString folder = path(QStringLiteral("read_only"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString busy = folder + QStringLiteral("/busy.mp4");
+    const bool root = ::geteuid() == 0;
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (root) QCOMPARE(::mount("tmpfs", folderName.constData(), "tmpfs", 0, "size=1m"), 0);
+    QVERIFY(copyBytes(path(QStringLiteral("source.mp4")), busy, 4096));
     const QByteArray before = fileHash(busy);
-    QProcess running;
-    running.start(busy, {QStringLiteral("60")});
-    QVERIFY(running.waitForStarted(30000));
+    if (root)
+        QCOMPARE(::mount("tmpfs", folderName.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                         "size=1m"),
+                 0);
+    else
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 
     const EncoderResult result =
         runEncoder(QStringList{QStringLiteral("-i"), path(QStringLiteral("source.mp4"))}
                    << deviceArgs() << QStringLiteral("-y") << busy);
-    running.kill();
-    running.waitForFinished(10000);
+    const QByteArray after = fileHash(busy);
+    if (root)
+        ::umount2(folderName.constData(), MNT_DETACH);
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.messageLines().size(), 1);
-    QVERIFY(QFile::exists(busy));
-    QCOMPARE(fileHash(busy), before);
+    QCOMPARE(after, before);
 }
 
 void TestEncoderRobustness::outputMustBeARegularFile_data() {
