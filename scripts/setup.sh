@@ -12,6 +12,8 @@ packages=(
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
+    desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
+    dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
 )
 
 missing=()

@@ -1,5 +1,5 @@
-#include "app/Skin.h"
-#include "mainwindow/forms/MainForm.h"
+#include "app/AppIcon.h"
+#include "app/ConverterApp.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 
@@ -8,6 +8,9 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marvessa"));
+    // The desktop entry's name: Wayland shows the entry's icon and name for the windows.
+    QGuiApplication::setDesktopFileName(QLatin1String(quenlix::kDesktopId));
+    QApplication::setWindowIcon(quenlix::AppIcon());
 
     // Message boxes, pickers and shell calls of the whole program go through these.
     quenlix::QtDialogs dialogs;
@@ -15,20 +18,8 @@ int main(int argc, char* argv[]) {
     quenlix::Dialogs::install(&dialogs);
     quenlix::Shell::install(&shell);
 
-    // The skin first, so that every window of the converter is made with it.
-    quenlix::TSkinManager skin;
-    skin.Apply(app);
-
-    int status = 0;
-    {
-        // Creating the window runs its start (DoAppInitialize); closing it runs DoAppClose, which
-        // asks the application to end.
-        quenlix::TMainFrm window;
-        QObject::connect(&window, &quenlix::TMainFrm::terminateRequested, &app,
-                         &QCoreApplication::quit, Qt::QueuedConnection);
-        window.show();
-        status = app.exec();
-    }
+    const int status =
+        quenlix::RunConverter(app, quenlix::StartFiles(QCoreApplication::arguments()));
 
     quenlix::Dialogs::install(nullptr);
     quenlix::Shell::install(nullptr);

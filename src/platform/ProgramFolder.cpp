@@ -27,12 +27,14 @@ QString withTrailingSeparator(QString folder) {
     return folder;
 }
 
-// The folder of the running executable as the kernel names it, for code that runs without a
-// QCoreApplication (tests, early start).
+// The folder of the running executable as the kernel names it: every symbolic link on the way
+// (bin/marvessa -> ../lib/quenlix/marvessa) is already followed, and the name the program was
+// started by (argv[0], a PATH lookup, a relative path) plays no part. Empty when the kernel does
+// not say (no /proc).
 QString executableFolder() {
     char buffer[PATH_MAX + 1];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (length <= 0) return QStringLiteral("./");
+    if (length <= 0) return QString();
     const QString exe = QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
     return QFileInfo(exe).absolutePath();
 }
@@ -44,9 +46,11 @@ QString programFolder() {
         std::lock_guard<std::mutex> lock(folderMutex());
         if (!folderOverride().isEmpty()) return folderOverride();
     }
+    const QString folder = executableFolder();
+    if (!folder.isEmpty()) return withTrailingSeparator(folder);
     if (QCoreApplication::instance() != nullptr)
         return withTrailingSeparator(QCoreApplication::applicationDirPath());
-    return withTrailingSeparator(executableFolder());
+    return QStringLiteral("./");
 }
 
 void setProgramFolder(const QString& folder) {

@@ -4,7 +4,8 @@
 
 namespace quenlix {
 
-// The folder of the running executable, ending in '/'. Everything found "beside the program"
+// The folder of the running executable as /proc/self/exe names it (links followed, so a link
+// on the PATH to an installed program gives the installed folder), ending in '/'. Everything found "beside the program"
 // (the encoder, the device files and their pictures, the skins folder, preview.m3u) is relative
 // to it.
 QString programFolder();

@@ -1,5 +1,6 @@
 // valendro: asks the user why the converter is being removed, and offers the free device request.
 
+#include "app/AppIcon.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 #include "uninstall/uninstallform.h"
@@ -9,6 +10,10 @@
 int main(int argc, char* argv[]) {
     // No application title of its own: the desktop shows the executable's name.
     QApplication app(argc, argv);
+    // The converter's icon; there is no desktop entry of its own (it runs when the package is
+    // removed), so the window names the converter's.
+    QGuiApplication::setDesktopFileName(QLatin1String(quenlix::kDesktopId));
+    QApplication::setWindowIcon(quenlix::AppIcon());
 
     quenlix::QtDialogs dialogs;
     quenlix::QtShell shell;

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The Debian package built from the existing build tree (no second build), looked into.
+
+  package_test.py BUILD_DIR
+
+cpack -G DEB into a temporary folder; dpkg-deb --info and --contents must show the package's
+name, section, dependencies (computed from the binaries, plus libavcodec-extra), maintainer
+scripts and files; lintian must report no error. The removal script must end at once and start
+nothing when there is no user's display.
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+    return condition
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = tempfile.mkdtemp(prefix="quenlix-package-")
+    try:
+        run(build, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return 0
+
+
+def run(build, work):
+    # The build tree's install step packs what is built (the install does not depend on "all").
+    result = subprocess.run(["cpack", "-G", "DEB", "--config",
+                             os.path.join(build, "CPackConfig.cmake"), "-B", work],
+                            capture_output=True, text=True)
+    print(result.stdout[-3000:], result.stderr[-3000:])
+    debs = glob.glob(os.path.join(work, "quenlix_*.deb"))
+    if not check(result.returncode == 0 and len(debs) == 1, "cpack -G DEB makes one package"):
+        return
+    deb = debs[0]
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                          text=True).stdout.strip()
+    check(os.path.basename(deb) == "quenlix_2.07.12.29_%s.deb" % arch,
+          "named quenlix_<version>_<arch>.deb: " + os.path.basename(deb))
+
+    info = subprocess.run(["dpkg-deb", "--info", deb], capture_output=True, text=True).stdout
+    print(info)
+    fields = {}
+    for line in info.splitlines():
+        if line.startswith(" ") and ":" in line and not line.startswith("  "):
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+    check(fields.get("Package") == "quenlix", "Package: quenlix")
+    check(fields.get("Section") == "video", "Section: video")
+    depends = [d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")]
+    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59"):
+        check(any(d == needed or d.startswith(needed) for d in depends),
+              "depends on " + needed)
+    for script in ("postinst", "prerm", "postrm"):
+        check(" %s" % script in info, "maintainer script " + script)
+
+    contents = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True,
+                              text=True).stdout
+    names = [line.split()[5] if len(line.split()) > 5 else "" for line in contents.splitlines()]
+    for expected in ("./usr/lib/quenlix/marvessa", "./usr/lib/quenlix/valendro",
+                     "./usr/lib/quenlix/encoder/encoder", "./usr/lib/quenlix/MediaPlayer.dat",
+                     "./usr/share/applications/org.quenlix.Quenlix.desktop",
+                     "./usr/share/icons/hicolor/scalable/apps/org.quenlix.Quenlix.svg",
+                     "./usr/share/icons/hicolor/256x256/apps/org.quenlix.Quenlix.png",
+                     "./usr/share/metainfo/org.quenlix.Quenlix.metainfo.xml",
+                     "./usr/share/doc/quenlix/copyright", "./usr/share/doc/quenlix/changelog.gz"):
+        check(expected in names, "contains " + expected)
+    check("./usr/bin/marvessa -> ../lib/quenlix/marvessa" in contents,
+          "usr/bin/marvessa links to the program folder")
+    check(not any(n.endswith(".m3u") or "/tests/" in n for n in names),
+          "no play list and no test program in the package")
+
+    lintian = subprocess.run(["lintian", "--no-tag-display-limit", deb],
+                             capture_output=True, text=True)
+    print("lintian:\n" + lintian.stdout + lintian.stderr)
+    errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
+    check(not errors, "lintian reports no error")
+
+    # The removal script offers nothing without a display, and never fails.
+    control = os.path.join(work, "control")
+    subprocess.run(["dpkg-deb", "--control", deb, control], check=True)
+    before = set(glob.glob("/tmp/quenlix-feedback.*"))
+    for label, extra in (("no display", {}),
+                         ("a display named but not there", {"DISPLAY": ":97", "SUDO_UID": "1000"}),
+                         ("unattended", {"DISPLAY": ":0", "SUDO_UID": "1000",
+                                         "DEBIAN_FRONTEND": "noninteractive"})):
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+        env.update(extra)
+        done = subprocess.run([os.path.join(control, "prerm"), "remove"], env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        check(done.returncode == 0 and set(glob.glob("/tmp/quenlix-feedback.*")) == before,
+              "prerm remove with %s: status 0, nothing started" % label)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
