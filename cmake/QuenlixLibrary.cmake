@@ -1,7 +1,7 @@
 # quenlix_add_area(NAME DIR [DEPS ...]): one static library per source folder, made of every
-# .cpp/.h file in it. A folder that does not exist yet or holds no .cpp file yet defines no
-# target, so areas can grow independently. Every dependency must be a target that exists: a
-# missing one is a configuration error, never a silently smaller library.
+# .cpp/.h file in it. A folder that is missing or holds no .cpp file, and a dependency that is
+# not a target, stop the configuration: a library never goes missing or shrinks silently, and
+# neither do the programs and tests that need it.
 function(quenlix_add_area name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -13,13 +13,12 @@ function(quenlix_add_area name dir)
         endif()
     endforeach()
     if(NOT has_cpp)
-        return()
+        message(FATAL_ERROR "area ${name}: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} holds no .cpp file")
     endif()
     quenlix_require_targets("area ${name}" ${ARG_DEPS})
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS
-        QUENLIX_WEB_BASE="${QUENLIX_WEB_BASE}")
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY QUENLIX_AREAS ${name})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/SkinColours.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,11 +22,14 @@ QString TSkinManager::InternalSkin() {
     initSkinResource();
     QFile file(QStringLiteral(":/skin/Quenlix.qss"));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
+    QString sheet = QString::fromUtf8(file.readAll());
+    for (const auto& [name, colour] : skin::StyleSheetColours())
+        sheet.replace(name, colour.name());
+    return sheet;
 }
 
 QFont TSkinManager::ApplicationFont() {
-    return FormFont();
+    return skin::Font();
 }
 
 void TSkinManager::Apply(QApplication& application) {

@@ -5,13 +5,11 @@
 #include <QDialog>
 
 #include <functional>
-
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
+#include <memory>
 
 namespace quenlix {
+
+class DeviceRequestPanel;
 
 // The uninstall feedback program's device request form. After a request has gone to the browser
 // it waits two seconds, painting but taking no input, and then asks for the program to end.
@@ -56,14 +54,7 @@ protected:
 private:
     void endAfterPause();
 
-    QLineEdit* txbFullName = nullptr;
-    QLineEdit* txbEmail = nullptr;
-    QComboBox* lstDeviceTypes = nullptr;
-    QLineEdit* txbManufacturer = nullptr;
-    QLineEdit* txbModel = nullptr;
-    QLineEdit* txbSpecificationURL = nullptr;
-    QTextEdit* txbComments = nullptr;
-    QPushButton* sBitBtn1 = nullptr;
+    std::unique_ptr<DeviceRequestPanel> panel_;
 
     PauseStarter pauseStarter_;
     bool ending_ = false;

@@ -3,6 +3,7 @@
 // the overwrite prompt, and get files of the phone's container, codecs and frame size; then close
 // and start again on the same choices. Also run under a real X server (see CMakeLists.txt).
 
+#include "FormProbe.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
@@ -58,9 +59,7 @@ private Q_SLOTS:
 private:
     template <typename T>
     T* get(TMainFrm& window, const char* name) {
-        T* widget = window.findChild<T*>(QLatin1String(name));
-        if (!widget) qFatal("no control %s", name);
-        return widget;
+        return NamedControl<T>(&window, name);
     }
     void choose(TMainFrm& window, const char* comboName, const QString& text) {
         auto* combo = get<QComboBox>(window, comboName);

@@ -4,6 +4,7 @@
 // folder, quality levels and the user's claims, Reset, Browse, restoring odd stored values, and
 // the launch checks and messages.
 
+#include "FormProbe.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
@@ -187,9 +188,7 @@ private:
     std::unique_ptr<TMainFrm> startWindow();
     template <typename T>
     T* get(const char* name) {
-        T* widget = window_->findChild<T*>(QLatin1String(name));
-        if (!widget) qFatal("no control %s", name);
-        return widget;
+        return NamedControl<T>(window_.get(), name);
     }
     void choose(const char* comboName, const QString& text);
     // Media Player, Apple, iPod video.

@@ -3,6 +3,7 @@
 // information panel and its timer, Play, the list's commands, drag and drop, long adds with their
 // progress window, the Help menu with the About box and the web forms.
 
+#include "FormProbe.h"
 #include "MainFormHarness.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
@@ -54,7 +55,7 @@ const QStringList kInfoLabels = {"DurationInfo",   "VideoCodecInfo",   "VideoBit
 
 template <typename T>
 T* child(QObject& parent, const QString& name) {
-    return parent.findChild<T*>(name);
+    return NamedControl<T>(&parent, name);
 }
 
 void selectRows(TMainFrm& window, const QList<int>& rows) {

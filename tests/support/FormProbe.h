@@ -3,10 +3,29 @@
 // Helpers for tests that drive forms through their named controls (header only; the test links
 // Qt Widgets).
 
+#include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QtGlobal>
 
 namespace quenlix::test {
+
+// The control named `name` among the children of `form`, at any depth. A control that is not
+// there ends the test at once with its name, instead of a crash on a null pointer later.
+template <typename T = QWidget>
+T* NamedControl(const QObject* form, const QString& name) {
+    T* control = form->findChild<T*>(name);
+    if (control == nullptr)
+        qFatal("no control named %s of the wanted type in %s", qPrintable(name),
+               qPrintable(form->objectName()));
+    return control;
+}
+
+template <typename T = QWidget>
+T* NamedControl(const QObject* form, const char* name) {
+    return NamedControl<T>(form, QString::fromLatin1(name));
+}
 
 // The named controls in the order Tab visits them, starting from `first`. Children of a control
 // (the edit part of a combo box, the viewport of a text box) count as the control.

@@ -22,11 +22,6 @@ using namespace quenlix::test;
 
 namespace {
 
-template <typename T>
-T* control(QWidget* form, const char* name) {
-    return form->findChild<T*>(QString::fromLatin1(name));
-}
-
 void typeInto(QWidget* form, const char* name, const QString& text) {
     QWidget* field = form->findChild<QWidget*>(QString::fromLatin1(name));
     QVERIFY2(field != nullptr, name);
@@ -35,7 +30,7 @@ void typeInto(QWidget* form, const char* name, const QString& text) {
 }
 
 void click(QWidget* form, const char* name) {
-    auto* button = control<QPushButton>(form, name);
+    auto* button = NamedControl<QPushButton>(form, name);
     QVERIFY2(button != nullptr, name);
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -51,7 +46,7 @@ QStringList opened(const ScriptedPlatform& platform) {
 void fillRequest(QWidget* form) {
     typeInto(form, "txbFullName", QStringLiteral("Anna L"));
     typeInto(form, "txbEmail", QStringLiteral("a@b.c"));
-    auto* types = control<QComboBox>(form, "lstDeviceTypes");
+    auto* types = NamedControl<QComboBox>(form, "lstDeviceTypes");
     types->setCurrentIndex(types->findText(QStringLiteral("Mobile Phone")));
     typeInto(form, "txbManufacturer", QStringLiteral("Nokia"));
     typeInto(form, "txbModel", QStringLiteral("6300"));
@@ -108,29 +103,29 @@ private Q_SLOTS:
             {"Button1", {178, 306, 75, 25}},
         };
         for (const auto& place : places) {
-            QWidget* widget = control<QWidget>(&form, place.name);
+            QWidget* widget = NamedControl<QWidget>(&form, place.name);
             QVERIFY2(widget != nullptr, place.name);
             QCOMPARE(widget->pos(), place.geometry.topLeft());
             if (!place.geometry.size().isEmpty()) QCOMPARE(widget->size(), place.geometry.size());
             QVERIFY2(form.rect().contains(widget->geometry()), place.name);
         }
-        QCOMPARE(control<QLabel>(&form, "sLabel1")->text(),
+        QCOMPARE(NamedControl<QLabel>(&form, "sLabel1")->text(),
                  QStringLiteral("Did not found your device?"));
-        QVERIFY(control<QLabel>(&form, "sLabel1")->font().bold());
-        QVERIFY(control<QLabel>(&form, "Label1")->font().bold());
-        QCOMPARE(control<QLabel>(&form, "Label1")->text(),
+        QVERIFY(NamedControl<QLabel>(&form, "sLabel1")->font().bold());
+        QVERIFY(NamedControl<QLabel>(&form, "Label1")->font().bold());
+        QCOMPARE(NamedControl<QLabel>(&form, "Label1")->text(),
                  QStringLiteral("Please tell us why do you uninsall the software?"));
-        QCOMPARE(control<QLabel>(&form, "Label2")->text(),
+        QCOMPARE(NamedControl<QLabel>(&form, "Label2")->text(),
                  QStringLiteral("Your response has great value for us."));
-        QCOMPARE(control<QPushButton>(&form, "Button2")->text(), QStringLiteral("Request"));
-        QCOMPARE(control<QPushButton>(&form, "Button1")->text(), QStringLiteral("Send"));
+        QCOMPARE(NamedControl<QPushButton>(&form, "Button2")->text(), QStringLiteral("Request"));
+        QCOMPARE(NamedControl<QPushButton>(&form, "Button1")->text(), QStringLiteral("Send"));
         const QStringList order{"txbComment", "Button1", "Button2"};
         QCOMPARE(TabOrder(&form, order), order);
 
         // "FREE", bold and red, completes the second line of the text: right after its last word
         // and on the same line.
-        auto* text = control<QLabel>(&form, "Label3");
-        auto* free = control<QLabel>(&form, "Label4");
+        auto* text = NamedControl<QLabel>(&form, "Label3");
+        auto* free = NamedControl<QLabel>(&form, "Label4");
         QCOMPARE(text->text(),
                  QStringLiteral("Please request us to add it. Click add device button and \n"
                                 "fill the form. We will add your device absolutly for"));
@@ -149,7 +144,7 @@ private Q_SLOTS:
             const QSize needed = label->fontMetrics().size(0, label->text());
             QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
                      qPrintable(label->text()));
-            QVERIFY2(!label->geometry().intersects(control<QWidget>(&form, "Button2")->geometry()),
+            QVERIFY2(!label->geometry().intersects(NamedControl<QWidget>(&form, "Button2")->geometry()),
                      qPrintable(label->text()));
         }
     }
@@ -168,7 +163,7 @@ private Q_SLOTS:
                       {"txbModel", 128, 145},      {"txbSpecificationURL", 157, 253},
                       {"txbComments", 184, 253}};
         for (const auto& field : fields) {
-            QWidget* widget = control<QWidget>(&form, field.name);
+            QWidget* widget = NamedControl<QWidget>(&form, field.name);
             QVERIFY2(widget != nullptr, field.name);
             QCOMPARE(widget->pos(), QPoint(120, field.y));
             QCOMPARE(widget->width(), field.width);
@@ -181,14 +176,14 @@ private Q_SLOTS:
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->text()));
         }
-        auto* note = control<QLabel>(&form, "Label1");
+        auto* note = NamedControl<QLabel>(&form, "Label1");
         QCOMPARE(note->pos(), QPoint(27, 264));
         QCOMPARE(note->text(), QStringLiteral("We will contact you as soon as we add new device. "
                                               "Usually it takes about 1-3 days."));
         QVERIFY(note->fontMetrics().horizontalAdvance(note->text()) <= note->width());
         QVERIFY(form.rect().contains(note->geometry()));
-        QCOMPARE(control<QPushButton>(&form, "sBitBtn1")->geometry(), QRect(196, 289, 75, 25));
-        QVERIFY(control<QComboBox>(&form, "lstDeviceTypes")->isEditable());
+        QCOMPARE(NamedControl<QPushButton>(&form, "sBitBtn1")->geometry(), QRect(196, 289, 75, 25));
+        QVERIFY(NamedControl<QComboBox>(&form, "lstDeviceTypes")->isEditable());
         const QStringList order{"txbFullName",         "txbEmail",        "sBitBtn1",
                                 "lstDeviceTypes",      "txbManufacturer", "txbModel",
                                 "txbSpecificationURL", "txbComments"};
@@ -211,7 +206,7 @@ private Q_SLOTS:
         ScriptedPlatform platform;
         TForm1 form;
         form.show();
-        auto* comment = control<QTextEdit>(&form, "txbComment");
+        auto* comment = NamedControl<QTextEdit>(&form, "txbComment");
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(comment, Qt::Key_Return);
             QTest::keyClicks(comment, lines[i]);
@@ -241,7 +236,7 @@ private Q_SLOTS:
         platform.shell.urlAnswers.enqueue(false);
         TForm1 form;
         form.show();
-        QTest::keyClicks(control<QTextEdit>(&form, "txbComment"), QStringLiteral("too slow"));
+        QTest::keyClicks(NamedControl<QTextEdit>(&form, "txbComment"), QStringLiteral("too slow"));
         click(&form, "Button1");
         const QString address = WebSiteBase() + "Feedback/?name=&email=&content=too+slow";
         QCOMPARE(opened(platform), QStringList{address});
@@ -251,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(platform.dialogs.calls[0].copyable, address);
         QCOMPARE(platform.dialogs.calls[0].owner, &form);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QTextEdit>(&form, "txbComment")->toPlainText(),
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbComment")->toPlainText(),
                  QStringLiteral("too slow"));
     }
 
@@ -259,7 +254,7 @@ private Q_SLOTS:
         ScriptedPlatform platform;
         TForm1 feedback;
         feedback.show();
-        QTest::keyClicks(control<QTextEdit>(&feedback, "txbComment"), QStringLiteral("bye"));
+        QTest::keyClicks(NamedControl<QTextEdit>(&feedback, "txbComment"), QStringLiteral("bye"));
         QSignalSpy programEnds(&feedback, &TForm1::terminateRequested);
         FakeClock clock;
         bool driven = false;
@@ -276,8 +271,8 @@ private Q_SLOTS:
             QCOMPARE(formEnds.count(), 0);
             QCOMPARE(programEnds.count(), 0);
             // Nothing the user does during the pause gets through.
-            QTest::keyClicks(control<QLineEdit>(form, "txbModel"), QStringLiteral("x"));
-            QCOMPARE(control<QLineEdit>(form, "txbModel")->text(), QStringLiteral("6300"));
+            QTest::keyClicks(NamedControl<QLineEdit>(form, "txbModel"), QStringLiteral("x"));
+            QCOMPARE(NamedControl<QLineEdit>(form, "txbModel")->text(), QStringLiteral("6300"));
             click(form, "sBitBtn1");
             QCOMPARE(opened(platform).size(), 1);
             QVERIFY(!form->close());
@@ -362,9 +357,9 @@ private Q_SLOTS:
         QVERIFY(!form.isEnding());
         QCOMPARE(ends.count(), 0);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QLineEdit>(&form, "txbModel")->text(), QStringLiteral("6300"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbModel")->text(), QStringLiteral("6300"));
         // The user can still type and send again.
-        QTest::keyClicks(control<QLineEdit>(&form, "txbModel"), QStringLiteral("i"));
+        QTest::keyClicks(NamedControl<QLineEdit>(&form, "txbModel"), QStringLiteral("i"));
         click(&form, "sBitBtn1");
         QCOMPARE(opened(platform).size(), 2);
         QVERIFY(opened(platform)[1].contains(QStringLiteral("&model=6300i&")));
@@ -387,7 +382,7 @@ private Q_SLOTS:
         QCOMPARE(platform.dialogs.calls[0].caption, QStringLiteral("Warning"));
         QVERIFY(opened(platform).isEmpty());
         QVERIFY(clock.pauses.isEmpty());
-        QCOMPARE(control<QComboBox>(&form, "lstDeviceTypes")->currentText(),
+        QCOMPARE(NamedControl<QComboBox>(&form, "lstDeviceTypes")->currentText(),
                  QStringLiteral("Car Radio"));
     }
 
@@ -395,7 +390,7 @@ private Q_SLOTS:
         ScriptedPlatform platform;
         TForm1 feedback;
         feedback.show();
-        QTest::keyClicks(control<QTextEdit>(&feedback, "txbComment"), QStringLiteral("no phone"));
+        QTest::keyClicks(NamedControl<QTextEdit>(&feedback, "txbComment"), QStringLiteral("no phone"));
         int shown = 0;
         request(feedback, [&](TForm2* form) {
             ++shown;
@@ -405,7 +400,7 @@ private Q_SLOTS:
         });
         QCOMPARE(shown, 1);
         QVERIFY(feedback.isVisible());
-        QCOMPARE(control<QTextEdit>(&feedback, "txbComment")->toPlainText(),
+        QCOMPARE(NamedControl<QTextEdit>(&feedback, "txbComment")->toPlainText(),
                  QStringLiteral("no phone"));
         QVERIFY(opened(platform).isEmpty());
 
@@ -416,7 +411,7 @@ private Q_SLOTS:
                  {fields.fullName, fields.email, fields.deviceType, fields.manufacturer,
                   fields.model, fields.specUrl, fields.comments})
                 QVERIFY(text.isEmpty());
-            QCOMPARE(control<QComboBox>(form, "lstDeviceTypes")->currentIndex(), -1);
+            QCOMPARE(NamedControl<QComboBox>(form, "lstDeviceTypes")->currentIndex(), -1);
             form->reject();
         });
         QCOMPARE(shown, 2);

@@ -17,11 +17,6 @@ using namespace quenlix::test;
 
 namespace {
 
-template <typename T>
-T* control(QWidget* form, const char* name) {
-    return form->findChild<T*>(QString::fromLatin1(name));
-}
-
 void typeInto(QWidget* form, const char* name, const QString& text) {
     QWidget* field = form->findChild<QWidget*>(QString::fromLatin1(name));
     QVERIFY2(field != nullptr, name);
@@ -31,7 +26,7 @@ void typeInto(QWidget* form, const char* name, const QString& text) {
 
 // Types a multi-line text line by line, with Return between the lines.
 void typeLines(QWidget* form, const char* name, const QStringList& lines) {
-    auto* box = control<QTextEdit>(form, name);
+    auto* box = NamedControl<QTextEdit>(form, name);
     QVERIFY2(box != nullptr, name);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0) QTest::keyClick(box, Qt::Key_Return);
@@ -40,7 +35,7 @@ void typeLines(QWidget* form, const char* name, const QStringList& lines) {
 }
 
 void pick(QWidget* form, const QString& type) {
-    auto* combo = control<QComboBox>(form, "lstDeviceTypes");
+    auto* combo = NamedControl<QComboBox>(form, "lstDeviceTypes");
     QVERIFY(combo != nullptr);
     const int index = combo->findText(type);
     QVERIFY(index >= 0);
@@ -48,7 +43,7 @@ void pick(QWidget* form, const QString& type) {
 }
 
 void click(QWidget* form, const char* name) {
-    auto* button = control<QPushButton>(form, name);
+    auto* button = NamedControl<QPushButton>(form, name);
     QVERIFY2(button != nullptr, name);
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -80,14 +75,14 @@ private Q_SLOTS:
         QCOMPARE(form.font().pixelSize(), 11);
         QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(form.windowFlags() & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(control<QLineEdit>(&form, "txbName")->width(), 219);
-        QCOMPARE(control<QLineEdit>(&form, "txbEmail")->width(), 219);
-        QCOMPARE(control<QTextEdit>(&form, "txbBugDescription")->size(), QSize(335, 182));
-        QCOMPARE(control<QPushButton>(&form, "Button1")->text(), QStringLiteral("Send"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbName")->width(), 219);
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbEmail")->width(), 219);
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbBugDescription")->size(), QSize(335, 182));
+        QCOMPARE(NamedControl<QPushButton>(&form, "Button1")->text(), QStringLiteral("Send"));
         const QStringList order{"txbName", "txbEmail", "txbBugDescription", "Button1"};
         QCOMPARE(TabOrder(&form, order), order);
         for (const char* name : {"txbName", "txbEmail", "txbBugDescription"}) {
-            QWidget* field = control<QWidget>(&form, name);
+            QWidget* field = NamedControl<QWidget>(&form, name);
             QCOMPARE(field->palette().color(QPalette::Base), QColor(197, 207, 235));
             QVERIFY2(form.rect().contains(field->geometry()), name);
         }
@@ -117,21 +112,21 @@ private Q_SLOTS:
                       {"txbManufacturer", 145}, {"txbModel", 145}, {"txbSpecificationURL", 253},
                       {"txbComments", 253}};
         for (const auto& field : widths) {
-            QWidget* widget = control<QWidget>(&form, field.name);
+            QWidget* widget = NamedControl<QWidget>(&form, field.name);
             QVERIFY2(widget != nullptr, field.name);
             QCOMPARE(widget->width(), field.width);
             QVERIFY2(form.rect().contains(widget->geometry()), field.name);
             QCOMPARE(widget->palette().color(QPalette::Base), QColor(197, 207, 235));
         }
-        QCOMPARE(control<QTextEdit>(&form, "txbComments")->height(), 60);
-        auto* types = control<QComboBox>(&form, "lstDeviceTypes");
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbComments")->height(), 60);
+        auto* types = NamedControl<QComboBox>(&form, "lstDeviceTypes");
         QVERIFY(types->isEditable());
         QCOMPARE(types->currentIndex(), -1);
         QCOMPARE(types->currentText(), QString());
         QCOMPARE(types->count(), 4);
         QCOMPARE(types->itemText(3), QStringLiteral("Game Console"));
         QCOMPARE(types->lineEdit()->palette().color(QPalette::Base), QColor(197, 207, 235));
-        QCOMPARE(control<QPushButton>(&form, "sBitBtn1")->text(), QStringLiteral("Send"));
+        QCOMPARE(NamedControl<QPushButton>(&form, "sBitBtn1")->text(), QStringLiteral("Send"));
         const QStringList order{"txbFullName",     "txbEmail", "lstDeviceTypes",
                                 "txbManufacturer", "txbModel", "txbSpecificationURL",
                                 "txbComments",     "sBitBtn1"};
@@ -149,7 +144,7 @@ private Q_SLOTS:
                 introBottom = label->geometry().bottom();
         }
         QVERIFY(introBottom > 0);
-        QVERIFY(introBottom < control<QWidget>(&form, "txbFullName")->y());
+        QVERIFY(introBottom < NamedControl<QWidget>(&form, "txbFullName")->y());
         QVERIFY(texts.contains(QStringLiteral(
             "Did not find your device? Submitting this form you can request us to add device not "
             "\nlisted in the current version of converter absolutely for FREE. We add devices and "
@@ -211,8 +206,8 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, int(Dialogs::Ok));
         QCOMPARE(box.owner, &form);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QLineEdit>(&form, "txbName")->text(), QStringLiteral("Al"));
-        QCOMPARE(control<QLineEdit>(&form, "txbEmail")->text(), QStringLiteral("al@x.org"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbName")->text(), QStringLiteral("Al"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbEmail")->text(), QStringLiteral("al@x.org"));
         // A blank is a description.
         typeInto(&form, "txbBugDescription", QStringLiteral(" "));
         click(&form, "Button1");
@@ -238,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(box.owner, &form);
         QCOMPARE(box.copyable, address);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QTextEdit>(&form, "txbBugDescription")->toPlainText(),
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbBugDescription")->toPlainText(),
                  QStringLiteral("crash\non start"));
         // Sending again once the browser works closes the form.
         click(&form, "Button1");
@@ -306,11 +301,11 @@ private Q_SLOTS:
         QCOMPARE(boxes(platform)[0].icon, Dialogs::Icon::Question);
         QCOMPARE(boxes(platform)[0].owner, &form);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QLineEdit>(&form, "txbEmail")->text(), QStringLiteral("a@b.c"));
-        QCOMPARE(control<QComboBox>(&form, "lstDeviceTypes")->currentText(),
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbEmail")->text(), QStringLiteral("a@b.c"));
+        QCOMPARE(NamedControl<QComboBox>(&form, "lstDeviceTypes")->currentText(),
                  QStringLiteral("Pocket Computer"));
-        QCOMPARE(control<QLineEdit>(&form, "txbManufacturer")->text(), QStringLiteral("HP"));
-        QCOMPARE(control<QTextEdit>(&form, "txbComments")->toPlainText(), QStringLiteral("iPAQ"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbManufacturer")->text(), QStringLiteral("HP"));
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbComments")->toPlainText(), QStringLiteral("iPAQ"));
         // With the name filled, the model's message comes next.
         typeInto(&form, "txbFullName", QStringLiteral("Bo"));
         click(&form, "sBitBtn1");
@@ -345,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(boxes(platform)[0].copyable, address);
         QCOMPARE(boxes(platform)[0].owner, &form);
         QVERIFY(form.isVisible());
-        QCOMPARE(control<QLineEdit>(&form, "txbModel")->text(), QStringLiteral("X"));
+        QCOMPARE(NamedControl<QLineEdit>(&form, "txbModel")->text(), QStringLiteral("X"));
     }
 
     void formsStartEmpty() {

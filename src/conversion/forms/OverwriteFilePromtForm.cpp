@@ -1,5 +1,7 @@
 #include "conversion/forms/OverwriteFilePromtForm.h"
 
+#include "platform/qt/SkinColours.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,7 +35,7 @@ TOverwriteFilePromt::TOverwriteFilePromt(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("OverwriteFilePromt"));
     setWindowTitle(QStringLiteral("Overwrite File Promt"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(skin::Font());
     setFixedSize(285, 177);
     setModal(true);
 

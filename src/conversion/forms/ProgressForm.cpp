@@ -3,6 +3,7 @@
 #include "conversion/forms/OverwriteFilePromtForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/qt/SkinColours.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -25,7 +26,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
     label->setGeometry(left, top, width, 13);
     // Light blue-grey text, as in the rest of the converter's skin.
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(206, 214, 235));
+    palette.setColor(QPalette::WindowText, skin::TextColour());
     label->setPalette(palette);
     return label;
 }
@@ -48,12 +49,12 @@ TProgressFrm::TProgressFrm(QWidget* parent)
       run_(new ConversionRun(this)) {
     setObjectName(QStringLiteral("ProgressFrm"));
     setWindowTitle(QStringLiteral("Progress"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(skin::Font());
     setFixedSize(505, 237);
     // The labels are light blue-grey, as in the converter's dark skin: the window keeps a dark
     // panel of its own so they stay readable wherever it is shown.
     QPalette panel = palette();
-    panel.setColor(QPalette::Window, QColor(28, 34, 48));
+    panel.setColor(QPalette::Window, skin::WindowBackground());
     setPalette(panel);
     setAutoFillBackground(true);
 

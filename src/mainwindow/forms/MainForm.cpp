@@ -15,6 +15,7 @@
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/SkinColours.h"
 #include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
 #include "web/forms/ReportBug.h"
@@ -46,7 +47,7 @@ constexpr int kInfoWrapCreated = 202;
 constexpr int kInfoWrapShown = 208;
 constexpr int kCaptionStrip = 29;
 // The light blue-grey of the headings.
-const QColor kHeadingColour(206, 214, 235);
+const QColor kHeadingColour = skin::TextColour();
 
 QLabel* makeHeading(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
@@ -101,7 +102,7 @@ TMainFrm::TMainFrm(QWidget* parent)
     move(88, 47);
     // Dark of its own, as the skin paints it, so the light headings read even without the skin.
     QPalette panel = palette();
-    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    panel.setColor(QPalette::Window, skin::WindowBackground());
     setPalette(panel);
     setAutoFillBackground(true);
     buildFrame();

@@ -1,6 +1,7 @@
 #include "mainwindow/forms/about.h"
 
 #include "platform/qt/FormFont.h"
+#include "platform/qt/SkinColours.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,7 +26,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("heading", true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(206, 214, 235));
+    palette.setColor(QPalette::WindowText, skin::TextColour());
     label->setPalette(palette);
     label->setGeometry(left, top, width, height);
     return label;
@@ -109,7 +110,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     setFixedSize(428, 239);
     // A dark box of its own, so the light labels stay readable wherever it is shown.
     QPalette panel = palette();
-    panel.setColor(QPalette::Window, QColor(20, 26, 39));
+    panel.setColor(QPalette::Window, skin::WindowBackground());
     setPalette(panel);
     setAutoFillBackground(true);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt/SkinColours.h"
+
 #include <QColor>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace quenlix {
 
 // The background colour of the input fields of the bug report and device request forms.
 inline QColor RequestFieldColor() {
-    return QColor(197, 207, 235);
+    return skin::InputFieldColour();
 }
 
 // Gives an input field (an edit, an editable combo box, a text box) that background colour.

@@ -4,12 +4,11 @@
 
 #include <QDialog>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
+#include <memory>
 
 namespace quenlix {
+
+class DeviceRequestPanel;
 
 // "FREE Device Request": asks the maker to add a device the device files lack. The fields travel
 // in the query of the maker's device request page, opened in the browser.
@@ -18,6 +17,7 @@ class TformRequestDevice : public QDialog {
 
 public:
     explicit TformRequestDevice(QWidget* parent = nullptr);
+    ~TformRequestDevice() override;
 
     // The fields as typed.
     TDeviceRequestFields Fields() const;
@@ -31,14 +31,7 @@ public Q_SLOTS:
     bool CheckForm();
 
 private:
-    QLineEdit* txbFullName = nullptr;
-    QLineEdit* txbEmail = nullptr;
-    QComboBox* lstDeviceTypes = nullptr;
-    QLineEdit* txbManufacturer = nullptr;
-    QLineEdit* txbModel = nullptr;
-    QLineEdit* txbSpecificationURL = nullptr;
-    QTextEdit* txbComments = nullptr;
-    QPushButton* sBitBtn1 = nullptr;
+    std::unique_ptr<DeviceRequestPanel> panel_;
 };
 
 }  // namespace quenlix
