@@ -1,0 +1,105 @@
+#include "FilterSpec.h"
+
+#include "Numbers.h"
+#include "Rotation.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace quenlix {
+
+namespace {
+
+std::string ratioText(AVRational r) {
+    return std::to_string(r.num) + "/" + std::to_string(r.den);
+}
+
+std::string layoutText(const AVChannelLayout& layout) {
+    char buffer[128] = {};
+    av_channel_layout_describe(&layout, buffer, sizeof buffer);
+    return buffer;
+}
+
+}  // namespace
+
+FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
+                           const AVFrame* frame, bool fromStart) {
+    const EncoderTarget& enc = plan.target;
+    AVRational sar = frame->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+    FilterSpec spec;
+    spec.source = "buffer";
+    spec.sourceArgs =
+        "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+        ":pix_fmt=" + std::to_string(frame->format) +
+        ":time_base=" + ratioText(plan.input->time_base) + ":pixel_aspect=" + ratioText(sar);
+
+    // The size the encoder was opened with, whatever size the decoded pictures come in.
+    const PadBands& pads = options.pads;
+    const AVRational rate = enc.frameRate;
+
+    std::string fps = "fps=fps=" + ratioText(rate);
+    if (fromStart) fps += ":start_time=0";
+    // Dropping frames before scaling saves scaling them; repeating frames after it saves the
+    // same.
+    const AVRational inputRate = plan.guessedInputRate;
+    const bool dropping = inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0;
+
+    std::string& chain = spec.chain;
+    if (options.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
+    if (dropping) chain += fps + ",";
+    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer.
+    if (plan.rotation) chain += std::string(rotationFilters(plan.rotation)) + ",";
+    chain += "scale=w=" + std::to_string(plan.scaledWidth) +
+             ":h=" + std::to_string(plan.scaledHeight) + ":flags=bicubic";
+    chain += ",format=pix_fmts=" +
+             std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
+    if (pads.left || pads.right || pads.top || pads.bottom)
+        chain += ",pad=w=" + std::to_string(enc.width) + ":h=" + std::to_string(enc.height) +
+                 ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +
+                 ":color=black";
+    if (!dropping) chain += "," + fps;
+    chain += ",setsar=1";
+
+    // The scaler and deinterlacer can slice their work over threads. On two cores the decoder's
+    // frame threads and the encoder already fill both, and slicing only adds handing over
+    // (measured 3 to 10 % slower overall, beside MPEG-4 part 2 as beside libx264); with more
+    // cores the slices pay off.
+    spec.threads = av_cpu_count() <= 2 ? 1 : 0;
+    return spec;
+}
+
+FilterSpec audioFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
+                           const AVFrame* frame, bool fromStart) {
+    const EncoderTarget& enc = plan.target;
+    FilterSpec spec;
+    spec.source = "abuffer";
+    spec.sourceArgs = "time_base=" + ratioText(plan.input->time_base) +
+                      ":sample_rate=" + std::to_string(frame->sample_rate) + ":sample_fmt=" +
+                      av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        spec.sourceArgs += ":channels=" + std::to_string(frame->ch_layout.nb_channels);
+    else
+        spec.sourceArgs += ":channel_layout=" + layoutText(frame->ch_layout);
+
+    std::string& chain = spec.chain;
+    if (options.volumePercent != 100)
+        chain += "volume=volume=" + formatFixed(options.volumePercent / 100.0, 4) + ",";
+    chain += "aresample";
+    if (options.asyncSamples > 0) {
+        chain += "=async=" + std::to_string(options.asyncSamples);
+        if (fromStart) chain += ":first_pts=0";
+    }
+    chain += ",aformat=sample_fmts=" +
+             std::string(av_get_sample_fmt_name(static_cast<AVSampleFormat>(enc.format))) +
+             ":sample_rates=" + std::to_string(enc.sampleRate) +
+             ":channel_layouts=" + layoutText(enc.layout);
+    spec.threads = 1;
+    return spec;
+}
+
+}  // namespace quenlix

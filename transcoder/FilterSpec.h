@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Options.h"
+#include "Stream.h"
+
+#include <string>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace quenlix {
+
+// What a stream's filter chain is built from: the buffer source for the decoded frames as they
+// come, the filters that make them what the encoder takes, and how many threads the filters use.
+struct FilterSpec {
+    const char* source = "buffer";
+    std::string sourceArgs;
+    std::string chain;
+    int threads = 1;
+};
+
+// Pictures: deinterlace, drop or repeat to the output rate, turn upright, scale, convert, add the
+// bands. `fromStart`: the first chain of the conversion, which starts the output at 0.
+FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
+                           const AVFrame* frame, bool fromStart);
+
+// Sound: volume, resampling (keeping it in step with the pictures with -async) and conversion.
+FilterSpec audioFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
+                           const AVFrame* frame, bool fromStart);
+
+}  // namespace quenlix
