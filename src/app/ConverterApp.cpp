@@ -1,6 +1,7 @@
 #include "app/ConverterApp.h"
 
 #include "app/Skin.h"
+#include "app/TerminationSignals.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/forms/MainForm.h"
 
@@ -31,6 +32,10 @@ QStringList StartFiles(const QStringList& arguments) {
 
 int RunConverter(QApplication& app, const QStringList& files,
                  const std::function<void(TMainFrm&)>& started) {
+    // Before the window exists, so that a signal during the start is not lost: it is acted on
+    // as soon as the window is there.
+    TTerminationSignals termination;
+
     // The skin first, so that every window of the converter is made with it.
     TSkinManager skin;
     skin.Apply(app);
@@ -42,11 +47,15 @@ int RunConverter(QApplication& app, const QStringList& files,
         TMainFrm window;
         QObject::connect(&window, &TMainFrm::terminateRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        termination.watch(&window);
         if (!files.isEmpty() && window.fileAdder() != nullptr) window.fileAdder()->Add(files);
         window.show();
         if (started) QTimer::singleShot(0, &window, [&window, &started] { started(window); });
         status = app.exec();
+        termination.watch(nullptr);
     }
+    if (termination.received() != 0)
+        return TTerminationSignals::exitStatus(termination.received());
     return status;
 }
 

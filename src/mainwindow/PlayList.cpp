@@ -40,7 +40,8 @@ bool IsFolderWritable(const QString& folder) {
 
 QString RememberedListPath() {
     const QString folder = programFolder();
-    if (IsFolderWritable(folder)) return folder + QLatin1String(kRememberedListName);
+    if (!IsInstalledCopy(folder) && IsFolderWritable(folder))
+        return folder + QLatin1String(kRememberedListName);
     return userDataFolder() + QLatin1String(kRememberedListName);
 }
 

@@ -11,8 +11,8 @@ namespace quenlix {
 inline constexpr char kRememberedListName[] = "preview.m3u";
 
 // Where the conversion list is remembered between starts: "preview.m3u" in the program's folder
-// when that folder is writable (the build tree, a portable copy), otherwise in the user's data
-// folder ("Quenlix" under the generic data location), for an installed copy.
+// when that folder is writable and not an installed copy (the build tree, a portable copy),
+// otherwise in the user's data folder ("Quenlix" under the generic data location).
 QString RememberedListPath();
 
 // Whether files can be created in `folder` (tried, not guessed from permission bits).

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <climits>
 #include <mutex>
@@ -56,6 +58,17 @@ QString programFolder() {
 void setProgramFolder(const QString& folder) {
     std::lock_guard<std::mutex> lock(folderMutex());
     folderOverride() = folder.isEmpty() ? QString() : withTrailingSeparator(folder);
+}
+
+bool IsInstalledCopy(const QString& folder) {
+    const QString clean = QFileInfo(folder).canonicalFilePath();
+    const QString path = clean.isEmpty() ? QDir::cleanPath(folder) : clean;
+    for (const char* prefix : {"/usr/", "/opt/"}) {
+        if (path.startsWith(QLatin1String(prefix))) return true;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return info.st_uid != ::geteuid();
 }
 
 QString encoderPath() {

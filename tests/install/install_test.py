@@ -10,7 +10,8 @@
 3. As an unprivileged throwaway user (an unused uid), QT_QPA_PLATFORM=offscreen:
    - the converter's run converts a file with the installed encoder and device file into the
      user's folder (CONVERT_HARNESS, see installed_convert.cpp);
-   - bin/marvessa started through its link opens the installed device file and encoder;
+   - bin/marvessa started through its link opens the installed device file and encoder, and on
+     SIGTERM saves its settings and the list in the user's folders and exits with 143;
    and the installed tree is byte for byte what was installed.
 """
 
@@ -279,6 +280,13 @@ def run(build, harness, probe, work):
         process.kill()
         out, _ = process.communicate()
     print(out.strip())
+    check(process.returncode == 128 + signal.SIGTERM,
+          "SIGTERM ends marvessa with status 143: %s" % process.returncode)
+    saved = os.path.join(data, "preview.m3u")
+    listed = open(saved, encoding="utf-8", newline="").read().split("\r\n") if os.path.exists(saved) else []
+    check(clips[0] in listed, "the list is kept in the user's data folder: %s" % listed)
+    conf = open(os.path.join(config, "Torlenza.conf")).read()
+    check("DeviceType=1" in conf, "the settings are in the user's config folder")
 
     after = snapshot(prefix)
     changed = sorted(set(before) ^ set(after)) + sorted(
