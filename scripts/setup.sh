@@ -11,6 +11,7 @@ packages=(
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
+    openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
 )
 
 missing=()

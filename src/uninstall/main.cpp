@@ -1,5 +1,6 @@
 // valendro: asks the user why the converter is being removed, and offers the free device request.
 
+#include "platform/qt/ButtonKeys.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 #include "uninstall/uninstallform.h"
@@ -9,6 +10,8 @@
 int main(int argc, char* argv[]) {
     // No application title of its own: the desktop shows the executable's name.
     QApplication app(argc, argv);
+    // Return and Enter press the focused button, as in the converter.
+    quenlix::ButtonKeys::install(&app);
 
     quenlix::QtDialogs dialogs;
     quenlix::QtShell shell;
