@@ -14,6 +14,7 @@ packages=(
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
     dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
+    openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
 )
 
 missing=()

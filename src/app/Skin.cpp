@@ -1,6 +1,7 @@
 #include "app/Skin.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/qt/ButtonKeys.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/SkinColours.h"
 
@@ -36,6 +37,8 @@ void TSkinManager::Apply(QApplication& application) {
     SkinDirectory = SkinsFolder();
     QApplication::setFont(ApplicationFont());
     application.setStyleSheet(InternalSkin());
+    if (application.findChild<ButtonKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+        ButtonKeys::install(&application);
 }
 
 }  // namespace quenlix

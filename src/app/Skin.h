@@ -18,8 +18,8 @@ public:
     // The forms' font (FormFont): "Tahoma" where it is installed, otherwise the desktop's sans
     // serif, both 11 pixels high, so that the windows' fixed geometry holds with either.
     static QFont ApplicationFont();
-    // Sets the application font and the internal skin on the whole application, and records the
-    // skins folder.
+    // Sets the application font and the internal skin on the whole application, records the
+    // skins folder, and lets Return and Enter press the focused button (ButtonKeys), once.
     void Apply(QApplication& application);
 
     QString SkinDirectory;

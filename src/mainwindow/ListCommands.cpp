@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
+#include "encoder/VideoExtensions.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
@@ -33,11 +34,13 @@ QString generalNumber(double value) {
 
 }  // namespace
 
+QString OpenFileFilter() {
+    return QStringLiteral("All Supported Formats|") + VideoFilePatterns() + QLatin1Char('|') +
+           text(kOpenFileFormatFilters);
+}
+
 QStringList FolderExtensions() {
-    return {QStringLiteral("3g2"), QStringLiteral("3gp"), QStringLiteral("avi"),
-            QStringLiteral("asf"), QStringLiteral("flv"), QStringLiteral("m4v"),
-            QStringLiteral("mp4"), QStringLiteral("vob"), QStringLiteral("vcd"),
-            QStringLiteral("wmv")};
+    return VideoFileExtensions();
 }
 
 void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringList& files,
@@ -55,7 +58,7 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
 
 void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owner) {
     const QStringList files =
-        Dialogs::instance().openFiles(owner, text(kOpenFileTitle), text(kOpenFileFilter));
+        Dialogs::instance().openFiles(owner, text(kOpenFileTitle), OpenFileFilter());
     AddFileList(manager, adder, files, owner);
 }
 

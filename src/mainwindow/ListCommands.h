@@ -26,8 +26,8 @@ inline constexpr char kUnsupportedFileText[] =
 inline constexpr char kClearQuestion[] = "Are you sure you want to clear the list";
 inline constexpr char kSaveEmptyQuestion[] = "List is Empty. Are you sure you want to save list";
 inline constexpr char kOpenFileTitle[] = "Open file";
-inline constexpr char kOpenFileFilter[] =
-    "All Supported Formats|*.3g2;*.3gp;*.avi;*.asf;*.flv;*.m4v;*.mov;*.mp4;*.vob;*.vcd;*.wmv|"
+// The open dialog's filters after "All Supported Formats" (see OpenFileFilter()).
+inline constexpr char kOpenFileFormatFilters[] =
     "3gp2 format|*.3g2|3gp format|*.3gp|asf format|*.asf|avi format|*.avi|flv format |*.flv|"
     "raw MPEG4 video format|*.m4v|QuickTime|*.mov|mp4 format|*.mp4|"
     "MPEG2 PS format (VOB)|*.vob|MPEG1 System format (VCD)|*.vcd|wmv format|*.wmv|"
@@ -37,8 +37,12 @@ inline constexpr char kOpenListTitle[] = "Open files list";
 inline constexpr char kPlayListFilter[] = "Play List(*.m3u)|*.m3u";
 inline constexpr char kPlayListSuffix[] = "m3u";
 
-// The extensions a folder add looks for, in the order their groups are added ("mov" is not
-// among them).
+// The open dialog's filter list: "All Supported Formats" with every video extension the encoder
+// reads (VideoFileExtensions()), then the one-format filters and all files.
+QString OpenFileFilter();
+
+// The extensions a folder add looks for, in the order their groups are added: the same video
+// extensions as the open dialog's "All Supported Formats".
 QStringList FolderExtensions();
 
 // "File...": the open dialog; one file chosen is added at once and a refused one is reported

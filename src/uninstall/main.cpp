@@ -1,6 +1,7 @@
 // valendro: asks the user why the converter is being removed, and offers the free device request.
 
 #include "app/AppIcon.h"
+#include "platform/qt/ButtonKeys.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 #include "uninstall/uninstallform.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
     // removed), so the window names the converter's.
     QGuiApplication::setDesktopFileName(QLatin1String(quenlix::kDesktopId));
     QApplication::setWindowIcon(quenlix::AppIcon());
+    // Return and Enter press the focused button, as in the converter.
+    quenlix::ButtonKeys::install(&app);
 
     quenlix::QtDialogs dialogs;
     quenlix::QtShell shell;

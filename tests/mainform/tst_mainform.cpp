@@ -679,7 +679,7 @@ void TestMainForm::webForms() {
     QFETCH(QString, className);
     auto window = makeWindow();
     auto open = [&] {
-        if (auto* action = child<QAction>(*window, item))
+        if (auto* action = window->findChild<QAction*>(item))
             action->trigger();
         else
             child<QToolButton>(*window, item)->click();

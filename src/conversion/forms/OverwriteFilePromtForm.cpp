@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 
 namespace quenlix {
@@ -24,7 +25,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, top, 75, 21);
-    button->setAutoDefault(false);
+    // Return presses the focused answer.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -55,6 +57,10 @@ TOverwriteFilePromt::TOverwriteFilePromt(QWidget* parent)
     setTabOrder(YesAnswearBtn, YesAllAnswearBtn);
     setTabOrder(YesAllAnswearBtn, NoAnswearBtn);
     setTabOrder(NoAnswearBtn, NoAllAnswearBtn);
+    // Return answers Yes unless another answer has the focus; Escape answers No.
+    YesAnswearBtn->setDefault(true);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated,
+            NoAnswearBtn, &QPushButton::click);
 
     connect(YesAnswearBtn, &QPushButton::clicked, this, &TOverwriteFilePromt::YesAnswearBtnClick);
     connect(YesAllAnswearBtn, &QPushButton::clicked, this,

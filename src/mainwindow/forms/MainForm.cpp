@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -78,6 +79,16 @@ QAction* addItem(QMenu* menu, const char* name, const QString& text) {
     return action;
 }
 
+// Gives the commands `actions` (a menu item and its copy in the context menu) the key `key`, shown
+// in both menus; the first one is added to `owner` so that the key works wherever `context`
+// says, the menus being closed.
+void bindKey(QWidget* owner, const QList<QAction*>& actions, const QKeySequence& key,
+             Qt::ShortcutContext context = Qt::WindowShortcut) {
+    for (QAction* action : actions) action->setShortcut(key);
+    actions.first()->setShortcutContext(context);
+    owner->addAction(actions.first());
+}
+
 QToolButton* makeMenuButton(QToolBar* bar, const char* name, const QString& text, QMenu* menu) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
@@ -106,6 +117,35 @@ TMainFrm::TMainFrm(QWidget* parent)
     setPalette(panel);
     setAutoFillBackground(true);
     buildFrame();
+    // Keys with no menu item: Convert, quit, and select all in the list (a text field that has
+    // the focus keeps Ctrl+A for its own text).
+    auto* convertKey = new QAction(this);
+    convertKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(convertKey, &QAction::triggered, this, [this] {
+        if (ConvertBtn != nullptr && ConvertBtn->isVisible() && ConvertBtn->isEnabled())
+            ConvertBtn->click();
+    });
+    auto* quitKey = new QAction(this);
+    quitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitKey, &QAction::triggered, this, &QWidget::close);
+    auto* selectAllKey = new QAction(this);
+    selectAllKey->setShortcut(QKeySequence::SelectAll);
+    connect(selectAllKey, &QAction::triggered, this, [this] { FilesLvw->selectAll(); });
+    addActions({convertKey, quitKey, selectAllKey});
+    // The list's commands' keys, shown in the toolbar's menus and in the context menu.
+    const auto item = [this](const char* name) {
+        return findChild<QAction*>(QString::fromLatin1(name));
+    };
+    bindKey(this, {item("miAddFile"), item("FilesWorksAddFile")}, QKeySequence::Open);
+    bindKey(this, {item("miAddFolder"), item("FilesWorksAddFolder")},
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // Delete removes rows only while the list has the focus; elsewhere it edits text.
+    bindKey(FilesLvw, {item("miRemoveSelected"), item("FilesWorksRemoveSelected")},
+            QKeySequence::Delete, Qt::WidgetWithChildrenShortcut);
+    bindKey(this, {item("miSaveList"), item("FilesWorksSaveList")}, QKeySequence::Save);
+    bindKey(this, {item("miLoadList"), item("FilesWorksLoadList")},
+            QKeySequence(Qt::CTRL | Qt::Key_L));
     DoAppInitialize();
 }
 
@@ -325,8 +365,9 @@ void TMainFrm::buildHelp() {
 
     menuHelp = new QMenu(this);
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    connect(addItem(menuHelp, "About1", QStringLiteral("About")), &QAction::triggered, this,
-            &TMainFrm::About1Click);
+    QAction* about = addItem(menuHelp, "About1", QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, &TMainFrm::About1Click);
+    bindKey(this, {about}, QKeySequence(Qt::Key_F1));
     connect(addItem(menuHelp, "Reportabug1", QStringLiteral("Report a bug")), &QAction::triggered,
             this, &TMainFrm::Reportabug1Click);
     connect(addItem(menuHelp, "HomePage1", QStringLiteral("Home Page")), &QAction::triggered, this,
