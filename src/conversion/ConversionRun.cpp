@@ -14,6 +14,12 @@
 #include <QMetaMethod>
 #include <QTimer>
 
+#include <QDateTime>
+#include <QDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -40,6 +46,49 @@ std::int64_t durationTenths(const QString& duration) {
     }
 }
 
+// The last line of the encoder's error output that is not a progress line: what it said last
+// before it gave up. Kept from chunk to chunk, at most one line long.
+class LastLine {
+public:
+    void feed(const QByteArray& chunk) {
+        for (char c : chunk) {
+            if (c == '\r' || c == '\n' || c == '\0') {
+                endLine();
+            } else if (pending_.size() < 1000) {
+                pending_.append(c);
+            }
+        }
+    }
+    QString text() {
+        endLine();
+        return last_;
+    }
+
+private:
+    void endLine() {
+        const QByteArray line = pending_.trimmed();
+        pending_.clear();
+        if (!line.isEmpty() && !line.contains("time=")) last_ = QString::fromUtf8(line);
+    }
+    QByteArray pending_;
+    QString last_;
+};
+
+// Writes a file, or a folder's entries, through to the disk. False when that cannot be done.
+bool syncPath(const QString& path, bool folder) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// "N s" for a duration in tenths, whole seconds rounded.
+QString secondsText(std::int64_t tenths) {
+    return QStringLiteral("%1 s").arg((tenths + 5) / 10);
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(QObject* parent) : QObject(parent) {
@@ -47,6 +96,9 @@ ConversionRun::ConversionRun(QObject* parent) : QObject(parent) {
     ElapsedTimer = makeTimer(this, "ElapsedTimer", 1000);
     connect(EstimatedTimer, &QTimer::timeout, this, &ConversionRun::EstimatedTimerTimer);
     connect(ElapsedTimer, &QTimer::timeout, this, &ConversionRun::ElapsedTimerTimer);
+    CheckTimer = new QTimer(this);
+    CheckTimer->setSingleShot(true);
+    connect(CheckTimer, &QTimer::timeout, this, &ConversionRun::checkTimeLimitReached);
 }
 
 ConversionRun::~ConversionRun() {
@@ -71,6 +123,14 @@ void ConversionRun::setFiles(const TFileInfoArray& files) {
 
 void ConversionRun::setUnattendedAnswer(std::uint8_t answer) {
     unattendedAnswer_ = answer;
+}
+
+void ConversionRun::setOutputCheckTimeLimit(int milliseconds) {
+    checkTimeLimit_ = std::max(1, milliseconds);
+}
+
+void ConversionRun::setOutputCheckProgram(const QString& program) {
+    checkProgram_ = program;
 }
 
 int ConversionRun::fileCount() const {
@@ -110,6 +170,51 @@ bool ConversionRun::OpensDestinationFolder() const {
     return startedConversions_ > 0 && !stopped_ && parameters_.DestinationMode == 1;
 }
 
+QString ConversionRun::ReasonText(const FileReport& report) {
+    switch (report.why) {
+        case Reason::None:
+            return QString();
+        case Reason::SourceMissing:
+            return QStringLiteral("The file no longer exists.");
+        case Reason::SourceEmpty:
+            return QStringLiteral("The file is empty.");
+        case Reason::DestinationKept:
+            return QStringLiteral("\"%1\" already exists and was kept.").arg(report.destination);
+        case Reason::NoCommandLine:
+            return QStringLiteral("The settings give no encoder command for this file.");
+        case Reason::EncoderNotStarted:
+            return QStringLiteral("The encoder could not be started.");
+        case Reason::EncoderFailed:
+            return report.encoderMessage.isEmpty()
+                       ? QStringLiteral("The encoder ended with an error.")
+                       : report.encoderMessage;
+        case Reason::NoOutput:
+            return report.encoderMessage.isEmpty()
+                       ? QStringLiteral("The encoder wrote no output.")
+                       : QStringLiteral("The encoder wrote no output: %1").arg(report.encoderMessage);
+        case Reason::OutputUnreadable:
+            return QStringLiteral("The output cannot be read as a video.");
+        case Reason::OutputShort:
+            if (report.outputTenths < 0 || report.sourceTenths < 0)
+                return QStringLiteral("The output's length could not be measured.");
+            return QStringLiteral("the output is %1 of %2")
+                .arg(secondsText(report.outputTenths), secondsText(report.sourceTenths));
+        case Reason::SourceChanged:
+            return QStringLiteral("The file changed while it was converted.");
+        case Reason::CheckUnfinished:
+            return QStringLiteral("The output could not be checked in time; it is not verified.");
+        case Reason::NotFlushed:
+            return QStringLiteral("The output could not be written through to the disk.");
+        case Reason::Stopped:
+            return QStringLiteral("The run was stopped.");
+    }
+    return QString();
+}
+
+QString ConversionRun::FailureReportHeading() {
+    return QStringLiteral("Some files were not converted as they should be:");
+}
+
 QString ConversionRun::FailureReport() const {
     QStringList lines;
     for (const FileReport& report : reports_) {
@@ -119,7 +224,13 @@ QString ConversionRun::FailureReport() const {
         } else if (report.result == FileResult::Incomplete) {
             lines.append(QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
                              .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Skipped &&
+                   (report.why == Reason::SourceMissing || report.why == Reason::SourceEmpty)) {
+            lines.append(QStringLiteral("The file \"%1\" was not converted.").arg(report.source));
+        } else {
+            continue;
         }
+        lines.append(QStringLiteral("    ") + report.reason);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -219,16 +330,15 @@ void ConversionRun::advance() {
         destinationFile_ = OutputNaming::DestinationFor(sourceFile_, parameters_);
 
         if (FileSizeByName(sourceFile_) == 0) {  // gone or empty since it was listed
-            skipCurrent(QFileInfo::exists(sourceFile_) ? QStringLiteral("the file is empty")
-                                                       : QStringLiteral("the file no longer exists"));
+            skipCurrent(QFileInfo::exists(sourceFile_) ? Reason::SourceEmpty
+                                                       : Reason::SourceMissing);
             continue;
         }
         Q_EMIT fileProgress(0);
         ElapsedTimer->stop();
         switch (examineDestination()) {
             case Decision::Skip:
-                skipCurrent(QStringLiteral("\"%1\" already exists and was kept")
-                                .arg(destinationFile_));
+                skipCurrent(Reason::DestinationKept);
                 continue;
             case Decision::Convert:
                 if (stopped_) break;  // stopped by a receiver of the signals above
@@ -251,8 +361,8 @@ void ConversionRun::advance() {
     finish();
 }
 
-void ConversionRun::skipCurrent(const QString& reason) {
-    record(FileResult::Skipped, reason);
+void ConversionRun::skipCurrent(Reason why) {
+    record(FileResult::Skipped, why);
     ++currentIndex_;
 }
 
@@ -315,7 +425,7 @@ void ConversionRun::resumeAfterAnswer() {
         return;
     }
     if (overwriteAnswer_ == AnswerNo || overwriteAnswer_ == AnswerNoAll) {
-        skipCurrent(QStringLiteral("\"%1\" already exists and was kept").arg(destinationFile_));
+        skipCurrent(Reason::DestinationKept);
         advance();
         return;
     }
@@ -328,6 +438,8 @@ void ConversionRun::startConversion() {
     ++startedConversions_;
     writtenFiles_.append(destinationFile_);
     setState(State::Converting);
+    sourceStamp_ = stampOf(sourceFile_);
+    checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
     EncoderProcess = std::make_unique<Process>();
@@ -341,6 +453,21 @@ void ConversionRun::startConversion() {
     }
 }
 
+ConversionRun::SourceStamp ConversionRun::stampOf(const QString& path) {
+    const QFileInfo info(path);
+    SourceStamp stamp;
+    if (!info.exists()) return stamp;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch();
+    return stamp;
+}
+
+void ConversionRun::checkTimeLimitReached() {
+    // The check's program is ended; the worker then reports the output as not verified.
+    checkTimedOut_ = true;
+    if (CheckProcess) CheckProcess->kill();
+}
+
 void ConversionRun::joinWorker() {
     if (WorkerThread.joinable()) WorkerThread.join();
     EncoderProcess.reset();
@@ -348,6 +475,7 @@ void ConversionRun::joinWorker() {
 }
 
 void ConversionRun::workerDone(const WorkerOutcome& outcome) {
+    CheckTimer->stop();
     joinWorker();
     estimateCounting_ = false;
     if (stopped_) {
@@ -355,7 +483,7 @@ void ConversionRun::workerDone(const WorkerOutcome& outcome) {
         // destination is the encoder's only when it was started.
         QFile::remove(destinationFile_ + QStringLiteral(".log"));
         if (outcome.started) QFile::remove(destinationFile_);
-        record(FileResult::Stopped, QStringLiteral("the run was stopped"));
+        record(FileResult::Stopped, Reason::Stopped);
         finish();
         return;
     }
@@ -365,28 +493,46 @@ void ConversionRun::workerDone(const WorkerOutcome& outcome) {
     advance();
 }
 
-void ConversionRun::afterConversion(const WorkerOutcome& outcome) {
-    QString reason;
-    if (outcome.result == FileResult::Incomplete)
-        reason = QStringLiteral("the output is not the whole file");
-    else if (outcome.result == FileResult::Failed)
-        reason = QStringLiteral("the encoder made no usable output");
-    record(outcome.result, reason);
-    // The times are copied before the source may go, because the copy reads the source.
-    if (parameters_.KeepOriginalDates && QFileInfo::exists(destinationFile_))
-        CopyFileTimes(sourceFile_, destinationFile_);
-    // A source is deleted only when its output holds the whole file.
-    if (parameters_.DeleteSource && outcome.result == FileResult::Converted)
-        QFile::remove(sourceFile_);
+void ConversionRun::afterConversion(const WorkerOutcome& given) {
+    WorkerOutcome outcome = given;
+    // An output is only trusted when its source is as it was when the conversion started: a
+    // source that grew, shrank or was rewritten meanwhile may not be in the output whole.
+    if (outcome.result != FileResult::Failed && !(stampOf(sourceFile_) == sourceStamp_)) {
+        outcome.result = FileResult::Incomplete;
+        outcome.why = Reason::SourceChanged;
+    }
+    if (outcome.result == FileResult::Converted) {
+        // The times are copied before the source may go, because the copy reads the source;
+        // only a verified output gets them, so a broken one never looks like the original.
+        if (parameters_.KeepOriginalDates) CopyFileTimes(sourceFile_, destinationFile_);
+        if (parameters_.DeleteSource) {
+            // The output is on the disk before its source goes.
+            const QString folder = QFileInfo(destinationFile_).absolutePath();
+            if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
+                QFile::remove(sourceFile_);
+            } else {
+                outcome.result = FileResult::Incomplete;
+                outcome.why = Reason::NotFlushed;
+            }
+        }
+    }
+    record(outcome.result, outcome.result == FileResult::Converted ? Reason::None : outcome.why,
+           &outcome);
 }
 
-void ConversionRun::record(FileResult result, const QString& reason) {
+void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* outcome) {
     FileReport report;
     report.index = currentIndex_;
     report.source = sourceFile_;
     report.destination = destinationFile_;
     report.result = result;
-    report.reason = result == FileResult::Converted ? QString() : reason;
+    report.why = why;
+    if (outcome) {
+        report.encoderMessage = outcome->lastMessage;
+        report.outputTenths = outcome->outputTenths;
+    }
+    report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
+    report.reason = ReasonText(report);
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }
@@ -406,15 +552,17 @@ void ConversionRun::handOver(std::function<void()> change) {
     QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
 }
 
-bool ConversionRun::outputComplete(const QString& output, const QString& listedDuration) {
-    // The output is described by the encoder, as any listed file is, through a program that
-    // stop() can end.
+bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
+    // The output is described as any listed file is, through a program that stop() and the
+    // time limit can end.
+    video = false;
+    tenths = -1;
     TFileInfoParser probe(output);
     probe.ShowErrors = false;
-    if (!CheckProcess->start(encoderPath(), {QStringLiteral("-i"), output},
-                             Process::Stream::StdErr))
+    const QString program = checkProgram_.isEmpty() ? encoderPath() : checkProgram_;
+    if (!CheckProcess->start(program, {QStringLiteral("-i"), output}, Process::Stream::StdErr))
         return false;
-    if (stopped_) CheckProcess->kill();
+    if (stopped_ || checkTimedOut_) CheckProcess->kill();
     QByteArray captured;
     char buffer[kChunkSize];
     for (;;) {
@@ -423,17 +571,13 @@ bool ConversionRun::outputComplete(const QString& output, const QString& listedD
         captured.append(buffer, count);
     }
     CheckProcess->wait();
-    if (stopped_) return false;
+    if (stopped_ || checkTimedOut_) return false;
     probe.Output = TPipeParser::SplitLines(captured);
     TFileInfo described;
     probe.ParseOutput(described);
-    if (described.VideoCodec.isEmpty()) return false;
-    const std::int64_t listedTenths = durationTenths(listedDuration);
-    if (listedTenths < 0) return true;  // nothing to measure the output against
-    const std::int64_t outputTenths = durationTenths(described.Duration);
-    if (outputTenths < 0) return false;
-    const double tolerance = std::max(10.0, 0.02 * static_cast<double>(listedTenths));
-    return std::abs(static_cast<double>(outputTenths - listedTenths)) <= tolerance;
+    video = !described.VideoCodec.isEmpty();
+    tenths = durationTenths(described.Duration);
+    return true;
 }
 
 void ConversionRun::ConversionThreadProc() {
@@ -452,6 +596,7 @@ void ConversionRun::ConversionThreadProc() {
             outcome.commandBuilt = true;
         } catch (const std::exception&) {
             // No command line for this file: it counts as failed and the run goes on.
+            outcome.why = Reason::NoCommandLine;
         }
 
         if (outcome.commandBuilt && !stopped_ &&
@@ -463,12 +608,14 @@ void ConversionRun::ConversionThreadProc() {
             std::int64_t filePosition = 0;
             std::int64_t totalPosition = totalPosition_;
             char buffer[kChunkSize];
+            LastLine lastLine;
             bool readOk = true;
             while (readOk) {
                 handOver([this] { estimateCounting_ = true; });
                 const qint64 count = EncoderProcess->read(buffer, kChunkSize);
                 readOk = count > 0;
                 const QByteArray chunk(buffer, readOk ? count : 0);
+                lastLine.feed(chunk);
                 if (chunk.contains("time=")) {
                     handOver([this] { estimateCounting_ = false; });
                     std::int64_t position = 0;
@@ -505,18 +652,39 @@ void ConversionRun::ConversionThreadProc() {
                 }
             }
             // Whatever the encoder still writes is read and dropped until it closes the stream.
-            while (EncoderProcess->read(buffer, kChunkSize) > 0) {
-            }
+            for (qint64 count; (count = EncoderProcess->read(buffer, kChunkSize)) > 0;)
+                lastLine.feed(QByteArray(buffer, count));
             outcome.exitStatus = EncoderProcess->wait();
+            outcome.lastMessage = lastLine.text();
 
-            // The output is checked here, off the run's thread: describing it takes a moment.
-            if (outcome.exitStatus == 0 && !stopped_ && FileSizeByName(destination) > 0) {
+            if (outcome.exitStatus != 0) {
+                outcome.why = Reason::EncoderFailed;
+            } else if (FileSizeByName(destination) <= 0) {
+                outcome.why = Reason::NoOutput;
+            } else if (!stopped_) {
+                // The output is checked here, off the run's thread: describing it takes a
+                // moment, and may never end on a stalled disk; the time limit ends it then.
                 handOver([this] {
                     estimateCounting_ = false;
                     if (state_ == State::Converting) setState(State::Checking);
+                    CheckTimer->start(checkTimeLimit_);
                 });
-                outcome.result = outputComplete(destination, info.Duration) ? FileResult::Converted
-                                                                            : FileResult::Incomplete;
+                bool video = false;
+                std::int64_t tenths = -1;
+                const std::int64_t listed = durationTenths(info.Duration);
+                outcome.result = FileResult::Incomplete;
+                if (!checkOutput(destination, video, tenths)) {
+                    outcome.why = Reason::CheckUnfinished;
+                } else if (!video) {
+                    outcome.why = Reason::OutputUnreadable;
+                } else {
+                    outcome.outputTenths = tenths;
+                    // Without both durations nothing shows that the output is whole.
+                    const bool whole = listed >= 0 && tenths >= 0 &&
+                                       std::abs(tenths - listed) <= kWholeFileToleranceTenths;
+                    if (whole) outcome.result = FileResult::Converted;
+                    else outcome.why = Reason::OutputShort;
+                }
             }
         }
     } catch (...) {

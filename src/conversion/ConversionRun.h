@@ -69,12 +69,35 @@ public:
         Stopped      // the run was stopped while this file was converted; its output removed
     };
 
+    // Why a file did not end as converted. The words are ReasonText()'s: one table, the same
+    // for every front end.
+    enum class Reason : std::uint8_t {
+        None,
+        SourceMissing,      // the source was gone at its turn
+        SourceEmpty,        // the source was empty at its turn
+        DestinationKept,    // the destination exists and the policy or the answer kept it
+        NoCommandLine,      // the settings give no command line for this file
+        EncoderNotStarted,  // the encoder program could not be started
+        EncoderFailed,      // the encoder ended with an error (its last message kept)
+        NoOutput,           // the encoder wrote no output
+        OutputUnreadable,   // the output does not describe itself as a video
+        OutputShort,        // the output's duration is not the source's
+        SourceChanged,      // the source's size or time changed while it was converted
+        CheckUnfinished,    // the output check did not finish within its time limit
+        NotFlushed,         // the output could not be written through to the disk
+        Stopped             // the run was stopped during this file
+    };
+
     struct FileReport {
         int index = -1;  // in the files given to setFiles()
         QString source;
         QString destination;
         FileResult result = FileResult::Failed;
-        QString reason;  // why, in words, for every result but Converted (may be empty)
+        Reason why = Reason::None;
+        QString encoderMessage;         // the encoder's last error line, if it printed one
+        std::int64_t outputTenths = -1;  // the output's duration, when it was measured
+        std::int64_t sourceTenths = -1;  // the listed duration, when it can be read
+        QString reason;                  // ReasonText(*this): empty for a converted file
     };
 
     struct Summary {
@@ -95,6 +118,12 @@ public:
     // Answers every overwrite question at once, without emitting overwriteQuestion (a front end
     // with no one to ask). AnswerNone, the default, asks.
     void setUnattendedAnswer(std::uint8_t answer);
+    // How long the check of a finished output may take before the file is reported as not
+    // verified (its source is then never deleted).
+    void setOutputCheckTimeLimit(int milliseconds);
+    // The program that describes a finished output, run as `program -i output`; the encoder
+    // when empty (the default).
+    void setOutputCheckProgram(const QString& program);
 
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
@@ -122,8 +151,11 @@ public:
     // The destination folder is worth opening: files go there, at least one conversion was
     // started, and the run was not stopped.
     bool OpensDestinationFolder() const;
-    // One line per failed or incomplete file, in run order; empty when every file went well.
+    // Every file that failed, was converted incompletely or was gone at its turn, in run order:
+    // a line naming it, then a line with its reason; empty when every file went well.
     QString FailureReport() const;
+    // The sentence that opens the end-of-run box for FailureReport().
+    static QString FailureReportHeading();
 
     // The file at currentIndex(), a copy (an empty record past the end).
     TFileInfo CurrentFileInfo() const;
@@ -132,6 +164,12 @@ public:
     static TEncoderCommand BuildCommandLine(const TFileInfo& info,
                                             const TCommonConversionParameters& parameters,
                                             const QString& source, const QString& destination);
+
+    // The words for why `report`'s file did not end as converted (empty when it did).
+    static QString ReasonText(const FileReport& report);
+    // An output whose duration is within this many tenths of a second of its source's holds the
+    // whole file; a longer gap means frames are missing (or were added).
+    static constexpr std::int64_t kWholeFileToleranceTenths = 10;
 
     // Nearest integer, a half going to the even neighbour.
     static std::int64_t RoundHalfEven(double value);
@@ -181,17 +219,28 @@ private:
         bool started = false;
         int exitStatus = -1;
         FileResult result = FileResult::Failed;
+        Reason why = Reason::EncoderNotStarted;
+        QString lastMessage;
+        std::int64_t outputTenths = -1;
     };
+    // The source as it was when its conversion started.
+    struct SourceStamp {
+        qint64 size = -1;
+        qint64 modified = -1;  // milliseconds since the epoch
+        bool operator==(const SourceStamp&) const = default;
+    };
+    static SourceStamp stampOf(const QString& path);
 
     void setState(State state);
     void advance();
     Decision examineDestination();
     void resumeAfterAnswer();
-    void skipCurrent(const QString& reason);
+    void skipCurrent(Reason why);
     void startConversion();
     void workerDone(const WorkerOutcome& outcome);
     void afterConversion(const WorkerOutcome& outcome);
-    void record(FileResult result, const QString& reason);
+    void record(FileResult result, Reason why, const WorkerOutcome* outcome = nullptr);
+    void checkTimeLimitReached();
     void finish();
     void joinWorker();
     // Taken by this run: written by an earlier file, or the source of another listed file.
@@ -200,12 +249,20 @@ private:
 
     // The worker: runs the encoder, turns its progress output into signals, checks the output.
     void ConversionThreadProc();
-    bool outputComplete(const QString& output, const QString& listedDuration);
+    // Describes `output` with the check program; false when the check did not finish (stopped,
+    // timed out, no program). `tenths` is -1 when no duration was read, `video` tells whether
+    // the output describes a picture.
+    bool checkOutput(const QString& output, bool& video, std::int64_t& tenths);
     void handOver(std::function<void()> change);
 
     TCommonConversionParameters parameters_;
     TFileInfoArray files_;
     std::uint8_t unattendedAnswer_ = AnswerNone;
+    int checkTimeLimit_ = 60000;
+    QString checkProgram_;
+    SourceStamp sourceStamp_;
+    std::atomic<bool> checkTimedOut_{false};
+    QTimer* CheckTimer;
 
     State state_ = State::Idle;
     std::uint8_t overwriteAnswer_ = AnswerNone;

@@ -1,7 +1,11 @@
 #include "conversion/OutputNaming.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <sys/stat.h>
 
 namespace quenlix::OutputNaming {
 
@@ -73,9 +77,16 @@ QString FreeName(QString destination, const QString& format,
 }
 
 bool SameFile(const QString& a, const QString& b) {
-    if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    // Two existing paths are one file when they lead to one device and inode: another spelling
+    // of a folder, a link, or another letter case on a file system that ignores case. Letter
+    // case alone decides nothing: elsewhere CAM.MP4 and CAM.mp4 are two files.
+    struct stat first {};
+    struct stat second {};
+    if (::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 }  // namespace quenlix::OutputNaming

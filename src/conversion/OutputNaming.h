@@ -30,8 +30,8 @@ QString NextName(const QString& destination, const QString& format);
 QString FreeName(QString destination, const QString& format,
                  const std::function<bool(const QString&)>& taken);
 
-// Two paths naming one file, so that the encoder never writes over its own input: equal in any
-// letter case, or resolving to the same existing file (a folder written differently, a link).
+// Two paths naming one file, so that the encoder never writes over its own input: when both
+// exist, the same device and inode; otherwise the same path once made absolute and clean.
 bool SameFile(const QString& a, const QString& b);
 
 }  // namespace OutputNaming

@@ -227,9 +227,17 @@ void TestConversionRun::skippedFilesKeepTheirNumbers() {
     QCOMPARE(run.filesLabels, (QStringList{"Files 1 of 3", "Files 3 of 3"}));
     QCOMPARE(run.fileNames, (QStringList{"a.avi", "c.avi"}));
     QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "c.mp4"}));
-    if (skip == QLatin1String("policy"))
+    if (skip == QLatin1String("policy")) {
         QCOMPARE(contentOf(scene.media + "b.mp4"), QByteArray("old"));
-    QCOMPARE(job.FailureReport(), QString());
+        QCOMPARE(job.FailureReport(), QString());  // kept as the policy says: no failure
+    } else {
+        // A source gone or emptied before its turn is named, with why.
+        const QString report = job.FailureReport();
+        QVERIFY2(report.contains(scene.media + "b.avi"), qPrintable(report));
+        QVERIFY2(report.contains(skip == QLatin1String("missing") ? "no longer exists" : "is empty"),
+                 qPrintable(report));
+        QVERIFY(!report.contains(scene.media + "a.avi"));
+    }
 }
 
 void TestConversionRun::overwritePolicies_data() {
@@ -422,9 +430,9 @@ void TestConversionRun::destinationEqualsSource_data() {
     QTest::newRow("same name, Replace") << "clip.mp4" << 1 << false << "";
     QTest::newRow("same name, Skip") << "clip.mp4" << 2 << false << "";
     QTest::newRow("same name, New name") << "clip.mp4" << 3 << false << "clip_1.mp4";
-    QTest::newRow("other letter case, Ask") << "clip.MP4" << 0 << false << "";
-    QTest::newRow("other letter case, Replace") << "Clip.Mp4" << 1 << false << "";
-    // Here the two spellings are two files, so Skip and New name find no file in the way.
+    // Here the two spellings are two files, so no policy finds a file in the way.
+    QTest::newRow("other letter case, Ask") << "clip.MP4" << 0 << false << "clip.mp4";
+    QTest::newRow("other letter case, Replace") << "Clip.Mp4" << 1 << false << "Clip.mp4";
     QTest::newRow("other letter case, Skip") << "clip.MP4" << 2 << false << "clip.mp4";
     QTest::newRow("other letter case, New name") << "clip.MP4" << 3 << false << "clip.mp4";
     QTest::newRow("same file through another spelling of its folder, Ask")
@@ -751,13 +759,16 @@ void TestConversionRun::deleteSourceOnlyAfterVerifiedSuccess_data() {
         << "00:00:10.0" << 0 << 100 << description("00:00:09.0") << true;
     QTest::newRow("output 1 s long")
         << "00:00:10.0" << 0 << 100 << description("00:00:11.0") << true;
+    // Only an output within a second of its source licenses deleting it, however long the file.
+    QTest::newRow("long file, 1 s short")
+        << "00:01:40.0" << 0 << 100 << description("00:01:39.0") << true;
     QTest::newRow("long file, 2 % short")
-        << "00:01:40.0" << 0 << 100 << description("00:01:38.0") << true;
+        << "00:01:40.0" << 0 << 100 << description("00:01:38.0") << false;
     QTest::newRow("long file, more than 2 % short")
         << "00:01:40.0" << 0 << 100 << description("00:01:37.9") << false;
-    // Without a listed duration to measure against, the output needs only to show a picture.
+    // Without a listed duration to measure against, nothing shows that the output is whole.
     QTest::newRow("listed duration unreadable")
-        << "unknown" << 0 << 100 << description("00:00:03.0") << true;
+        << "unknown" << 0 << 100 << description("00:00:03.0") << false;
     QTest::newRow("listed duration unreadable, output without a picture")
         << "unknown" << 0 << 100 << description("00:00:10.0", false) << false;
     QTest::newRow("output says nothing")
@@ -809,8 +820,8 @@ void TestConversionRun::failuresReported_data() {
         << QStringList{"ok", "status", "nooutput", "ok"} << QList<int>{2, 3};
     QTest::newRow("empty output") << QStringList{"empty"} << QList<int>{1};
     QTest::newRow("no command line") << QStringList{"nocommand", "ok"} << QList<int>{1};
-    QTest::newRow("skipped files are no failures")
-        << QStringList{"skip", "missing", "ok"} << QList<int>{};
+    QTest::newRow("files kept by the policy are no failures")
+        << QStringList{"skip", "ok"} << QList<int>{};
 }
 
 void TestConversionRun::failuresReported() {
@@ -823,9 +834,10 @@ void TestConversionRun::failuresReported() {
     QStringList sources;
     for (int i = 0; i < kinds.size(); ++i) {
         const QString kind = kinds.at(i);
-        // A source named like its own destination is skipped under Replace.
-        const QString name =
-            QStringLiteral("file%1.%2").arg(i + 1).arg(kind == "skip" ? "mp4" : "avi");
+        const QString name = QStringLiteral("file%1.avi").arg(i + 1);
+        // An existing destination, kept under Skip.
+        if (kind == QLatin1String("skip"))
+            QVERIFY(writeFile(scene.media + QStringLiteral("file%1.mp4").arg(i + 1), "old"));
         QByteArray script = scene.convert({"5.0"});
         if (kind == QLatin1String("status")) script = scene.convert({"5.0"}, 100, 1);
         if (kind == QLatin1String("nooutput")) script = scene.convert({"5.0"}, -1, 0);
@@ -839,6 +851,7 @@ void TestConversionRun::failuresReported() {
     }
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = totalOf(files);
+    if (kinds.contains(QStringLiteral("skip"))) p.OverwriteMode = 2;
 
     ConversionRun job;
     load(job, p, files);
@@ -856,13 +869,17 @@ void TestConversionRun::failuresReported() {
     for (int number : failed) failedSources.append(sources.at(number - 1));
     QCOMPARE(job.failedFiles(), failedSources);
     QVERIFY(job.incompleteFiles().isEmpty());
-    // One line per failed file, in run order.
+    // One line per failed file, in run order, each followed by its reason.
     const QStringList lines = job.FailureReport().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), failedSources.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        QVERIFY2(lines.at(i).contains(QLatin1Char('"') + failedSources.at(i) + QLatin1Char('"')),
-                 qPrintable(lines.at(i)));
-        QVERIFY(lines.at(i).contains(QStringLiteral("could not be converted")));
+    QCOMPARE(lines.size(), 2 * failedSources.size());
+    for (int i = 0; i < failedSources.size(); ++i) {
+        const QString& line = lines.at(2 * i);
+        QVERIFY2(line.contains(QLatin1Char('"') + failedSources.at(i) + QLatin1Char('"')),
+                 qPrintable(line));
+        QVERIFY(line.contains(QStringLiteral("could not be converted")));
+        QVERIFY2(lines.at(2 * i + 1).startsWith(QLatin1String("    ")) &&
+                     lines.at(2 * i + 1).trimmed().size() > 3,
+                 qPrintable(lines.at(2 * i + 1)));
     }
 }
 
@@ -871,10 +888,11 @@ void TestConversionRun::failureBoxComesBeforeFolder() {
     struct OrderedDialogs : ScriptedDialogs {
         const ScriptedShell* shell = nullptr;
         int shellCallsAtBox = -1;
-        int messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
-                       int buttons) override {
+        int copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
+                               const QString& caption, Icon icon, int buttons) override {
             shellCallsAtBox = static_cast<int>(shell->calls.size());
-            return ScriptedDialogs::messageBox(owner, text, caption, icon, buttons);
+            return ScriptedDialogs::copyableMessageBox(owner, text, copyable, caption, icon,
+                                                       buttons);
         }
     };
     Scene scene;
@@ -898,14 +916,16 @@ void TestConversionRun::failureBoxComesBeforeFolder() {
 
     QCOMPARE(dialogs.calls.size(), 1);
     const auto& box = dialogs.calls.first();
-    QCOMPARE(box.kind, QStringLiteral("messageBox"));
+    // The box opens with one sentence; the files and their reasons scroll below it.
+    QCOMPARE(box.kind, QStringLiteral("copyableMessageBox"));
+    QCOMPARE(box.text, ConversionRun::FailureReportHeading());
     QCOMPARE(box.caption, QStringLiteral("Warning"));
     QCOMPARE(box.owner, &form);
     QCOMPARE(box.icon, Dialogs::Icon::Warning);
     QCOMPARE(box.buttons, int{Dialogs::Ok});
-    QCOMPARE(box.text, form.Conversion().FailureReport());
-    QVERIFY(box.text.contains(bad));
-    QVERIFY(!box.text.contains(good));
+    QCOMPARE(box.copyable, form.Conversion().FailureReport());
+    QVERIFY(box.copyable.contains(bad));
+    QVERIFY(!box.copyable.contains(good));
     QCOMPARE(dialogs.shellCallsAtBox, 0);
     QCOMPARE(scene.platform.shell.calls.size(), 1);
 }
@@ -1094,10 +1114,12 @@ void TestConversionRun::shortOutputReportedAndKept() {
     QCOMPARE(QFileInfo(scene.media + "cut.mp4").size(), 100);  // kept for the user
     QCOMPARE(job.incompleteFiles(), QStringList{cut});
     QVERIFY(job.failedFiles().isEmpty());
-    const QString report = job.FailureReport();
-    QVERIFY2(!report.contains(QLatin1Char('\n')) && report.contains(cut) &&
-                 report.contains(QStringLiteral("incompletely")),
-             qPrintable(report));
+    // The short one alone is named, and the line after it says how short its output is.
+    const QStringList lines = job.FailureReport().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().contains(cut) && lines.first().contains(QStringLiteral("incompletely")),
+             qPrintable(lines.first()));
+    QCOMPARE(lines.at(1).trimmed(), QStringLiteral("the output is 3 s of 10 s"));
 }
 
 void TestConversionRun::containerNamesWriteUsualExtensions_data() {

@@ -165,7 +165,8 @@ void TestOutputNaming::sameFile_data() {
     QTest::newRow("another file") << "clip.mp4" << "other.mp4" << false;
     QTest::newRow("neither exists, same path") << "new.mp4" << "new.mp4" << true;
     QTest::newRow("neither exists, other paths") << "new.mp4" << "newer.mp4" << false;
-    QTest::newRow("other letter case") << "clip.mp4" << "CLIP.MP4" << true;
+    QTest::newRow("other letter case, one exists") << "clip.mp4" << "CLIP.MP4" << false;
+    QTest::newRow("other letter case, neither exists") << "new.mp4" << "NEW.mp4" << false;
 }
 
 void TestOutputNaming::sameFile() {

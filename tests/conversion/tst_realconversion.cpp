@@ -269,7 +269,7 @@ void TestRealConversion::deleteSourceAfterGoodConversionOnly() {
     QVERIFY(!form.Conversion().failedFiles().contains(good));
     // The end-of-run box names the short one as converted incompletely, and only it.
     QCOMPARE(platform.dialogs.calls.size(), 1);
-    const QStringList lines = platform.dialogs.calls.first().text.split(QLatin1Char('\n'));
+    const QStringList lines = platform.dialogs.calls.first().copyable.split(QLatin1Char('\n'));
     QStringList incomplete;
     for (const QString& line : lines)
         if (line.contains(QStringLiteral("incompletely"))) incomplete.append(line);

@@ -192,9 +192,12 @@ void TProgressFrm::runFinished() {
     // A question still open when the run was stopped is not answered any more.
     if (prompt_) prompt_->close();
     const QString report = run_->FailureReport();
+    // The files and their reasons go into a scrolling list, so the box fits the screen however
+    // many there are.
     if (!report.isEmpty())
-        Dialogs::instance().messageBox(this, report, QStringLiteral("Warning"),
-                                       Dialogs::Icon::Warning, Dialogs::Ok);
+        Dialogs::instance().copyableMessageBox(this, ConversionRun::FailureReportHeading(), report,
+                                               QStringLiteral("Warning"), Dialogs::Icon::Warning,
+                                               Dialogs::Ok);
     hide();
     if (run_->OpensDestinationFolder())
         Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);
