@@ -1,7 +1,6 @@
 #include "common/helpers.h"
 
 #include "common/MaskMatch.h"
-#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,14 +90,6 @@ qint64 FileSizeByName(const QString& name) {
     if (::stat(QFile::encodeName(name).constData(), &info) != 0) return 0;
     if (!S_ISREG(info.st_mode)) return 0;
     return static_cast<qint64>(info.st_size);
-}
-
-QString BrowseForFolder() {
-    QString folder =
-        Dialogs::instance().chooseFolder(nullptr, QStringLiteral("Please specify a directory"));
-    // No trailing separator, except for the root itself.
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    return folder;
 }
 
 QDateTime FileTimeToLocalDateTime(std::uint64_t fileTime) {

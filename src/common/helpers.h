@@ -25,9 +25,6 @@ private:
 // a folder. 64-bit, so files of 2 GiB and more keep their size.
 qint64 FileSizeByName(const QString& name);
 
-// The folder picker titled "Please specify a directory"; empty when cancelled.
-QString BrowseForFolder();
-
 // A file time (100 ns ticks since 1601-01-01 UTC) as a local date-time.
 QDateTime FileTimeToLocalDateTime(std::uint64_t fileTime);
 

@@ -6,6 +6,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
 #include "platform/Dialogs.h"
+#include "platform/Shell.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -47,7 +48,15 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
         adder.Add(files);
         return;
     }
-    if (manager.AddFile(files.first()) != TFileInfoManager::Added) {
+    QList<TFileInfoManager::ReadError> errors;
+    const int result = manager.AddFile(files.first(), &errors);
+    // A description that cannot be read or a failure first (the probe's box, without an owner),
+    // then the refusal.
+    for (const auto& error : errors) {
+        Dialogs::instance().messageBox(nullptr, error.Message, error.Caption,
+                                       Dialogs::Icon::Error, Dialogs::Ok);
+    }
+    if (result != TFileInfoManager::Added) {
         Dialogs::instance().messageBox(owner, text(kUnsupportedFileText), text(kWarningCaption),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
     }
@@ -115,8 +124,12 @@ bool SavePlaylist(const TFileInfoManager& manager, QObject* owner) {
         owner, text(kSaveListTitle), text(kPlayListFilter), text(kPlayListSuffix));
     if (chosen.isEmpty()) return false;
     const QString fileName = PlayListSaveName(chosen);
-    if (!empty) return manager.SaveToFile(fileName, owner);
     QString error;
+    if (!empty) {
+        if (manager.SaveToFile(fileName, &error)) return true;
+        showError(owner, error);
+        return false;
+    }
     if (WritePlayList(fileName, {}, &error)) return true;
     showError(owner, error);
     return false;
@@ -137,18 +150,41 @@ void LoadPlaylist(TBatchAdder& adder, QObject* owner) {
 
 void PlaySelected(const TFileInfoManager& manager, QObject* owner) {
     const int row = manager.FirstSelectedRow();
-    if (row >= 0) manager.PlayItem(row, owner);
+    if (row < 0) return;
+    QString warning;
+    const QString path = manager.PlayablePath(row, &warning);
+    if (!warning.isEmpty()) {
+        Dialogs::instance().messageBox(owner, warning, text(kWarningCaption),
+                                       Dialogs::Icon::Warning, Dialogs::Ok);
+        return;
+    }
+    if (!path.isEmpty()) Shell::instance().openFile(path);
 }
 
-void LoadRememberedList(TBatchAdder& adder) {
+QStringList LoadRememberedList(TBatchAdder& adder) {
     const QString fileName = RememberedListPath();
-    if (FileSizeByName(fileName) <= 0) return;
+    if (FileSizeByName(fileName) <= 0) return {};
     QStringList paths;
-    if (ReadPlayList(fileName, paths)) adder.Add(paths);
+    if (!ReadPlayList(fileName, paths)) return {};
+    adder.Add(paths);
+    return paths;
 }
 
-void SaveRememberedList(const TFileInfoManager& manager) {
-    manager.SaveToFile(RememberedListPath());
+void RememberedLoad::Start(TBatchAdder& adder) {
+    paths_ = LoadRememberedList(adder);
+    // Once the batch has ended, what it did not add is not followed any more.
+    QObject::connect(&adder, &TBatchAdder::Finished, &adder, [this] { paths_.clear(); });
+}
+
+QStringList RememberedLoad::Unreached(const TBatchAdder& adder) const {
+    if (paths_.isEmpty() || !adder.IsRunning()) return {};
+    return paths_.mid(adder.Done());
+}
+
+bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unreached,
+                        QString* error) {
+    if (unreached.isEmpty()) return manager.SaveToFile(RememberedListPath(), error);
+    return WritePlayList(RememberedListPath(), manager.GetPathList() + unreached, error);
 }
 
 TFileInfoTexts FileInfoTexts(const TFileInfo& info) {

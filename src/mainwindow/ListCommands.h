@@ -70,10 +70,25 @@ void LoadPlaylist(TBatchAdder& adder, QObject* owner);
 // "Play": the first selected row, when there is one.
 void PlaySelected(const TFileInfoManager& manager, QObject* owner);
 
-// At start: queues the remembered list on `adder` when it has content.
-void LoadRememberedList(TBatchAdder& adder);
-// At close: writes the remembered list when the list has rows.
-void SaveRememberedList(const TFileInfoManager& manager);
+// At start: queues the remembered list on `adder` when it has content. Returns the paths queued
+// (the adder takes them first when it was idle).
+QStringList LoadRememberedList(TBatchAdder& adder);
+// The remembered list's load at start, followed until close, so a close before the load has
+// reached every remembered file keeps the files it did not reach for the next start.
+class RememberedLoad {
+public:
+    // LoadRememberedList on `adder`, whose batch this record then follows.
+    void Start(TBatchAdder& adder);
+    // The remembered paths queued at start and not yet handled by the adder.
+    QStringList Unreached(const TBatchAdder& adder) const;
+
+private:
+    QStringList paths_;
+};
+// At close: writes the remembered list, the list's rows followed by `unreached`; nothing when
+// both are empty. False, with `error` naming the file, when it cannot be written.
+bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unreached = {},
+                        QString* error = nullptr);
 
 // The texts of the file information panel for one file.
 struct TFileInfoTexts {

@@ -215,8 +215,8 @@ void FileInfoManagerTest::refusedFiles() {
     }
 }
 
-// A description the probe cannot read shows the probe's "error" box and adds nothing; the next
-// file of the batch is still added.
+// A description the probe cannot read comes back as the probe's "error" message and adds nothing;
+// the next file of the batch is still added. The list itself shows nothing.
 void FileInfoManagerTest::parseErrorShowsErrorBox() {
     QTemporaryDir fakeDir;
     QVERIFY(fakeDir.isValid());
@@ -231,14 +231,15 @@ void FileInfoManagerTest::parseErrorShowsErrorBox() {
                             "err     Stream #0.0: Video: mpeg4, yuv420p, 160x120, 10 fps(r)\\n\n"));
     ScriptedPlatform platform;
     TFileInfoManager list;
-    list.AddFiles({bad, good});
+    QList<TFileInfoManager::ReadError> errors;
+    list.AddFiles({bad, good}, &errors);
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
 
     QCOMPARE(shownNames(list), QStringList({"good.avi"}));
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    QCOMPARE(platform.dialogs.calls.first().caption, QString("error"));
-    QVERIFY(platform.dialogs.calls.first().text.contains("N/A"));
-    QCOMPARE(platform.dialogs.calls.first().owner, nullptr);
+    QVERIFY(platform.dialogs.calls.isEmpty());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().Caption, QString("error"));
+    QVERIFY(errors.first().Message.contains("N/A"));
 }
 
 void FileInfoManagerTest::drag_data() {
