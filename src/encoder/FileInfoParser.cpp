@@ -121,6 +121,8 @@ void parseLine(QString line, TFileInfo& info) {
 TFileInfoParser::TFileInfoParser(const QString& fileName) : FileName(fileName) {}
 
 std::optional<QString> TFileInfoParser::Probe(TFileInfo& info) {
+    // A path that names no file gets no encoder: its description would be empty anyway.
+    if (FileSizeByName(FileName) <= 0) return std::nullopt;
     Parameters = QStringList{QStringLiteral("-i"), FileName};
     Execute(true);
     return ParseOutput(info);
@@ -134,7 +136,8 @@ std::optional<QString> TFileInfoParser::ParseOutput(TFileInfo& info) {
         }
     } catch (const EConvertError& error) {
         // Nothing read so far is kept: the caller's record stays as it was.
-        return error.message();
+        return QStringLiteral("The description of \"%1\" cannot be read: %2")
+            .arg(FileName, error.message());
     }
     local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;
     local.FileName = QFileInfo(FileName).fileName();

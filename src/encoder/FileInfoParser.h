@@ -39,7 +39,8 @@ public:
     explicit TFileInfoParser(const QString& fileName);
 
     // Runs the encoder with "-i" FileName and parses its standard error into `info`; returns
-    // what ParseOutput returns.
+    // what ParseOutput returns. A path that names no file (or an empty one) leaves `info` as it
+    // was without starting the encoder.
     std::optional<QString> Probe(TFileInfo& info);
     // Parses Output into `info`. A description that cannot be read leaves `info` as it was and
     // returns the text of the probe's "error" box; the caller decides whether to show it. Shows

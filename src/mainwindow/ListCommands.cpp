@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace quenlix::ListCommands {
 
 namespace {
@@ -68,7 +70,7 @@ void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owne
     AddFileList(manager, adder, files, owner);
 }
 
-QStringList FolderFiles(const QString& folder) {
+QStringList FolderFiles(const QString& folder, QStringList* unnamed) {
     QStringList all;
     if (folder.isEmpty()) return all;
     QString base = folder;
@@ -76,7 +78,7 @@ QStringList FolderFiles(const QString& folder) {
     for (const QString& extension : FolderExtensions()) {
         QStringList group;
         try {
-            FindFilesByMask(QStringLiteral("*.") + extension, base, true, group);
+            FindFilesByMask(QStringLiteral("*.") + extension, base, true, group, unnamed);
         } catch (const EInOutError& error) {
             // The walk lost its way back up; what it found so far is still good.
             showError(nullptr, error.message());
@@ -89,7 +91,18 @@ QStringList FolderFiles(const QString& folder) {
 void AddFolder(TBatchAdder& adder) {
     const QString folder = BrowseForFolder();
     if (folder.isEmpty()) return;
-    adder.Add(FolderFiles(folder));
+    QStringList unnamed;
+    const QStringList files = FolderFiles(folder, &unnamed);
+    unnamed.removeDuplicates();
+    if (!unnamed.isEmpty()) {
+        Dialogs::instance().messageBox(
+            nullptr,
+            QStringLiteral("These files cannot be added: their names are not valid in the "
+                           "system's encoding.\n\n") +
+                unnamed.join(QLatin1Char('\n')),
+            text(kWarningCaption), Dialogs::Icon::Warning, Dialogs::Ok);
+    }
+    adder.Add(files);
 }
 
 QStringList DroppedPaths(const QList<QUrl>& urls) {
@@ -171,14 +184,31 @@ QStringList LoadRememberedList(TBatchAdder& adder) {
 }
 
 void RememberedLoad::Start(TBatchAdder& adder) {
+    const bool first = !adder.IsRunning();
     paths_ = LoadRememberedList(adder);
-    // Once the batch has ended, what it did not add is not followed any more.
-    QObject::connect(&adder, &TBatchAdder::Finished, &adder, [this] { paths_.clear(); });
+    reached_ = 0;
+    // Queued behind another batch, its place in that batch is not known: nothing counts as
+    // reached until that batch has run to its end.
+    complete_ = paths_.isEmpty();
+    if (complete_ || !first) return;
+    // The remembered paths are the first of the batch: the adder's count of handled paths is
+    // theirs until it passes their number. Once the batch ends the load is over; a cancel keeps
+    // the count it reached.
+    QObject::connect(&adder, &TBatchAdder::Progress, &adder, [this](int done, int) {
+        if (!complete_) reached_ = std::max(reached_, std::min<int>(done, paths_.size()));
+    });
+    QObject::connect(&adder, &TBatchAdder::Finished, &adder, [this](int, bool cancelled) {
+        if (!cancelled) reached_ = paths_.size();
+        complete_ = true;
+    });
 }
 
 QStringList RememberedLoad::Unreached(const TBatchAdder& adder) const {
-    if (paths_.isEmpty() || !adder.IsRunning()) return {};
-    return paths_.mid(adder.Done());
+    if (!complete_ && adder.IsRunning()) {
+        // Still running at close: the adder's own count is the latest.
+        return paths_.mid(std::min<int>(std::max(reached_, adder.Done()), paths_.size()));
+    }
+    return paths_.mid(reached_);
 }
 
 bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unreached,

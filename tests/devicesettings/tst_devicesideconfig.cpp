@@ -75,6 +75,7 @@ private Q_SLOTS:
     void missingFileKeepsTheOldLists();
     void unreadableFileEmptiesTheLists();
     void logoThatCannotBeShownIsRefused();
+    void deeplyNestedFileIsRefused();
     void parametersOfARun();
 
 private:
@@ -294,6 +295,19 @@ void TestDeviceSideConfig::unreadableFileEmptiesTheLists() {
     QVERIFY(side.Manufacturers().isEmpty());
     QVERIFY(side.Models().isEmpty());
     QCOMPARE(side.Fields.ManufacturerIndex, -1);
+    QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageManufacturer);
+}
+
+// A corrupt device file nested far too deep is refused as any unreadable file is.
+void TestDeviceSideConfig::deeplyNestedFileIsRefused() {
+    QVERIFY(writeFile(program_ + "MediaPlayer.dat", "<Devices>" + QByteArray("<a>").repeated(5000) +
+                                                        QByteArray("</a>").repeated(5000) +
+                                                        "</Devices>"));
+    DeviceSideConfig side(program_);
+    QVERIFY(side.SelectDeviceType(1));
+    QCOMPARE(side.LoadDeviceTypeFile(), std::optional<QString>("Error on load from MediaPlayer.dat"));
+    QVERIFY(!side.HasStore());
+    QVERIFY(side.Manufacturers().isEmpty());
     QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageManufacturer);
 }
 

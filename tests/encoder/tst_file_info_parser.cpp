@@ -188,6 +188,8 @@ void FileInfoParserTest::parseErrorReturnedAndKeepsRecord() {
     // The message comes back to the caller; the parser itself shows nothing.
     QVERIFY(error.has_value());
     QVERIFY2(error->contains(named), qPrintable(*error));
+    // The message says which file was being described.
+    QVERIFY2(error->contains(QStringLiteral("/no/such/clip.avi")), qPrintable(*error));
     QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 

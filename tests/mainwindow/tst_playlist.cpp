@@ -40,6 +40,7 @@ class PlayListTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void lineBreaksInNamesReadBack();
     void initTestCase();
     void cleanupTestCase() { setProgramFolder(QString()); }
     void init();
@@ -352,6 +353,20 @@ void PlayListTest::closingEmptyKeepsRememberedList() {
     ListCommands::LoadRememberedList(adder);
     QVERIFY(waitForBatch(adder));
     QCOMPARE(list.GetPathList(), QStringList({clip("four.mp4")}));
+}
+
+// Names holding a line break (CR or LF) are written so that they read back whole; the other
+// names stay as they were.
+void PlayListTest::lineBreaksInNamesReadBack() {
+    const QString file = work_ + "/breaks.m3u";
+    const QStringList paths{work_ + "/plain.avi", work_ + "/two\nlines.avi",
+                            work_ + "/carriage\rreturn.avi", work_ + "/both\r\n%41 #.avi"};
+    QString error;
+    QVERIFY2(WritePlayList(file, paths, &error), qPrintable(error));
+    QStringList read;
+    QVERIFY(ReadPlayList(file, read));
+    QCOMPARE(read, paths);
+    QCOMPARE(readAll(file).left(paths.first().toUtf8().size() + 2), paths.first().toUtf8() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(PlayListTest)
