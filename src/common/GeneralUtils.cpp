@@ -1,6 +1,5 @@
 #include "common/GeneralUtils.h"
 
-#include "platform/Shell.h"
 
 #include <QLocale>
 
@@ -29,10 +28,6 @@ bool readNumber(const QString& text, double& value) {
 }
 
 }  // namespace
-
-bool OpenInBrowser(const QString& url) {
-    return Shell::instance().openUrl(url);
-}
 
 QString UrlEncode(const QString& text, bool spaceAsPlus) {
     static const char hexDigits[] = "0123456789ABCDEF";

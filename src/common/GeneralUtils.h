@@ -18,10 +18,6 @@ private:
     QString message_;
 };
 
-// Opens `url` in the user's browser (through Shell). Shows nothing; returns false when the
-// browser could not be started, so the caller can keep what the user typed and say so.
-bool OpenInBrowser(const QString& url);
-
 // Percent-encodes the UTF-8 bytes of `text`: A-Z a-z 0-9 - . _ stay, a blank becomes "+" when
 // `spaceAsPlus` else "%20", every other byte "%XX" (upper-case hex).
 QString UrlEncode(const QString& text, bool spaceAsPlus);

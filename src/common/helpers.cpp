@@ -1,7 +1,6 @@
 #include "common/helpers.h"
 
 #include "common/MaskMatch.h"
-#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +35,7 @@ QString errnoText(int error) {
 }
 
 void findInFolder(const QString& mask, const QString& folder, bool recursive, QStringList& list,
-                  const std::vector<FolderIdentity>& ancestors) {
+                  QStringList* unnamed, const std::vector<FolderIdentity>& ancestors) {
     if (folder.isEmpty()) return;
     QString dir = folder;
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
@@ -60,6 +59,15 @@ void findInFolder(const QString& mask, const QString& folder, bool recursive, QS
         if (std::strcmp(rawName, ".") == 0 || std::strcmp(rawName, "..") == 0) continue;
         const QString name = QFile::decodeName(rawName);
         const QString fullPath = absoluteDir + name;
+        // A name whose bytes are not valid in the system's encoding does not come back from its
+        // text: no path built from it names the file. It is reported, never listed.
+        if (QFile::encodeName(name) != QByteArray(rawName)) {
+            struct stat info {};
+            const bool folderEntry = ::stat(rawName, &info) == 0 && S_ISDIR(info.st_mode);
+            if (unnamed != nullptr && (MatchesMask(name, mask) || (recursive && folderEntry)))
+                unnamed->append(fullPath);
+            continue;
+        }
         if (MatchesMask(name, mask)) list.append(fullPath);
         if (!recursive) continue;
 
@@ -74,7 +82,7 @@ void findInFolder(const QString& mask, const QString& folder, bool recursive, QS
         for (const FolderIdentity& ancestor : lineage) seen = seen || ancestor == identity;
         if (seen) continue;
 
-        findInFolder(mask, fullPath, recursive, list, lineage);
+        findInFolder(mask, fullPath, recursive, list, unnamed, lineage);
         if (::chdir(absoluteDirBytes.constData()) != 0) {
             const int error = errno;
             throw EInOutError(QStringLiteral("Cannot enter the folder '%1' again: %2")
@@ -91,14 +99,6 @@ qint64 FileSizeByName(const QString& name) {
     if (::stat(QFile::encodeName(name).constData(), &info) != 0) return 0;
     if (!S_ISREG(info.st_mode)) return 0;
     return static_cast<qint64>(info.st_size);
-}
-
-QString BrowseForFolder() {
-    QString folder =
-        Dialogs::instance().chooseFolder(nullptr, QStringLiteral("Please specify a directory"));
-    // No trailing separator, except for the root itself.
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    return folder;
 }
 
 QDateTime FileTimeToLocalDateTime(std::uint64_t fileTime) {
@@ -134,8 +134,8 @@ void CopyFileTimes(const QString& source, const QString& destination) {
 }
 
 void FindFilesByMask(const QString& mask, const QString& folder, bool recursive,
-                     QStringList& list) {
-    findInFolder(mask, folder, recursive, list, {});
+                     QStringList& list, QStringList* unnamed) {
+    findInFolder(mask, folder, recursive, list, unnamed, {});
 }
 
 }  // namespace quenlix

@@ -25,9 +25,6 @@ private:
 // a folder. 64-bit, so files of 2 GiB and more keep their size.
 qint64 FileSizeByName(const QString& name);
 
-// The folder picker titled "Please specify a directory"; empty when cancelled.
-QString BrowseForFolder();
-
 // A file time (100 ns ticks since 1601-01-01 UTC) as a local date-time.
 QDateTime FileTimeToLocalDateTime(std::uint64_t fileTime);
 
@@ -50,6 +47,9 @@ void CopyFileTimes(const QString& source, const QString& destination);
 // `folder` changes nothing, a folder that cannot be entered adds nothing. A folder met again
 // below itself (through a link) is not searched twice. Throws EInOutError when a folder cannot
 // be entered again after searching one of its subfolders.
-void FindFilesByMask(const QString& mask, const QString& folder, bool recursive, QStringList& list);
+// Entries whose names are not valid in the system's encoding (no text names them) are left out
+// of `list`; those the mask matches, and such folders when `recursive`, go to `unnamed`.
+void FindFilesByMask(const QString& mask, const QString& folder, bool recursive,
+                     QStringList& list, QStringList* unnamed = nullptr);
 
 }  // namespace quenlix

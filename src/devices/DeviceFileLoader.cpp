@@ -3,8 +3,39 @@
 #include "devices/DeviceOptionsError.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace quenlix {
+
+namespace {
+
+// Sane limits for a device file (the shipped ones are about 100 KB, eight elements deep): a file
+// beyond them is refused before a document is built, since building one from a file nested
+// hundreds of thousands deep takes minutes and overflows the stack.
+constexpr qint64 kMaxDeviceFileSize = 8 * 1024 * 1024;
+constexpr int kMaxDeviceFileDepth = 64;
+
+// True when no element of `content` lies deeper than kMaxDeviceFileDepth. Reads the elements
+// one by one without building anything; a file that is not well-formed is left to the parser.
+bool nestingWithinLimit(const QByteArray& content) {
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (++depth > kMaxDeviceFileDepth) return false;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void LoadDeviceFile(const QString& fileName, QDomDocument& document) {
     document.clear();
@@ -13,9 +44,27 @@ void LoadDeviceFile(const QString& fileName, QDomDocument& document) {
         throw EDeviceOptionsError(QStringLiteral("Cannot open the device file \"%1\": %2")
                                       .arg(fileName, file.errorString()));
     }
-    const QByteArray content = file.readAll();
+    if (file.size() > kMaxDeviceFileSize) {
+        throw EDeviceOptionsError(
+            QStringLiteral("The device file \"%1\" is larger than %2 bytes")
+                .arg(fileName)
+                .arg(kMaxDeviceFileSize));
+    }
+    const QByteArray content = file.read(kMaxDeviceFileSize + 1);
+    if (content.size() > kMaxDeviceFileSize) {
+        throw EDeviceOptionsError(
+            QStringLiteral("The device file \"%1\" is larger than %2 bytes")
+                .arg(fileName)
+                .arg(kMaxDeviceFileSize));
+    }
     if (content.isEmpty()) {
         throw EDeviceOptionsError(QStringLiteral("The device file \"%1\" is empty").arg(fileName));
+    }
+    if (!nestingWithinLimit(content)) {
+        throw EDeviceOptionsError(
+            QStringLiteral("The device file \"%1\" is nested deeper than %2 elements")
+                .arg(fileName)
+                .arg(kMaxDeviceFileDepth));
     }
     QString message;
     int line = 0;

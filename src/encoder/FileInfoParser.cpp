@@ -3,7 +3,6 @@
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "encoder/NumberText.h"
-#include "platform/Dialogs.h"
 
 #include <QFileInfo>
 
@@ -121,13 +120,15 @@ void parseLine(QString line, TFileInfo& info) {
 
 TFileInfoParser::TFileInfoParser(const QString& fileName) : FileName(fileName) {}
 
-void TFileInfoParser::Probe(TFileInfo& info) {
+std::optional<QString> TFileInfoParser::Probe(TFileInfo& info) {
+    // A path that names no file gets no encoder: its description would be empty anyway.
+    if (FileSizeByName(FileName) <= 0) return std::nullopt;
     Parameters = QStringList{QStringLiteral("-i"), FileName};
     Execute(true);
-    ParseOutput(info);
+    return ParseOutput(info);
 }
 
-void TFileInfoParser::ParseOutput(TFileInfo& info) {
+std::optional<QString> TFileInfoParser::ParseOutput(TFileInfo& info) {
     TFileInfo local;
     try {
         for (const QString& line : Output) {
@@ -135,15 +136,14 @@ void TFileInfoParser::ParseOutput(TFileInfo& info) {
         }
     } catch (const EConvertError& error) {
         // Nothing read so far is kept: the caller's record stays as it was.
-        if (ShowErrors)
-            Dialogs::instance().messageBox(nullptr, error.message(), QStringLiteral("error"),
-                                           Dialogs::Icon::Error, Dialogs::Ok);
-        return;
+        return QStringLiteral("The description of \"%1\" cannot be read: %2")
+            .arg(FileName, error.message());
     }
     local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;
     local.FileName = QFileInfo(FileName).fileName();
     local.FilePath = FileName;
     info = local;
+    return std::nullopt;
 }
 
 }  // namespace quenlix

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace quenlix {
 
@@ -37,15 +38,18 @@ class TFileInfoParser : public TPipeParser {
 public:
     explicit TFileInfoParser(const QString& fileName);
 
-    // Runs the encoder with "-i" FileName and parses its standard error into `info`.
-    void Probe(TFileInfo& info);
-    // Parses Output into `info`. On a parse error shows the "error" box (unless ShowErrors is
-    // off) and leaves `info` as it was.
-    void ParseOutput(TFileInfo& info);
+    // Runs the encoder with "-i" FileName and parses its standard error into `info`; returns
+    // what ParseOutput returns. A path that names no file (or an empty one) leaves `info` as it
+    // was without starting the encoder.
+    std::optional<QString> Probe(TFileInfo& info);
+    // Parses Output into `info`. A description that cannot be read leaves `info` as it was and
+    // returns the text of the probe's "error" box; the caller decides whether to show it. Shows
+    // nothing itself.
+    std::optional<QString> ParseOutput(TFileInfo& info);
 
     QString FileName;
-    // Checks of the program's own outputs turn this off: a description they cannot read only
-    // means the check fails, which is no news for the user.
+    // Not read any more: the parser shows nothing, whoever calls it. Kept until the callers that
+    // still turn it off have dropped the line.
     bool ShowErrors = true;
 };
 

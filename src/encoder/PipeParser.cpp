@@ -3,8 +3,6 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
 namespace quenlix {
 
@@ -60,12 +58,6 @@ void TPipeParser::Execute(bool ReadErrorStream) {
         captured.append(chunk, count);
     }
     Output = SplitLines(captured);
-
-    // Let the window catch up once between probes, which block the user-interface thread.
-    if (QCoreApplication* app = QCoreApplication::instance();
-        app != nullptr && QThread::currentThread() == app->thread()) {
-        QCoreApplication::processEvents();
-    }
     process.wait();
 }
 

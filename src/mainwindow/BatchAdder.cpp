@@ -23,11 +23,18 @@ namespace {
 // slow file then holds back only a few finished descriptions.
 constexpr int kReadAheadPerProbe = 8;
 
+// One path's probe, read on a worker: the description, or why it could not be read.
+struct ProbeResult {
+    TFileInfo info;
+    std::optional<QString> parseError;  // the probe's "error" box
+    std::optional<QString> failure;     // anything else: the "Error" box
+};
+
 }  // namespace
 
 struct TBatchAdder::State {
     std::mutex mutex;  // guards `probed` (workers fill it, the owner's thread empties it)
-    std::vector<std::unique_ptr<TFileInfoParser>> probed;
+    std::vector<std::unique_ptr<ProbeResult>> probed;
 
     QStringList paths;
     QStringList pending;  // queued while a cancelled batch waits for its probes
@@ -115,20 +122,22 @@ void TBatchAdder::startProbes() {
         std::weak_ptr<State> weak = state_;
         const QString path = s.paths[index];
         s.pool.start([this, weak, index, path] {
-            auto parser = std::make_unique<TFileInfoParser>(path);
-            // The description is read again on the owner's thread, where a parse error may be
-            // shown; here nothing may open a window.
-            parser->ShowErrors = false;
+            auto result = std::make_unique<ProbeResult>();
             const std::shared_ptr<State> state = weak.lock();
             if (!state) return;
             if (!state->stop) {
-                TFileInfo ignored;
-                parser->Probe(ignored);
+                // Read here, shown on the owner's thread: nothing on a worker opens a window.
+                try {
+                    TFileInfoParser parser(path);
+                    result->parseError = parser.Probe(result->info);
+                } catch (const std::exception& error) {
+                    result->failure = QString::fromLocal8Bit(error.what());
+                }
             }
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 if (std::size_t(index) < state->probed.size())
-                    state->probed[index] = std::move(parser);
+                    state->probed[index] = std::move(result);
             }
             QMetaObject::invokeMethod(
                 this, [this, index] { probeEnded(index); }, Qt::QueuedConnection);
@@ -148,22 +157,23 @@ void TBatchAdder::deliver() {
         // Add the finished descriptions that are next in order. A message box shown here runs a
         // nested event loop; probes that end meanwhile are picked up by this loop.
         while (!s.cancelled && s.nextToDeliver < Total()) {
-            std::unique_ptr<TFileInfoParser> parser;
+            std::unique_ptr<ProbeResult> result;
             {
                 std::lock_guard<std::mutex> lock(s.mutex);
-                parser = std::move(s.probed[s.nextToDeliver]);
+                result = std::move(s.probed[s.nextToDeliver]);
             }
-            if (!parser) break;
+            if (!result) break;
             ++s.nextToDeliver;
-            try {
-                parser->ShowErrors = true;
-                TFileInfo info;
-                parser->ParseOutput(info);
-                if (manager_->AddFileInfo(info) == TFileInfoManager::Added) ++s.added;
-            } catch (const std::exception& error) {
-                Dialogs::instance().messageBox(nullptr, QString::fromLocal8Bit(error.what()),
-                                               QStringLiteral("Error"), Dialogs::Icon::Error,
-                                               Dialogs::Ok);
+            if (result->failure) {
+                Dialogs::instance().messageBox(nullptr, *result->failure, QStringLiteral("Error"),
+                                               Dialogs::Icon::Error, Dialogs::Ok);
+            } else {
+                if (result->parseError) {
+                    Dialogs::instance().messageBox(nullptr, *result->parseError,
+                                                   QStringLiteral("error"), Dialogs::Icon::Error,
+                                                   Dialogs::Ok);
+                }
+                if (manager_->AddFileInfo(result->info) == TFileInfoManager::Added) ++s.added;
             }
             Q_EMIT Progress(Done(), Total());
         }

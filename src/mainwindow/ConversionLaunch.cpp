@@ -63,19 +63,19 @@ TLaunchCheck CheckConversionFields(const TDeviceSideFields& f) {
     if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
     if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
-    if (!f.UseAudioBitRateFromDataBase && f.AudioBitRate.isEmpty()) {
+    if (!f.FromSource.AudioBitRate && f.AudioBitRate.isEmpty()) {
         return failed(5, "Please enter Audio Bitrate");
     }
-    if (!f.UseSamplingFromDataBase && f.Sampling.isEmpty()) {
+    if (!f.FromSource.Sampling && f.Sampling.isEmpty()) {
         return failed(6, "Please enter Sampling");
     }
-    if (!f.StereoChecked && !f.MonoChecked && !f.UseChannelsCountFromDataBase) {
+    if (!f.StereoChecked && !f.MonoChecked && !f.FromSource.ChannelsCount) {
         return failed(7, "Please enter Chanels");
     }
-    if (!f.UseVideoBitRateFromDataBase && f.VideoBitRate.isEmpty()) {
+    if (!f.FromSource.VideoBitRate && f.VideoBitRate.isEmpty()) {
         return failed(8, "Please enter Video Bitrate");
     }
-    if (!f.UseFrameRateFromDataBase && f.FrameRate.isEmpty()) {
+    if (!f.FromSource.FrameRate && f.FrameRate.isEmpty()) {
         return failed(9, "Please enter FrameRate");
     }
     if (f.VolumeLevel.isEmpty()) return failed(10, "Please enter Volume level");
@@ -98,24 +98,24 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
                                                 const TDeviceModel& model,
                                                 std::int32_t totalDuration,
                                                 TCommonConversionParameters& p) {
-    p.UseVideoBitRateFromDataBase = f.UseVideoBitRateFromDataBase;
-    p.UseAudioBitRateFromDataBase = f.UseAudioBitRateFromDataBase;
-    p.UseFrameRateFromDataBase = f.UseFrameRateFromDataBase;
-    p.UseSamplingFromDataBase = f.UseSamplingFromDataBase;
-    p.UseChannelsCountFromDataBase = f.UseChannelsCountFromDataBase;
+    p.UseVideoBitRateFromDataBase = f.FromSource.VideoBitRate;
+    p.UseAudioBitRateFromDataBase = f.FromSource.AudioBitRate;
+    p.UseFrameRateFromDataBase = f.FromSource.FrameRate;
+    p.UseSamplingFromDataBase = f.FromSource.Sampling;
+    p.UseChannelsCountFromDataBase = f.FromSource.ChannelsCount;
 
     // The checks have read these texts already; a text they did not pass reads as 0.
-    p.AudioBitRate = f.UseAudioBitRateFromDataBase ? 0 : readNumber(f.AudioBitRate).value_or(0);
-    p.Sampling = f.UseSamplingFromDataBase ? 0 : ReadWholeNumber(f.Sampling).value_or(0);
-    if (!f.UseChannelsCountFromDataBase) {
+    p.AudioBitRate = f.FromSource.AudioBitRate ? 0 : readNumber(f.AudioBitRate).value_or(0);
+    p.Sampling = f.FromSource.Sampling ? 0 : ReadWholeNumber(f.Sampling).value_or(0);
+    if (!f.FromSource.ChannelsCount) {
         if (f.StereoChecked) {
             p.Channels = 2;
         } else if (f.MonoChecked) {
             p.Channels = 1;
         }
     }
-    p.VideoBitRate = f.UseVideoBitRateFromDataBase ? 0 : readNumber(f.VideoBitRate).value_or(0);
-    p.FrameRate = f.UseFrameRateFromDataBase ? 0 : readNumber(f.FrameRate).value_or(0);
+    p.VideoBitRate = f.FromSource.VideoBitRate ? 0 : readNumber(f.VideoBitRate).value_or(0);
+    p.FrameRate = f.FromSource.FrameRate ? 0 : readNumber(f.FrameRate).value_or(0);
     p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
     p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
 

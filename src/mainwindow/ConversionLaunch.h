@@ -10,6 +10,18 @@
 
 namespace quenlix {
 
+// The "take from source" flags: true while the control shows a level's placeholder nobody has
+// claimed, so the run takes that value from each source file instead, limited by the level.
+struct TakeFromSource {
+    bool VideoBitRate = false;
+    bool AudioBitRate = false;
+    bool FrameRate = false;
+    bool Sampling = false;
+    bool ChannelsCount = false;
+
+    bool operator==(const TakeFromSource&) const = default;
+};
+
 // What the main window shows on its device side (and the two facts of the list a launch needs),
 // read from its controls. Positions are item positions, -1 when nothing is selected.
 struct TDeviceSideFields {
@@ -43,12 +55,7 @@ struct TDeviceSideFields {
     bool ShowFileInfo = false;
     bool VideoConfigVisible = false;
     bool AudioConfigVisible = false;
-    // The from-source flags: true while the control shows a placeholder nobody has claimed.
-    bool UseVideoBitRateFromDataBase = false;
-    bool UseAudioBitRateFromDataBase = false;
-    bool UseFrameRateFromDataBase = false;
-    bool UseSamplingFromDataBase = false;
-    bool UseChannelsCountFromDataBase = false;
+    TakeFromSource FromSource;
 };
 
 // The outcome of the launch checks: Number 0 when every check passed, otherwise the number

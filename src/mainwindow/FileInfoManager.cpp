@@ -4,8 +4,6 @@
 #include "common/helpers.h"
 #include "encoder/DurationParser.h"
 #include "mainwindow/PlayList.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
 
 #include <QItemSelectionModel>
 #include <QSize>
@@ -24,11 +22,6 @@ constexpr int kColumnWidths[TFileInfoManager::ColumnCount] = {20, 183, 60};
 // list's length.
 constexpr qsizetype kMaxRemovedBlocks = 32;
 
-void showAddError(const QString& message) {
-    Dialogs::instance().messageBox(nullptr, message, QStringLiteral("Error"), Dialogs::Icon::Error,
-                                   Dialogs::Ok);
-}
-
 QString shortDuration(const QString& duration) {
     return TDurationParser(duration).ShortText();
 }
@@ -45,24 +38,27 @@ TFileInfoManager::TFileInfoManager(QObject* parent)
 
 TFileInfoManager::~TFileInfoManager() = default;
 
-int TFileInfoManager::AddFile(const QString& path) {
+int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors) {
+    auto fail = [errors](const QString& caption, const QString& message) {
+        if (errors) errors->append(ReadError{caption, message});
+        return NotAdded;
+    };
     try {
         TFileInfo info;
         TFileInfoParser parser(path);
-        parser.Probe(info);
+        if (const auto error = parser.Probe(info)) fail(QStringLiteral("error"), *error);
         return AddFileInfo(info);
     } catch (const EConvertError& error) {
-        showAddError(error.message());
+        return fail(QStringLiteral("Error"), error.message());
     } catch (const EInOutError& error) {
-        showAddError(error.message());
+        return fail(QStringLiteral("Error"), error.message());
     } catch (const std::exception& error) {
-        showAddError(QString::fromLocal8Bit(error.what()));
+        return fail(QStringLiteral("Error"), QString::fromLocal8Bit(error.what()));
     }
-    return NotAdded;
 }
 
-void TFileInfoManager::AddFiles(const QStringList& paths) {
-    for (const QString& path : paths) AddFile(path);
+void TFileInfoManager::AddFiles(const QStringList& paths, QList<ReadError>* errors) {
+    for (const QString& path : paths) AddFile(path, errors);
 }
 
 int TFileInfoManager::AddFileInfo(const TFileInfo& info) {
@@ -322,41 +318,32 @@ QStringList TFileInfoManager::GetPathList() const {
     return paths;
 }
 
-bool TFileInfoManager::PlayItem(int row, QObject* owner) const {
-    if (row < 0 || row >= Count()) return false;
+QString TFileInfoManager::PlayablePath(int row, QString* warning) const {
+    if (row < 0 || row >= Count()) return {};
     const TSingleFileInfoStorage& entry = store_[rows_[row]];
-    if (entry.Number <= 0) return false;
+    if (entry.Number <= 0) return {};
     const QString& path = entry.FileInfo.FilePath;
     if (FileSizeByName(path) <= 0) {
-        Dialogs::instance().messageBox(
-            owner,
-            QStringLiteral("The file \"%1\" cannot be played: it was moved, renamed or deleted.")
-                .arg(path),
-            QStringLiteral("Warning"), Dialogs::Icon::Warning, Dialogs::Ok);
-        return false;
+        if (warning) {
+            *warning =
+                QStringLiteral("The file \"%1\" cannot be played: it was moved, renamed or deleted.")
+                    .arg(path);
+        }
+        return {};
     }
-    Shell::instance().openFile(path);
-    return true;
+    return path;
 }
 
-bool TFileInfoManager::SaveToFile(const QString& fileName, QObject* owner) const {
+bool TFileInfoManager::SaveToFile(const QString& fileName, QString* error) const {
     if (rows_.isEmpty()) return true;
-    QString error;
-    if (WritePlayList(fileName, GetPathList(), &error)) return true;
-    Dialogs::instance().messageBox(owner, error, QStringLiteral("Error"), Dialogs::Icon::Error,
-                                   Dialogs::Ok);
-    return false;
+    return WritePlayList(fileName, GetPathList(), error);
 }
 
-bool TFileInfoManager::LoadFromFile(const QString& fileName, QObject* owner) {
+bool TFileInfoManager::LoadFromFile(const QString& fileName, QString* error,
+                                    QList<ReadError>* errors) {
     QStringList paths;
-    QString error;
-    if (!ReadPlayList(fileName, paths, &error)) {
-        Dialogs::instance().messageBox(owner, error, QStringLiteral("Error"), Dialogs::Icon::Error,
-                                       Dialogs::Ok);
-        return false;
-    }
-    AddFiles(paths);
+    if (!ReadPlayList(fileName, paths, error)) return false;
+    AddFiles(paths, errors);
     return true;
 }
 

@@ -58,13 +58,21 @@ public:
     // The selection of the rows; the list view uses it (QAbstractItemView::setSelectionModel).
     QItemSelectionModel* SelectionModel() const { return selection_; }
 
+    // Why a file or a play list could not be read or written: the text of its box and the box's
+    // caption ("error" for a description the probe could not read, "Error" otherwise). The list
+    // shows nothing itself; its callers show these.
+    struct ReadError {
+        QString Caption;
+        QString Message;
+    };
+
     // Probes `path` and appends it as a new row when the file can be converted. Returns Added or
-    // NotAdded; shows no message for a refused file. An unexpected error shows the "Error" box
-    // (no owner) and returns NotAdded.
-    int AddFile(const QString& path);
-    // AddFile for each path in order, results ignored. Probes on the calling thread; see
-    // TBatchAdder for adding many files while the window keeps painting.
-    void AddFiles(const QStringList& paths);
+    // NotAdded; a refused file gives no error. A description that cannot be read, or an
+    // unexpected failure, is appended to `errors` and returns NotAdded.
+    int AddFile(const QString& path, QList<ReadError>* errors = nullptr);
+    // AddFile for each path in order. Probes on the calling thread; see TBatchAdder for adding
+    // many files while the window keeps painting.
+    void AddFiles(const QStringList& paths, QList<ReadError>* errors = nullptr);
     // Appends a probe result that was read elsewhere (TBatchAdder), with the same test as AddFile.
     int AddFileInfo(const TFileInfo& info);
 
@@ -93,17 +101,18 @@ public:
     // The rows' full paths in display order.
     QStringList GetPathList() const;
 
-    // Opens the file of `row` with the user's player (Shell). When the file has gone, tells the
-    // user in a "Warning" box owned by `owner` instead. Returns true when the file was handed on.
-    bool PlayItem(int row, QObject* owner = nullptr) const;
+    // The file of `row` to open with the user's player. Empty when no row is bound there, or
+    // when the file has gone: `warning` then tells why (the text of the "Warning" box).
+    QString PlayablePath(int row, QString* warning = nullptr) const;
 
     // Writes the rows' paths as a play list (atomically). With no rows does nothing and returns
-    // true. A file that cannot be written shows the "Error" box naming it (owner `owner`) and
-    // returns false.
-    bool SaveToFile(const QString& fileName, QObject* owner = nullptr) const;
+    // true. A file that cannot be written returns false with `error` naming it.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
     // Reads a play list and appends its files with AddFiles; the list is not cleared first. A file
-    // that cannot be read shows the "Error" box naming it and returns false.
-    bool LoadFromFile(const QString& fileName, QObject* owner = nullptr);
+    // that cannot be read returns false with `error` naming it; files that cannot be read are
+    // appended to `errors`.
+    bool LoadFromFile(const QString& fileName, QString* error = nullptr,
+                      QList<ReadError>* errors = nullptr);
 
     // The number of rows.
     int Count() const { return static_cast<int>(rows_.size()); }

@@ -113,7 +113,7 @@ TInterfaceFieldsShot::~TInterfaceFieldsShot() {
     }
 }
 
-QString TInterfaceFieldsShot::readText(const QString& name) const {
+QString TInterfaceFieldsShot::ReadText(const QString& name) const {
     if (!settings_) {
         return {};
     }
@@ -127,7 +127,7 @@ QString TInterfaceFieldsShot::readText(const QString& name) const {
     return {};
 }
 
-int TInterfaceFieldsShot::readInteger(const QString& name, int fallback) const {
+int TInterfaceFieldsShot::ReadInteger(const QString& name, int fallback) const {
     if (!settings_) {
         return fallback;
     }
@@ -141,7 +141,7 @@ int TInterfaceFieldsShot::readInteger(const QString& name, int fallback) const {
     return fallback;
 }
 
-bool TInterfaceFieldsShot::readFlag(const QString& name, bool fallback) const {
+bool TInterfaceFieldsShot::ReadFlag(const QString& name, bool fallback) const {
     if (!settings_) {
         return fallback;
     }
@@ -155,7 +155,7 @@ bool TInterfaceFieldsShot::readFlag(const QString& name, bool fallback) const {
     return fallback;
 }
 
-void TInterfaceFieldsShot::writeText(const QString& name, const QString& value) {
+void TInterfaceFieldsShot::WriteText(const QString& name, const QString& value) {
     if (!settings_) {
         return;
     }
@@ -165,7 +165,7 @@ void TInterfaceFieldsShot::writeText(const QString& name, const QString& value) 
     }
 }
 
-void TInterfaceFieldsShot::writeInteger(const QString& name, int value) {
+void TInterfaceFieldsShot::WriteInteger(const QString& name, int value) {
     if (!settings_) {
         return;
     }
@@ -175,9 +175,9 @@ void TInterfaceFieldsShot::writeInteger(const QString& name, int value) {
     }
 }
 
-void TInterfaceFieldsShot::writeFlag(const QString& name, bool value) {
+void TInterfaceFieldsShot::WriteFlag(const QString& name, bool value) {
     // Flags are stored as the numbers 1 and 0.
-    writeInteger(name, value ? 1 : 0);
+    WriteInteger(name, value ? 1 : 0);
 }
 
 }  // namespace quenlix

@@ -7,9 +7,12 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
 #include "platform/Dialogs.h"
+#include "platform/Shell.h"
 
 #include <QFileInfo>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace quenlix::ListCommands {
 
@@ -50,7 +53,15 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
         adder.Add(files);
         return;
     }
-    if (manager.AddFile(files.first()) != TFileInfoManager::Added) {
+    QList<TFileInfoManager::ReadError> errors;
+    const int result = manager.AddFile(files.first(), &errors);
+    // A description that cannot be read or a failure first (the probe's box, without an owner),
+    // then the refusal.
+    for (const auto& error : errors) {
+        Dialogs::instance().messageBox(nullptr, error.Message, error.Caption,
+                                       Dialogs::Icon::Error, Dialogs::Ok);
+    }
+    if (result != TFileInfoManager::Added) {
         Dialogs::instance().messageBox(owner, text(kUnsupportedFileText), text(kWarningCaption),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
     }
@@ -62,7 +73,7 @@ void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owne
     AddFileList(manager, adder, files, owner);
 }
 
-QStringList FolderFiles(const QString& folder) {
+QStringList FolderFiles(const QString& folder, QStringList* unnamed) {
     QStringList all;
     if (folder.isEmpty()) return all;
     QString base = folder;
@@ -70,7 +81,7 @@ QStringList FolderFiles(const QString& folder) {
     for (const QString& extension : FolderExtensions()) {
         QStringList group;
         try {
-            FindFilesByMask(QStringLiteral("*.") + extension, base, true, group);
+            FindFilesByMask(QStringLiteral("*.") + extension, base, true, group, unnamed);
         } catch (const EInOutError& error) {
             // The walk lost its way back up; what it found so far is still good.
             showError(nullptr, error.message());
@@ -83,7 +94,18 @@ QStringList FolderFiles(const QString& folder) {
 void AddFolder(TBatchAdder& adder) {
     const QString folder = BrowseForFolder();
     if (folder.isEmpty()) return;
-    adder.Add(FolderFiles(folder));
+    QStringList unnamed;
+    const QStringList files = FolderFiles(folder, &unnamed);
+    unnamed.removeDuplicates();
+    if (!unnamed.isEmpty()) {
+        Dialogs::instance().messageBox(
+            nullptr,
+            QStringLiteral("These files cannot be added: their names are not valid in the "
+                           "system's encoding.\n\n") +
+                unnamed.join(QLatin1Char('\n')),
+            text(kWarningCaption), Dialogs::Icon::Warning, Dialogs::Ok);
+    }
+    adder.Add(files);
 }
 
 QStringList DroppedPaths(const QList<QUrl>& urls) {
@@ -118,8 +140,12 @@ bool SavePlaylist(const TFileInfoManager& manager, QObject* owner) {
         owner, text(kSaveListTitle), text(kPlayListFilter), text(kPlayListSuffix));
     if (chosen.isEmpty()) return false;
     const QString fileName = PlayListSaveName(chosen);
-    if (!empty) return manager.SaveToFile(fileName, owner);
     QString error;
+    if (!empty) {
+        if (manager.SaveToFile(fileName, &error)) return true;
+        showError(owner, error);
+        return false;
+    }
     if (WritePlayList(fileName, {}, &error)) return true;
     showError(owner, error);
     return false;
@@ -140,18 +166,58 @@ void LoadPlaylist(TBatchAdder& adder, QObject* owner) {
 
 void PlaySelected(const TFileInfoManager& manager, QObject* owner) {
     const int row = manager.FirstSelectedRow();
-    if (row >= 0) manager.PlayItem(row, owner);
+    if (row < 0) return;
+    QString warning;
+    const QString path = manager.PlayablePath(row, &warning);
+    if (!warning.isEmpty()) {
+        Dialogs::instance().messageBox(owner, warning, text(kWarningCaption),
+                                       Dialogs::Icon::Warning, Dialogs::Ok);
+        return;
+    }
+    if (!path.isEmpty()) Shell::instance().openFile(path);
 }
 
-void LoadRememberedList(TBatchAdder& adder) {
+QStringList LoadRememberedList(TBatchAdder& adder) {
     const QString fileName = RememberedListPath();
-    if (FileSizeByName(fileName) <= 0) return;
+    if (FileSizeByName(fileName) <= 0) return {};
     QStringList paths;
-    if (ReadPlayList(fileName, paths)) adder.Add(paths);
+    if (!ReadPlayList(fileName, paths)) return {};
+    adder.Add(paths);
+    return paths;
 }
 
-void SaveRememberedList(const TFileInfoManager& manager) {
-    manager.SaveToFile(RememberedListPath());
+void RememberedLoad::Start(TBatchAdder& adder) {
+    const bool first = !adder.IsRunning();
+    paths_ = LoadRememberedList(adder);
+    reached_ = 0;
+    // Queued behind another batch, its place in that batch is not known: nothing counts as
+    // reached until that batch has run to its end.
+    complete_ = paths_.isEmpty();
+    if (complete_ || !first) return;
+    // The remembered paths are the first of the batch: the adder's count of handled paths is
+    // theirs until it passes their number. Once the batch ends the load is over; a cancel keeps
+    // the count it reached.
+    QObject::connect(&adder, &TBatchAdder::Progress, &adder, [this](int done, int) {
+        if (!complete_) reached_ = std::max(reached_, std::min<int>(done, paths_.size()));
+    });
+    QObject::connect(&adder, &TBatchAdder::Finished, &adder, [this](int, bool cancelled) {
+        if (!cancelled) reached_ = paths_.size();
+        complete_ = true;
+    });
+}
+
+QStringList RememberedLoad::Unreached(const TBatchAdder& adder) const {
+    if (!complete_ && adder.IsRunning()) {
+        // Still running at close: the adder's own count is the latest.
+        return paths_.mid(std::min<int>(std::max(reached_, adder.Done()), paths_.size()));
+    }
+    return paths_.mid(reached_);
+}
+
+bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unreached,
+                        QString* error) {
+    if (unreached.isEmpty()) return manager.SaveToFile(RememberedListPath(), error);
+    return WritePlayList(RememberedListPath(), manager.GetPathList() + unreached, error);
 }
 
 TFileInfoTexts FileInfoTexts(const TFileInfo& info) {

@@ -52,11 +52,14 @@ void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owne
 void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringList& files,
                  QObject* owner);
 
-// "Folder...": asks for a folder and queues its files on `adder`.
+// "Folder...": asks for a folder and queues its files on `adder`; files whose names are not
+// valid in the system's encoding are named in a "Warning" box.
 void AddFolder(TBatchAdder& adder);
 // The files a folder add takes from `folder`, subfolders included: grouped by extension in the
-// order of FolderExtensions(), each group in the order of the folder walk.
-QStringList FolderFiles(const QString& folder);
+// order of FolderExtensions(), each group in the order of the folder walk. Files (and folders)
+// whose names are not valid in the system's encoding go to `unnamed` instead (as their names
+// show, with replacement characters).
+QStringList FolderFiles(const QString& folder, QStringList* unnamed = nullptr);
 
 // Files dropped on the list: every local file whole; folders and addresses that are not local
 // files are left out.
@@ -74,10 +77,29 @@ void LoadPlaylist(TBatchAdder& adder, QObject* owner);
 // "Play": the first selected row, when there is one.
 void PlaySelected(const TFileInfoManager& manager, QObject* owner);
 
-// At start: queues the remembered list on `adder` when it has content.
-void LoadRememberedList(TBatchAdder& adder);
-// At close: writes the remembered list when the list has rows.
-void SaveRememberedList(const TFileInfoManager& manager);
+// At start: queues the remembered list on `adder` when it has content. Returns the paths queued
+// (the adder takes them first when it was idle).
+QStringList LoadRememberedList(TBatchAdder& adder);
+// The remembered list's load at start, followed until close, so a close before the load has
+// reached every remembered file keeps the files it did not reach for the next start.
+class RememberedLoad {
+public:
+    // LoadRememberedList on `adder`, whose batch this record then follows.
+    void Start(TBatchAdder& adder);
+    // The remembered paths queued at start and not handled by the adder: those after the last
+    // one it reached, when the load was cancelled or is still running. `adder` is the one
+    // passed to Start.
+    QStringList Unreached(const TBatchAdder& adder) const;
+
+private:
+    QStringList paths_;
+    int reached_ = 0;  // remembered paths handled (added or skipped)
+    bool complete_ = false;  // the load ran to its end
+};
+// At close: writes the remembered list, the list's rows followed by `unreached`; nothing when
+// both are empty. False, with `error` naming the file, when it cannot be written.
+bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unreached = {},
+                        QString* error = nullptr);
 
 // The texts of the file information panel for one file.
 struct TFileInfoTexts {

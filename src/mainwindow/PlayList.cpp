@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace quenlix {
 
@@ -58,7 +59,13 @@ bool WritePlayList(const QString& fileName, const QStringList& paths, QString* e
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     QByteArray bytes;
     for (const QString& path : paths) {
-        bytes += path.toUtf8();
+        // A name holding a line break would become two lines: it is written as a file address,
+        // which players read as well and ReadPlayList turns back into the name.
+        if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n'))) {
+            bytes += QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+        } else {
+            bytes += path.toUtf8();
+        }
         bytes += "\r\n";
     }
     if (file.write(bytes) != bytes.size()) {
@@ -93,6 +100,13 @@ bool ReadPlayList(const QString& fileName, QStringList& paths, QString* error) {
         start = end;
 
         if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+        if (line.startsWith("file://")) {
+            const QUrl address = QUrl::fromEncoded(line);
+            if (address.isLocalFile()) {
+                paths.append(address.toLocalFile());
+                continue;
+            }
+        }
         const QString path = decodeLine(line);
         paths.append(QDir::cleanPath(listFolder.absoluteFilePath(path)));
     }

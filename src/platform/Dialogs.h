@@ -36,4 +36,8 @@ public:
     static void install(Dialogs* dialogs);
 };
 
+// Asks for a folder with the title "Please specify a directory". Returns the chosen folder
+// without a trailing separator (except for the root itself), or empty when cancelled.
+QString BrowseForFolder(QObject* owner = nullptr);
+
 }  // namespace quenlix

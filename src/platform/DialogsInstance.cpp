@@ -48,4 +48,12 @@ void Dialogs::install(Dialogs* dialogs) {
     installedDialogs.store(dialogs);
 }
 
+QString BrowseForFolder(QObject* owner) {
+    QString folder =
+        Dialogs::instance().chooseFolder(owner, QStringLiteral("Please specify a directory"));
+    // No trailing separator, except for the root itself.
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    return folder;
+}
+
 }  // namespace quenlix

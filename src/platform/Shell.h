@@ -22,4 +22,8 @@ public:
     static void install(Shell* shell);
 };
 
+// Opens `url` in the user's browser. Shows nothing; returns false when the browser could not be
+// started, so the caller can keep what the user typed and say so.
+bool OpenInBrowser(const QString& url);
+
 }  // namespace quenlix

@@ -33,4 +33,8 @@ void Shell::install(Shell* shell) {
     installedShell.store(shell);
 }
 
+bool OpenInBrowser(const QString& url) {
+    return Shell::instance().openUrl(url);
+}
+
 }  // namespace quenlix

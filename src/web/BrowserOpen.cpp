@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "platform/Dialogs.h"
+#include "platform/Shell.h"
 
 namespace quenlix {
 

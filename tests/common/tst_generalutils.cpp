@@ -1,4 +1,5 @@
 #include "common/GeneralUtils.h"
+#include "platform/Shell.h"
 
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"

@@ -1,4 +1,5 @@
 #include "common/helpers.h"
+#include "platform/Dialogs.h"
 
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"

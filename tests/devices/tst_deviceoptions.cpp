@@ -737,6 +737,19 @@ void TestDeviceOptions::loaderErrors_data() {
         << QByteArray("<Devices>\n<M><Name>A</Name>\n</Devices>") << QStringList{"line 3"};
     QTest::newRow("text only") << QByteArray("not xml at all") << QStringList{"not well-formed"};
     QTest::newRow("two roots") << QByteArray("<a/><b/>") << QStringList{"not well-formed"};
+    // Beyond sane limits: refused before a document is built (a deep nesting would otherwise
+    // take minutes and overflow the stack).
+    QTest::newRow("nested 5,000 deep")
+        << (QByteArray("<Devices>") + QByteArray("<a>").repeated(5000) +
+            QByteArray("</a>").repeated(5000) + QByteArray("</Devices>"))
+        << QStringList{"nested deeper than"};
+    QTest::newRow("nested 200,000 deep")
+        << (QByteArray("<Devices>") + QByteArray("<a>").repeated(200000) +
+            QByteArray("</a>").repeated(200000) + QByteArray("</Devices>"))
+        << QStringList{"nested deeper than"};
+    QTest::newRow("too large")
+        << (QByteArray("<Devices>") + QByteArray(9 * 1024 * 1024, ' ') + QByteArray("</Devices>"))
+        << QStringList{"larger than"};
 }
 
 void TestDeviceOptions::loaderErrors() {

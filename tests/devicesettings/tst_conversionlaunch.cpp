@@ -50,11 +50,11 @@ TDeviceSideFields goodFields(const QString& folder) {
 }
 
 void setAllFlags(TDeviceSideFields& f, bool on) {
-    f.UseVideoBitRateFromDataBase = on;
-    f.UseAudioBitRateFromDataBase = on;
-    f.UseFrameRateFromDataBase = on;
-    f.UseSamplingFromDataBase = on;
-    f.UseChannelsCountFromDataBase = on;
+    f.FromSource.VideoBitRate = on;
+    f.FromSource.AudioBitRate = on;
+    f.FromSource.FrameRate = on;
+    f.FromSource.Sampling = on;
+    f.FromSource.ChannelsCount = on;
 }
 
 // Changes of the good fields by name ("Field=text"); "%folder%" and "%file%" stand for an

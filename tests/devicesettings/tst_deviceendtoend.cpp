@@ -155,8 +155,8 @@ void TestDeviceEndToEnd::convertAsAUser() {
     for (const auto& call : platform.dialogs.calls) {
         QVERIFY2(call.kind != "messageBox", qPrintable(call.text));
     }
-    QCOMPARE(window->CommonParameters.FileFormat, QStringLiteral("mp4"));
-    QCOMPARE(window->CommonParameters.DestinationFolder, out + "/");
+    QCOMPARE(window->deviceSide().Parameters.FileFormat, QStringLiteral("mp4"));
+    QCOMPARE(window->deviceSide().Parameters.DestinationFolder, out + "/");
     for (const QString& clip : clips_) {
         const QString output = out + "/" + QFileInfo(clip).completeBaseName() + ".mp4";
         QString error;

@@ -143,13 +143,13 @@ QStringList deviceSideState(TMainFrm& window) {
                      .arg(name)
                      .arg(window.findChild<QWidget*>(name)->maximumHeight());
     }
-    const TCommonConversionParameters& p = window.CommonParameters;
+    const TakeFromSource& p = window.deviceSide().Fields.FromSource;
     state << QStringLiteral("flags=%1%2%3%4%5")
-                 .arg(p.UseVideoBitRateFromDataBase)
-                 .arg(p.UseAudioBitRateFromDataBase)
-                 .arg(p.UseFrameRateFromDataBase)
-                 .arg(p.UseSamplingFromDataBase)
-                 .arg(p.UseChannelsCountFromDataBase);
+                 .arg(p.VideoBitRate)
+                 .arg(p.AudioBitRate)
+                 .arg(p.FrameRate)
+                 .arg(p.Sampling)
+                 .arg(p.ChannelsCount);
     return state;
 }
 
@@ -255,7 +255,7 @@ void TestDeviceWindow::firstStartShowsTheTypeButtonsOnly() {
     QVERIFY(get<QWidget>("ManufacturerPanel")->isHidden());
     QVERIFY(get<QWidget>("OptionsPanel")->isHidden());
     QVERIFY(get<QWidget>("ConvertBtn")->isHidden());
-    QCOMPARE(window_->CurrentDeviceType, 0);
+    QCOMPARE(window_->deviceSide().DeviceType(), 0);
     QVERIFY(platform_->dialogs.calls.isEmpty());
     QCOMPARE(QSettings(settingsFile(), QSettings::IniFormat).allKeys(), QStringList());
 }
@@ -300,7 +300,7 @@ void TestDeviceWindow::stages() {
     QVERIFY(get<QWidget>("AudioOptionsPanel")->isHidden());
     QCOMPARE(get<QComboBox>("VideoQualityCmb")->currentText(), QStringLiteral("Best"));
     QCOMPARE(get<QComboBox>("AudioQualityCmb")->currentText(), QStringLiteral("Best"));
-    QCOMPARE(window_->CurrentDeviceModel.Name, QStringLiteral("iPod video"));
+    QCOMPARE(window_->deviceSide().Model().Name, QStringLiteral("iPod video"));
 
     // Another manufacturer goes back to stage 3.
     choose("ManufacturerCmb", "Creative");
@@ -369,7 +369,7 @@ void TestDeviceWindow::switchingAwayAndBackRestoresEverything() {
     QVERIFY(mediaPlayer.contains("DestPathEdt=" + dir_->filePath("out") + " 1"));
 
     get<QPushButton>("btnMobilePhone")->click();
-    QCOMPARE(window_->CurrentDeviceType, 2);
+    QCOMPARE(window_->deviceSide().DeviceType(), 2);
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->currentIndex(), -1);
     choose("ManufacturerCmb", "Nokia");
     choose("ModelCmb", "6300");
@@ -418,7 +418,7 @@ void TestDeviceWindow::missingDeviceFileKeepsTheOldLists() {
     QCOMPARE(call.owner, window_.get());
     QVERIFY(get<QPushButton>("btnMobilePhone")->isChecked());
     QVERIFY(!get<QPushButton>("btnMediaPlayer")->isChecked());
-    QCOMPARE(window_->CurrentDeviceType, 2);
+    QCOMPARE(window_->deviceSide().DeviceType(), 2);
     // The media players are still listed; the details are hidden as the switch began.
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->itemText(0), QStringLiteral("Apple"));
     QVERIFY(get<QWidget>("OptionsPanel")->isHidden());
@@ -519,16 +519,16 @@ void TestDeviceWindow::levelsFillTheValues() {
     window_ = startWindow();
     toStage4();
     auto text = [this](const char* name) { return get<QLineEdit>(name)->text(); };
-    const TCommonConversionParameters& p = window_->CommonParameters;
+    const TakeFromSource& p = window_->deviceSide().Fields.FromSource;
     // Best: no video bit rate and no channel count in the profile.
     QCOMPARE(text("VideoBitRateEdt"), QStringLiteral("256"));
-    QVERIFY(p.UseVideoBitRateFromDataBase);
+    QVERIFY(p.VideoBitRate);
     QCOMPARE(text("VideoFrameRateEdt"), QStringLiteral("30"));
-    QVERIFY(!p.UseFrameRateFromDataBase);
+    QVERIFY(!p.FrameRate);
     QCOMPARE(text("AudioBitRateEdt"), QStringLiteral("128"));
     QCOMPARE(text("SamplingEdt"), QStringLiteral("44100"));
     QVERIFY(get<QRadioButton>("ChanelsStereoRdo")->isChecked());
-    QVERIFY(p.UseChannelsCountFromDataBase);
+    QVERIFY(p.ChannelsCount);
     QCOMPARE(text("ResolutionXEdt"), QStringLiteral("320"));
     QVERIFY(!get<QLineEdit>("ResolutionXEdt")->isEnabled());
 
@@ -537,19 +537,19 @@ void TestDeviceWindow::levelsFillTheValues() {
     QCOMPARE(text("SamplingEdt"), QStringLiteral("22000"));
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
     QVERIFY(!get<QRadioButton>("ChanelsStereoRdo")->isChecked());
-    QVERIFY(p.UseAudioBitRateFromDataBase && p.UseSamplingFromDataBase &&
-            p.UseChannelsCountFromDataBase);
+    QVERIFY(p.AudioBitRate && p.Sampling &&
+            p.ChannelsCount);
     choose("AudioQualityCmb", "Good");  // channel count 1 after a level without one
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
-    QVERIFY(!p.UseChannelsCountFromDataBase);
+    QVERIFY(!p.ChannelsCount);
     choose("AudioQualityCmb", "Low");
     QVERIFY(get<QRadioButton>("ChanelsStereoRdo")->isChecked());
     QCOMPARE(text("SamplingEdt"), QStringLiteral("22050"));
-    QVERIFY(!p.UseSamplingFromDataBase);
+    QVERIFY(!p.Sampling);
 
     choose("VideoQualityCmb", "Good");
     QCOMPARE(text("VideoBitRateEdt"), QStringLiteral("a384"));
-    QVERIFY(!p.UseVideoBitRateFromDataBase);
+    QVERIFY(!p.VideoBitRate);
 
     // Selecting a model puts both levels back to "Best" and folds the details.
     get<QPushButton>("VideoConfigShowBtn")->click();
@@ -567,40 +567,40 @@ void TestDeviceWindow::userClaimsValues() {
     get<QPushButton>("AudioConfigShowBtn")->click();
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    const TCommonConversionParameters& p = window_->CommonParameters;
-    QVERIFY(p.UseVideoBitRateFromDataBase);
+    const TakeFromSource& p = window_->deviceSide().Fields.FromSource;
+    QVERIFY(p.VideoBitRate);
 
     // Leaving the edit without typing claims the placeholder as the user's value.
     auto* videoRate = get<QLineEdit>("VideoBitRateEdt");
     videoRate->setFocus();
     QTRY_VERIFY(videoRate->hasFocus());
-    QVERIFY(p.UseVideoBitRateFromDataBase);
+    QVERIFY(p.VideoBitRate);
     get<QLineEdit>("VideoFrameRateEdt")->setFocus();
-    QTRY_VERIFY(!p.UseVideoBitRateFromDataBase);
+    QTRY_VERIFY(!p.VideoBitRate);
     QCOMPARE(videoRate->text(), QStringLiteral("256"));
 
     // A click on a channel button is the user's choice; the level's own setting is not.
-    QVERIFY(p.UseChannelsCountFromDataBase);
+    QVERIFY(p.ChannelsCount);
     QTest::mouseClick(get<QRadioButton>("ChanelsStereoRdo"), Qt::LeftButton);
-    QVERIFY(!p.UseChannelsCountFromDataBase);
+    QVERIFY(!p.ChannelsCount);
     choose("AudioQualityCmb", "Medium");
-    QVERIFY(p.UseChannelsCountFromDataBase);
+    QVERIFY(p.ChannelsCount);
     QTest::mouseClick(get<QRadioButton>("ChanelsStereoRdo"), Qt::LeftButton);
     QVERIFY(get<QRadioButton>("ChanelsStereoRdo")->isChecked());
-    QVERIFY(!p.UseChannelsCountFromDataBase);
+    QVERIFY(!p.ChannelsCount);
 
     // The other three edits.
     choose("AudioQualityCmb", "Medium");
-    QVERIFY(p.UseAudioBitRateFromDataBase && p.UseSamplingFromDataBase);
+    QVERIFY(p.AudioBitRate && p.Sampling);
     get<QLineEdit>("AudioBitRateEdt")->setFocus();
     get<QLineEdit>("SamplingEdt")->setFocus();
-    QTRY_VERIFY(!p.UseAudioBitRateFromDataBase);
+    QTRY_VERIFY(!p.AudioBitRate);
     get<QLineEdit>("VideoFrameRateEdt")->setFocus();
-    QTRY_VERIFY(!p.UseSamplingFromDataBase);
+    QTRY_VERIFY(!p.Sampling);
 
     // The run takes the claimed placeholder as typed.
     TDeviceSideFields fields = window_->DeviceSideFields();
-    QVERIFY(!fields.UseVideoBitRateFromDataBase);
+    QVERIFY(!fields.FromSource.VideoBitRate);
     QCOMPARE(fields.VideoBitRate, QStringLiteral("256"));
 }
 
@@ -711,19 +711,19 @@ void TestDeviceWindow::resetAsksFirst() {
         return;
     }
     const bool video = button == "ResetVideoOptionsBtn";
-    const TCommonConversionParameters& p = window_->CommonParameters;
+    const TakeFromSource& p = window_->deviceSide().Fields.FromSource;
     // The reset side is back at its level, the other side and the other choices untouched.
     QCOMPARE(get<QLineEdit>("VideoBitRateEdt")->text(), video ? "256" : "1000");
-    QCOMPARE(p.UseVideoBitRateFromDataBase, video);
+    QCOMPARE(p.VideoBitRate, video);
     QCOMPARE(get<QLineEdit>("ResolutionXEdt")->text(), video ? "320" : "640");
     QCOMPARE(get<QLineEdit>("AudioBitRateEdt")->text(), video ? "48" : "128");
-    QCOMPARE(p.UseAudioBitRateFromDataBase, false);
+    QCOMPARE(p.AudioBitRate, false);
     QCOMPARE(get<QComboBox>("ResolutionTypeCmb")->currentText(), QStringLiteral("Custom"));
     QCOMPARE(get<QLineEdit>("VolumeInputEdt")->text(), QStringLiteral("80"));
     // And stored.
     TInterfaceFieldsShot shot(1);
-    QCOMPARE(shot.ReadVideoBitRate(), video ? "256" : "1000");
-    QCOMPARE(shot.ReadAudioBitRate(), video ? "48" : "128");
+    QCOMPARE(shot.ReadText("VideoBitRate"), video ? "256" : "1000");
+    QCOMPARE(shot.ReadText("AudioBitRate"), video ? "48" : "128");
 }
 
 void TestDeviceWindow::browse() {
@@ -843,7 +843,7 @@ void TestDeviceWindow::convertWithEmptyList() {
     toStage4();
     get<QRadioButton>("SaveFilesToFolderRdo")->click();  // no folder given: check 14 would fail
     get<QLineEdit>("VideoBitRateEdt")->setText("fast");
-    const TCommonConversionParameters before = window_->CommonParameters;
+    const TCommonConversionParameters before = window_->deviceSide().Parameters;
     get<QPushButton>("ConvertBtn")->click();
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     const auto call = platform_->dialogs.calls.first();
@@ -851,8 +851,8 @@ void TestDeviceWindow::convertWithEmptyList() {
     QCOMPARE(call.caption, QStringLiteral("Warning"));
     QCOMPARE(call.icon, Dialogs::Icon::Question);
     QCOMPARE(call.owner, window_.get());
-    QCOMPARE(window_->CommonParameters.VideoBitRate, before.VideoBitRate);
-    QCOMPARE(window_->CommonParameters.DestinationMode, before.DestinationMode);
+    QCOMPARE(window_->deviceSide().Parameters.VideoBitRate, before.VideoBitRate);
+    QCOMPARE(window_->deviceSide().Parameters.DestinationMode, before.DestinationMode);
 }
 
 QTEST_MAIN(TestDeviceWindow)

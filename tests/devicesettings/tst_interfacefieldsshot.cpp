@@ -1,6 +1,7 @@
 // The remembered settings of the device side: where each value goes, the defaults, values of the
 // wrong kind, the stored device type, and settings that cannot be read or written.
 
+#include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 
 #include <QDir>
@@ -18,39 +19,28 @@ namespace {
 
 enum class Kind { Text, Integer, Flag };
 
-// One stored value: its name, kind, default, and the snapshot's read and write for it.
+// One stored value as it must be stored: its name, kind and default. Reads and writes go
+// through the device side's table row of that name.
 struct Value {
     const char* name;
     Kind kind;
     QVariant fallback;
-    std::function<QVariant(const TInterfaceFieldsShot&)> read;
-    std::function<void(TInterfaceFieldsShot&, const QVariant&)> write;
+
+    const DeviceSideSetting& row() const {
+        for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
+            if (qstrcmp(setting.Key, name) == 0) return setting;
+        }
+        qFatal("no setting %s", name);
+    }
+    QVariant read(const TInterfaceFieldsShot& shot) const { return row().Read(shot); }
+    void write(TInterfaceFieldsShot& shot, const QVariant& value) const {
+        row().Write(shot, value);
+    }
 };
 
-#define TEXT(N)                                                                                  \
-    Value {                                                                                      \
-#N, Kind::Text, QString(),                                                               \
-            [](const TInterfaceFieldsShot&                                                       \
-                   s) { return QVariant(s.Read##N()); }, [](TInterfaceFieldsShot & s,            \
-                                                            const QVariant&                      \
-                                                                v) { s.Write##N(v.toString()); } \
-    }
-#define INTEGER(N, D)                                                                         \
-    Value {                                                                                   \
-#N, Kind::Integer, QVariant(int(D)),                                                  \
-            [](const TInterfaceFieldsShot&                                                    \
-                   s) { return QVariant(s.Read##N()); }, [](TInterfaceFieldsShot & s,         \
-                                                            const QVariant&                   \
-                                                                v) { s.Write##N(v.toInt()); } \
-    }
-#define FLAG(N, D)                                                                             \
-    Value {                                                                                    \
-#N, Kind::Flag, QVariant(bool(D)),                                                     \
-            [](const TInterfaceFieldsShot&                                                     \
-                   s) { return QVariant(s.Read##N()); }, [](TInterfaceFieldsShot & s,          \
-                                                            const QVariant&                    \
-                                                                v) { s.Write##N(v.toBool()); } \
-    }
+#define TEXT(N) Value{#N, Kind::Text, QString()}
+#define INTEGER(N, D) Value{#N, Kind::Integer, QVariant(int(D))}
+#define FLAG(N, D) Value{#N, Kind::Flag, QVariant(bool(D))}
 
 const QList<Value>& values() {
     static const QList<Value> list = {
@@ -115,6 +105,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void firstStartStoresNothing();
+    void tableNamesEveryValue();
     void defaultsWhenAbsent();
     void writtenValuesReadBack_data();
     void writtenValuesReadBack();
@@ -159,6 +150,26 @@ void TestInterfaceFieldsShot::firstStartStoresNothing() {
     QCOMPARE(settings->allKeys(), QStringList{"DeviceType"});
     QCOMPARE(settings->value("DeviceType").toInt(), 2);
     QCOMPARE(ReadStoredDeviceType(), 2);
+}
+
+// The device side's table holds exactly these values, in this order, with these defaults; a
+// record of the defaults and a load from empty settings agree with it.
+void TestInterfaceFieldsShot::tableNamesEveryValue() {
+    QStringList expected;
+    for (const Value& v : values()) expected << QLatin1String(v.name);
+    QStringList names;
+    for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
+        names << QLatin1String(setting.Key);
+    }
+    QCOMPARE(names, expected);
+    const DeviceSideSettings defaults = DefaultDeviceSideSettings();
+    TInterfaceFieldsShot shot(1);
+    const DeviceSideSettings loaded = LoadDeviceSideSettings(shot);
+    for (const Value& v : values()) {
+        QVERIFY2(v.row().Default == v.fallback, v.name);
+        QVERIFY2(v.row().Get(defaults) == v.fallback, v.name);
+        QVERIFY2(v.row().Get(loaded) == v.fallback, v.name);
+    }
 }
 
 void TestInterfaceFieldsShot::defaultsWhenAbsent() {
@@ -215,15 +226,15 @@ void TestInterfaceFieldsShot::typesGoIntoTheirOwnGroup() {
         QCOMPARE(DeviceTypeKeyName(type), keys[type - 1]);
         QCOMPARE(DeviceTypeFileName(type), keys[type - 1] + ".dat");
         TInterfaceFieldsShot shot(type);
-        shot.WriteManufacturer(10 + type);
-        shot.WriteFilesFolder(keys[type - 1]);
+        value("Manufacturer").write(shot, 10 + type);
+        value("FilesFolder").write(shot, keys[type - 1]);
     }
     QCOMPARE(ReadStoredDeviceType(), 4);  // the last snapshot released
     for (int type = 1; type <= 4; ++type) {
         TInterfaceFieldsShot shot(type);
         QCOMPARE(shot.DeviceType(), type);
-        QCOMPARE(shot.ReadManufacturer(), 10 + type);
-        QCOMPARE(shot.ReadFilesFolder(), keys[type - 1]);
+        QCOMPARE(value("Manufacturer").read(shot), QVariant(10 + type));
+        QCOMPARE(value("FilesFolder").read(shot), QVariant(keys[type - 1]));
     }
     QCOMPARE(raw()->childGroups(),
              (QStringList{"GameConsole", "MediaPlayer", "MobilePhone", "PocketComputer"}));

@@ -69,9 +69,9 @@ private Q_SLOTS:
 
     void parsesDescription_data();
     void parsesDescription();
-    void parseErrorShowsBoxAndKeepsRecord_data();
-    void parseErrorShowsBoxAndKeepsRecord();
-    void quietParseErrorShowsNoBox_data() { parseErrorShowsBoxAndKeepsRecord_data(); }
+    void parseErrorReturnedAndKeepsRecord_data();
+    void parseErrorReturnedAndKeepsRecord();
+    void quietParseErrorShowsNoBox_data() { parseErrorReturnedAndKeepsRecord_data(); }
     void quietParseErrorShowsNoBox();
     void nameAndSizeComeFromTheProbedPath();
     void probeRunsEncoderOnThePath();
@@ -146,12 +146,12 @@ void FileInfoParserTest::parsesDescription() {
     TFileInfoParser parser(QString{});
     parser.Output = lines;
     TFileInfo info = sentinel();
-    parser.ParseOutput(info);
+    QVERIFY(!parser.ParseOutput(info).has_value());
     compareMedia(info, expected);
     QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 
-void FileInfoParserTest::parseErrorShowsBoxAndKeepsRecord_data() {
+void FileInfoParserTest::parseErrorReturnedAndKeepsRecord_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("named");  // the offending text the message names
 
@@ -174,7 +174,7 @@ void FileInfoParserTest::parseErrorShowsBoxAndKeepsRecord_data() {
         << "12x";
 }
 
-void FileInfoParserTest::parseErrorShowsBoxAndKeepsRecord() {
+void FileInfoParserTest::parseErrorReturnedAndKeepsRecord() {
     QFETCH(QStringList, lines);
     QFETCH(QString, named);
     test::ScriptedPlatform platform;
@@ -182,17 +182,15 @@ void FileInfoParserTest::parseErrorShowsBoxAndKeepsRecord() {
     TFileInfoParser parser(QStringLiteral("/no/such/clip.avi"));
     parser.Output = lines;
     TFileInfo info = sentinel();
-    parser.ParseOutput(info);
+    const std::optional<QString> error = parser.ParseOutput(info);
 
     compareWhole(info, sentinel());
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    const test::ScriptedDialogs::Call& call = platform.dialogs.calls.first();
-    QCOMPARE(call.kind, QStringLiteral("messageBox"));
-    QCOMPARE(call.owner, nullptr);
-    QCOMPARE(call.caption, QStringLiteral("error"));
-    QCOMPARE(call.icon, Dialogs::Icon::Error);
-    QCOMPARE(call.buttons, int(Dialogs::Ok));
-    QVERIFY2(call.text.contains(named), qPrintable(call.text));
+    // The message comes back to the caller; the parser itself shows nothing.
+    QVERIFY(error.has_value());
+    QVERIFY2(error->contains(named), qPrintable(*error));
+    // The message says which file was being described.
+    QVERIFY2(error->contains(QStringLiteral("/no/such/clip.avi")), qPrintable(*error));
+    QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 
 void FileInfoParserTest::quietParseErrorShowsNoBox() {
@@ -203,9 +201,10 @@ void FileInfoParserTest::quietParseErrorShowsNoBox() {
     parser.ShowErrors = false;
     parser.Output = lines;
     TFileInfo info = sentinel();
-    parser.ParseOutput(info);
+    const std::optional<QString> error = parser.ParseOutput(info);
 
     compareWhole(info, sentinel());
+    QVERIFY(error.has_value());
     QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 

@@ -3,8 +3,11 @@
 #include "TestSupport.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
+#include "mainwindow/ListCommands.h"
+#include "mainwindow/PlayList.h"
 #include "platform/ProgramFolder.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void addWhileRunningAppends();
     void cancelKeepsWhatWasAdded();
     void parseErrorShownOnOwnerThread();
+    void missingFilesStartNoEncoder();
+    void cancelledRememberedLoadKeepsItsRows();
 
 private:
     // Makes `count` files named f<i>.avi; `delays[i]` (when given) delays that file's description.
@@ -205,6 +210,50 @@ void BatchAdderTest::parseErrorShownOnOwnerThread() {
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls.first().caption, QString("error"));
     QCOMPARE(dialogs.threads, QList<QThread*>({QThread::currentThread()}));
+}
+
+// A list of paths that do not exist is refused without starting the encoder for any of them.
+void BatchAdderTest::missingFilesStartNoEncoder() {
+    const QString log = dir_.filePath("started.log");
+    const QString script = dir_.filePath("program/encoder/fake.script");
+    QVERIFY(writeFile(script, "args " + QFile::encodeName(log) + "\n"));
+    auto remove = qScopeGuard([&] { QFile::remove(script); });
+    QStringList missing;
+    for (int i = 0; i < 1000; ++i) missing << dir_.filePath(QStringLiteral("gone/m%1.avi").arg(i));
+
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    adder.Add(missing);
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QCOMPARE(list.AddFile(missing.first()), int(TFileInfoManager::NotAdded));
+    QVERIFY2(!QFile::exists(log), "the encoder was started for a file that does not exist");
+}
+
+// Cancelling the start-up load of the remembered list, then closing, keeps the rows it did not
+// reach: the list written holds every remembered file.
+void BatchAdderTest::cancelledRememberedLoadKeepsItsRows() {
+    const QStringList paths = makeFiles("r", 12, {0, 0, 0, 300, 300, 300, 300, 300, 300});
+    const QString remembered = RememberedListPath();
+    QVERIFY(WritePlayList(remembered, paths));
+    auto remove = qScopeGuard([&] { QFile::remove(remembered); });
+
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    ListCommands::RememberedLoad load;
+    load.Start(adder);
+    QTRY_VERIFY_WITH_TIMEOUT(list.Count() >= 2, 60000);
+    adder.Cancel();
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
+    QVERIFY(list.Count() < paths.size());
+
+    QString error;
+    QVERIFY(ListCommands::SaveRememberedList(list, load.Unreached(adder), &error));
+    QStringList written;
+    QVERIFY(ReadPlayList(remembered, written));
+    QCOMPARE(written, paths);
 }
 
 QTEST_GUILESS_MAIN(BatchAdderTest)

@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace quenlix;
 using namespace quenlix::test;
 
@@ -107,6 +110,7 @@ private Q_SLOTS:
     void totalDuration_data();
     void totalDuration();
     void folderAdd();
+    void folderNamesNotInTheSystemEncoding();
     void droppedPaths();
     void longDroppedPathArrivesWhole();
     void play();
@@ -215,8 +219,8 @@ void FileInfoManagerTest::refusedFiles() {
     }
 }
 
-// A description the probe cannot read shows the probe's "error" box and adds nothing; the next
-// file of the batch is still added.
+// A description the probe cannot read comes back as the probe's "error" message and adds nothing;
+// the next file of the batch is still added. The list itself shows nothing.
 void FileInfoManagerTest::parseErrorShowsErrorBox() {
     QTemporaryDir fakeDir;
     QVERIFY(fakeDir.isValid());
@@ -231,14 +235,15 @@ void FileInfoManagerTest::parseErrorShowsErrorBox() {
                             "err     Stream #0.0: Video: mpeg4, yuv420p, 160x120, 10 fps(r)\\n\n"));
     ScriptedPlatform platform;
     TFileInfoManager list;
-    list.AddFiles({bad, good});
+    QList<TFileInfoManager::ReadError> errors;
+    list.AddFiles({bad, good}, &errors);
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
 
     QCOMPARE(shownNames(list), QStringList({"good.avi"}));
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    QCOMPARE(platform.dialogs.calls.first().caption, QString("error"));
-    QVERIFY(platform.dialogs.calls.first().text.contains("N/A"));
-    QCOMPARE(platform.dialogs.calls.first().owner, nullptr);
+    QVERIFY(platform.dialogs.calls.isEmpty());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().Caption, QString("error"));
+    QVERIFY(errors.first().Message.contains("N/A"));
 }
 
 void FileInfoManagerTest::drag_data() {
@@ -489,6 +494,44 @@ void FileInfoManagerTest::folderAdd() {
     QCOMPARE(platform.dialogs.calls.first().kind, QString("chooseFolder"));
     QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));
     checkBindings(list);
+}
+
+// A file whose name is not valid in the system's encoding cannot be named by the list: it is
+// left out with a warning naming it, and the encoder is never asked for a name that does not
+// exist.
+void FileInfoManagerTest::folderNamesNotInTheSystemEncoding() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString root = folder.path();
+    QVERIFY(QFile::copy(clip("two.avi"), root + "/good.avi"));
+    const QByteArray bad = QFile::encodeName(root) + "/bad\xff\xfe.avi";
+    {
+        QFile source(clip("two.avi"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+
+    const QStringList found = ListCommands::FolderFiles(root);
+    for (const QString& path : found) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(found, QStringList{root + "/good.avi"});
+
+    ScriptedPlatform platform;
+    platform.dialogs.folderAnswers.enqueue(root);
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    ListCommands::AddFolder(adder);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(list.GetPathList(), QStringList{root + "/good.avi"});
+    QCOMPARE(platform.dialogs.calls.size(), 2);  // the folder question, then the warning
+    const auto& call = platform.dialogs.calls.last();
+    QCOMPARE(call.caption, QString("Warning"));
+    QCOMPARE(call.icon, Dialogs::Icon::Warning);
+    QVERIFY2(call.text.contains(QFile::decodeName(bad)), qPrintable(call.text));
 }
 
 // Dropped local files arrive whole; folders and addresses that are not local files are left out.

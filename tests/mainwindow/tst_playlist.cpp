@@ -40,6 +40,7 @@ class PlayListTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void lineBreaksInNamesReadBack();
     void initTestCase();
     void cleanupTestCase() { setProgramFolder(QString()); }
     void init();
@@ -272,21 +273,22 @@ void PlayListTest::loadAppendsToTwoRows() {
     QCOMPARE(list.data(list.index(3, 0)).toString(), QString("4"));
 }
 
-// A list that cannot be opened is reported in the "Error" box naming it; the list is unchanged.
+// A list that cannot be opened is reported to the caller with a message naming it; the list is
+// unchanged and shows nothing itself.
 void PlayListTest::unreadableListNamesTheFile() {
     ScriptedPlatform platform;
     TFileInfoManager list;
     QCOMPARE(list.AddFile(clip("one.avi")), 0);
     const QString missing = work_ + "/missing.m3u";
-    QVERIFY(!list.LoadFromFile(missing));
+    QString error;
+    QVERIFY(!list.LoadFromFile(missing, &error));
     QCOMPARE(list.rowCount(), 1);
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    QCOMPARE(platform.dialogs.calls.first().caption, QString("Error"));
-    QVERIFY(platform.dialogs.calls.first().text.contains(missing));
+    QVERIFY(platform.dialogs.calls.isEmpty());
+    QVERIFY2(error.contains(missing), qPrintable(error));
 }
 
-// A list that cannot be written is reported in the "Error" box naming it, and leaves nothing
-// half-written behind.
+// A list that cannot be written is reported to the caller with a message naming it, and leaves
+// nothing half-written behind; "Save..." shows it in the "Error" box.
 void PlayListTest::writeFailureIsReported() {
     ScriptedPlatform platform;
     TFileInfoManager list;
@@ -294,13 +296,23 @@ void PlayListTest::writeFailureIsReported() {
     // The name is taken by a folder: the new list cannot replace it.
     const QString taken = work_ + "/taken.m3u";
     QVERIFY(QDir().mkpath(taken));
-    QVERIFY(!list.SaveToFile(taken));
+    QString error;
+    QVERIFY(!list.SaveToFile(taken, &error));
     QVERIFY(QFileInfo(taken).isDir());
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    QCOMPARE(platform.dialogs.calls.first().caption, QString("Error"));
-    QVERIFY(platform.dialogs.calls.first().text.contains(taken));
+    QVERIFY(platform.dialogs.calls.isEmpty());
+    QVERIFY2(error.contains(taken), qPrintable(error));
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(work_).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    QObject owner;
+    platform.dialogs.fileAnswers.enqueue({taken});
+    QVERIFY(!ListCommands::SavePlaylist(list, &owner));
+    QCOMPARE(platform.dialogs.calls.size(), 2);  // the save dialog, then the box
+    const auto& call = platform.dialogs.calls.last();
+    QCOMPARE(call.caption, QString("Error"));
+    QCOMPARE(call.icon, Dialogs::Icon::Error);
+    QCOMPARE(call.owner, &owner);
+    QCOMPARE(call.text, error);
 }
 
 // Close with three files, start again: the same rows in the same order, from the remembered
@@ -341,6 +353,20 @@ void PlayListTest::closingEmptyKeepsRememberedList() {
     ListCommands::LoadRememberedList(adder);
     QVERIFY(waitForBatch(adder));
     QCOMPARE(list.GetPathList(), QStringList({clip("four.mp4")}));
+}
+
+// Names holding a line break (CR or LF) are written so that they read back whole; the other
+// names stay as they were.
+void PlayListTest::lineBreaksInNamesReadBack() {
+    const QString file = work_ + "/breaks.m3u";
+    const QStringList paths{work_ + "/plain.avi", work_ + "/two\nlines.avi",
+                            work_ + "/carriage\rreturn.avi", work_ + "/both\r\n%41 #.avi"};
+    QString error;
+    QVERIFY2(WritePlayList(file, paths, &error), qPrintable(error));
+    QStringList read;
+    QVERIFY(ReadPlayList(file, read));
+    QCOMPARE(read, paths);
+    QCOMPARE(readAll(file).left(paths.first().toUtf8().size() + 2), paths.first().toUtf8() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(PlayListTest)

@@ -27,6 +27,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -105,7 +106,10 @@ QToolButton* makeMenuButton(QToolBar* bar, const char* name, const QString& text
 TMainFrm::TMainFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      deviceSide_(std::make_unique<DeviceSideConfig>(QString(), [](const QString& path) {
+          return !QImageReader(path).read().isNull();
+      })) {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quenlix"));
     setFont(FormFont());
@@ -406,12 +410,7 @@ void TMainFrm::DoAppInitialize() {
     FilesLvw->setAcceptDrops(true);
     bindList();
     // The remembered list fills in while the window shows, with the progress of any long add.
-    const QString remembered = RememberedListPath();
-    if (FileSizeByName(remembered) > 0 && ReadPlayList(remembered, rememberedPaths_) &&
-        !rememberedPaths_.isEmpty()) {
-        rememberedLoading_ = true;
-        FileAdder->Add(rememberedPaths_);
-    }
+    remembered_.Start(*FileAdder);
     HideDeviceDetails();
     ApplyDeviceType();
 }
@@ -423,24 +422,17 @@ void TMainFrm::DoAppClose() {
 
     // An add still running stops here; what it added stays. When the remembered list itself
     // was not read to its end, the files it did not reach are kept in it for the next start.
-    QStringList unreached;
-    if (FileAdder->IsRunning()) {
-        if (rememberedLoading_) unreached = rememberedPaths_.mid(FileAdder->Done());
-        FileAdder->Cancel();
-    }
+    const QStringList unreached = remembered_.Unreached(*FileAdder);
+    if (FileAdder->IsRunning()) FileAdder->Cancel();
     delete AddProgress;
     AddProgress = nullptr;
     delete FileAdder;
     FileAdder = nullptr;
 
-    if (unreached.isEmpty()) {
-        ListCommands::SaveRememberedList(*FileInfoManager);
-    } else {
-        QString error;
-        if (!WritePlayList(RememberedListPath(), FileInfoManager->GetPathList() + unreached,
-                           &error))
-            Dialogs::instance().messageBox(this, error, QStringLiteral("Error"),
-                                           Dialogs::Icon::Error, Dialogs::Ok);
+    QString error;
+    if (!ListCommands::SaveRememberedList(*FileInfoManager, unreached, &error)) {
+        Dialogs::instance().messageBox(this, error, QStringLiteral("Error"), Dialogs::Icon::Error,
+                                       Dialogs::Ok);
     }
 
     FilesLvw->setModel(nullptr);

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "devices/DeviceOptions.h"
-#include "encoder/ConversionParameters.h"
 #include "mainwindow/ConversionLaunch.h"
+#include "mainwindow/DeviceSideConfig.h"
+#include "mainwindow/ListCommands.h"
 
-#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -128,15 +126,12 @@ public:
     // The launch checks over the window's fields; shows the first failure's message.
     bool CheckConversionFields();
     // The device side's controls (and the list's row count) as a record.
-    TDeviceSideFields DeviceSideFields() const;
+    TDeviceSideFields DeviceSideFields();
 
-    // The loaded device file; declared before the store over it, so the store goes first.
-    QDomDocument DeviceDocument;
-    std::unique_ptr<TDeviceOptionsStorage> DeviceOptionsStore;
-    std::uint8_t CurrentDeviceType = 0;
-    QString CurrentDeviceFile;
-    TDeviceModel CurrentDeviceModel;
-    TCommonConversionParameters CommonParameters;
+    // The device side's state and rules: device type, file and store, model, values, stage,
+    // the remembered values and the parameters of a run.
+    DeviceSideConfig& deviceSide() { return *deviceSide_; }
+    const DeviceSideConfig& deviceSide() const { return *deviceSide_; }
 
 protected:
     // The empty panel the device side is built in: 280, 33 to 851, 635 of the client area.
@@ -145,14 +140,20 @@ protected:
 private:
     // Builds the controls of the device side into `host`.
     void BuildDeviceSide(QWidget* host);
-    // DoSelectManufacturer's work; false (with the error's text) when the manufacturer's logo
-    // cannot be read from the profile or loaded.
-    bool SelectManufacturer(QString* error);
-    void ApplyVideoLevel();
-    void ApplyAudioLevel();
+    // Copies the controls into deviceSide().Fields.
+    void readDeviceFields();
+    // Shows deviceSide(): its Fields in the controls, then its stage.
+    void showFields();
+    // Shows or hides the sections and pictures for the stage.
+    void showStage();
+    void showDeviceError(const QString& message);
     void SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded);
     void SetChannelButtons(bool stereo, bool mono);
-    void ClearDeviceLists();
+
+    std::unique_ptr<DeviceSideConfig> deviceSide_;
+    // The picture files the two picture frames show (empty: none).
+    QString shownLogo_;
+    QString shownPicture_;
 
     QWidget* CmdButtonsPanel = nullptr;
     QPushButton* btnMediaPlayer = nullptr;
@@ -226,9 +227,8 @@ private:
     TFileInfoManager* FileInfoManager = nullptr;
     TBatchAdder* FileAdder = nullptr;
     TAddProgressForm* AddProgress = nullptr;
-    // The remembered list's paths while they are still being added at start.
-    QStringList rememberedPaths_;
-    bool rememberedLoading_ = false;
+    // The remembered list's load at start.
+    ListCommands::RememberedLoad remembered_;
     bool closed_ = false;
 
     QLabel* InputLbl = nullptr;

@@ -5,17 +5,14 @@
 
 #include "common/helpers.h"
 #include "conversion/forms/ProgressForm.h"
-#include "devices/DeviceFileLoader.h"
-#include "mainwindow/ConversionLaunch.h"
+#include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/QualityLevels.h"
 #include "platform/Dialogs.h"
-#include "platform/ProgramFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -81,14 +78,18 @@ QComboBox* dropDown(const char* name, const QStringList& items, bool sorted) {
     return combo;
 }
 
-// Fills a sorted list: letters compared without case, nothing selected.
-void fillSorted(QComboBox* combo, QStringList items) {
-    std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+// Gives `combo` the items `items` (nothing selected) unless it holds them already.
+void setItems(QComboBox* combo, const QStringList& items) {
+    QStringList current;
+    for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
+    if (current == items) return;
     combo->clear();
     combo->addItems(items);
     combo->setCurrentIndex(-1);
+}
+
+void setText(QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) edit->setText(text);
 }
 
 QStringList qualityNames() {
@@ -139,9 +140,9 @@ void TMainFrm::BuildDeviceSide(QWidget* host) {
         button->setCheckable(true);
         button->setProperty("Tag", ++tag);
         button->setMinimumHeight(30);
-        // The pressed state follows CurrentDeviceType only, never the click itself.
+        // The pressed state follows the current device type only, never the click itself.
         connect(button, &QPushButton::clicked, this, [this, button] {
-            button->setChecked(CurrentDeviceType == button->property("Tag").toInt());
+            button->setChecked(deviceSide_->DeviceType() == button->property("Tag").toInt());
             DeviceTypeSelect();
         });
         typeRow->addWidget(button);
@@ -368,485 +369,13 @@ void TMainFrm::BuildDeviceSide(QWidget* host) {
     connect(ConvertBtn, &QPushButton::clicked, this, &TMainFrm::DoConvert);
 
     // Stage 1 until a device type is applied.
-    ManufacturerPanel->hide();
-    SetSectionExpanded(VideoOptionsGroup, VideoQualitySelectPanel, VideoOptionsPanel, false);
-    SetSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel, false);
-    HideDeviceDetails();
+    showFields();
 }
 
-// ---- Sections ----
+// ---- Fields and stages ----
 
-void TMainFrm::UnselectDeviceButtons() {
-    for (QPushButton* button :
-         {btnMediaPlayer, btnMobilePhone, btnPocketComputer, btnGameConsole}) {
-        button->setChecked(false);
-    }
-}
-
-void TMainFrm::HideDeviceDetails() {
-    ModelSelectPanel->hide();
-    ManufacturerImage->hide();
-    DeviceImage->hide();
-    HideOptionsSection();
-}
-
-void TMainFrm::HideOptionsSection() {
-    OptionsPanel->hide();
-    QualityOptionsPanel->hide();
-    ConvertBtn->hide();
-}
-
-void TMainFrm::ShowOptionsSection() {
-    QualityOptionsPanel->show();
-    OptionsPanel->show();
-    ConvertBtn->show();
-}
-
-void TMainFrm::SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details,
-                                  bool expanded) {
-    if (expanded) {
-        group->setFixedHeight(ExpandedGroupHeight);
-        details->show();
-    } else {
-        details->hide();
-        // The quality row plus 20, or more where the skin gives the group's frame more room,
-        // so the row is never cut.
-        group->setMinimumHeight(0);
-        group->setMaximumHeight(QWIDGETSIZE_MAX);
-        group->layout()->activate();
-        group->setFixedHeight(
-            std::max(selectPanel->sizeHint().height() + 20, group->minimumSizeHint().height()));
-    }
-}
-
-void TMainFrm::DoManageVideoSectionVisible() {
-    SetSectionExpanded(VideoOptionsGroup, VideoQualitySelectPanel, VideoOptionsPanel,
-                       VideoOptionsPanel->isHidden());
-}
-
-void TMainFrm::DoManageAudioSectionVisible() {
-    SetSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel,
-                       AudioOptionsPanel->isHidden());
-}
-
-// ---- Device type ----
-
-void TMainFrm::DeviceTypeSelect() {
-    auto* button = qobject_cast<QPushButton*>(sender());
-    const int tag = button != nullptr ? button->property("Tag").toInt() : 0;
-    if (tag < 1 || tag > DeviceTypeCount) {
-        return;
-    }
-    SaveInterfaceFields();
-    HideDeviceDetails();
-    CurrentDeviceType = static_cast<std::uint8_t>(tag);
-    ApplyDeviceType();
-}
-
-void TMainFrm::ApplyDeviceType() {
-    if (CurrentDeviceType == 0) {
-        CurrentDeviceType = static_cast<std::uint8_t>(ReadStoredDeviceType());
-    }
-    if (CurrentDeviceType == 0) {
-        return;
-    }
-    UnselectDeviceButtons();
-    CurrentDeviceFile = DeviceTypeFileName(CurrentDeviceType);
-    QPushButton* buttons[] = {btnMediaPlayer, btnMobilePhone, btnPocketComputer, btnGameConsole};
-    buttons[CurrentDeviceType - 1]->setChecked(true);
-    // Paint the pressed button and the hidden sections before the file is read; user input
-    // waits until the switch is over.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!LoadDeviceTypeFile()) {
-        return;
-    }
-
-    TInterfaceFieldsShot shot(CurrentDeviceType);
-    const int manufacturer = shot.ReadManufacturer();
-    if (ManufacturerCmb->count() > 0 && manufacturer >= 0 &&
-        manufacturer < ManufacturerCmb->count()) {
-        ManufacturerCmb->setCurrentIndex(manufacturer);
-        QString error;
-        if (!SelectManufacturer(&error)) {
-            // The rest of the restore does not run; the shot still records the device type.
-            Dialogs::instance().messageBox(this, error, QStringLiteral("Error"),
-                                           Dialogs::Icon::Error, Dialogs::Ok);
-            return;
-        }
-        const int model = shot.ReadModel();
-        if (ModelCmb->count() > 0 && model >= 0 && model < ModelCmb->count()) {
-            ModelCmb->setCurrentIndex(model);
-            DoSelectModel();
-        }
-    }
-    SetConvertedAsOriginalChk->setChecked(shot.ReadConvertedFileDataAsOriginal());
-    DeleteAfterConversionChk->setChecked(shot.ReadDeleteFileAfterConversion());
-    ShowFileInfoChk->setChecked(shot.ReadShowFileInfo());
-    ShowFileInfoChkClick();
-
-    const bool preserve = shot.ReadPreserveFileLocation();
-    PreserveFilesLocationRdo->setChecked(preserve);
-    PreserveFilesLocationRdoClick();
-    SaveFilesToFolderRdo->setChecked(!preserve);
-    SaveFilesToFolderRdoClick();
-    DestPathEdt->setText(shot.ReadFilesFolder());
-
-    QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                 NoOverwriteRdo};
-    const int checkOverwrites = shot.ReadCheckOverwrites();
-    if (checkOverwrites >= 0 && checkOverwrites <= 3) {
-        overwrite[checkOverwrites]->setChecked(true);
-    }
-
-    VideoQualityCmb->setCurrentIndex(shot.ReadVideoQuality());
-    DoSelectVideoQuality();
-    AudioQualityCmb->setCurrentIndex(shot.ReadAudioQuality());
-    DoSelectAudioQuality();
-
-    const std::pair<QLineEdit*, QString> texts[] = {{AudioBitRateEdt, shot.ReadAudioBitRate()},
-                                                    {VideoBitRateEdt, shot.ReadVideoBitRate()},
-                                                    {VideoFrameRateEdt, shot.ReadFrameRate()},
-                                                    {SamplingEdt, shot.ReadSampling()}};
-    for (const auto& [edit, text] : texts) {
-        if (!text.isEmpty()) edit->setText(text);
-    }
-    ZoomModeCmb->setCurrentIndex(shot.ReadZoom());
-    const QString chanels = shot.ReadAudioChanels();
-    if (!chanels.isEmpty()) {
-        SetChannelButtons(chanels == QLatin1String("stereo"), chanels == QLatin1String("mono"));
-    }
-    ResolutionTypeCmb->setCurrentIndex(shot.ReadResolution());
-    ResolutionTypeCmbClick();
-    ResolutionXEdt->setText(shot.ReadResolutionX());
-    ResolutionYEdt->setText(shot.ReadResolutionY());
-    VolumeSelectCmb->setCurrentIndex(shot.ReadAudioVolume());
-    VolumeSelectCmbChange();
-    const QString level = shot.ReadAudioVolumeLevel();
-    if (VolumeSelectCmb->currentIndex() == 1 && !level.isEmpty()) {
-        VolumeInputEdt->setText(level);
-    }
-    SetSectionExpanded(VideoOptionsGroup, VideoQualitySelectPanel, VideoOptionsPanel,
-                       shot.ReadVideoConfigVisible());
-    SetSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel,
-                       shot.ReadAudioConfigVisible());
-    CommonParameters.UseVideoBitRateFromDataBase = shot.ReadUseVideoBitRateFromDataBase();
-    CommonParameters.UseAudioBitRateFromDataBase = shot.ReadUseAudioBitRateFromDataBase();
-    CommonParameters.UseFrameRateFromDataBase = shot.ReadUseFrameRateFromDataBase();
-    CommonParameters.UseSamplingFromDataBase = shot.ReadUseSamplingFromDataBase();
-    CommonParameters.UseChannelsCountFromDataBase = shot.ReadUseChannelsCountFromDataBase();
-}
-
-void TMainFrm::ClearDeviceLists() {
-    ManufacturerCmb->clear();
-    ModelCmb->clear();
-    ManufacturerImage->clear();
-    DeviceImage->clear();
-}
-
-bool TMainFrm::LoadDeviceTypeFile() {
-    const QString path = programFolder() + CurrentDeviceFile;
-    auto fail = [this] {
-        Dialogs::instance().messageBox(this,
-                                       QStringLiteral("Error on load from ") + CurrentDeviceFile,
-                                       QStringLiteral("Quenlix"), Dialogs::Icon::None, Dialogs::Ok);
-        return false;
-    };
-    if (FileSizeByName(path) <= 0) {
-        return fail();
-    }
-    if (DeviceOptionsStore) {
-        // The store only ever adds empty elements; writing them back is a courtesy that a
-        // program folder without write access must not turn into a failed switch.
-        try {
-            DeviceOptionsStore->SaveDocument();
-        } catch (const std::exception&) {
-        }
-        DeviceOptionsStore.reset();
-    }
-    try {
-        LoadDeviceFile(path, DeviceDocument);
-        auto store = std::make_unique<TDeviceOptionsStorage>(DeviceDocument, path);
-        const QStringList names = store->GetManufacturerNames();
-        DeviceOptionsStore = std::move(store);
-        ModelCmb->clear();
-        fillSorted(ManufacturerCmb, names);
-    } catch (const std::exception&) {
-        // The previous store is gone: nothing may be offered that no store answers for.
-        DeviceOptionsStore.reset();
-        ClearDeviceLists();
-        HideDeviceDetails();
-        ManufacturerPanel->show();
-        return fail();
-    }
-    ManufacturerImage->clear();
-    DeviceImage->clear();
-    OptionsPanel->hide();
-    ManufacturerPanel->show();
-    return true;
-}
-
-void TMainFrm::SaveInterfaceFields() {
-    if (CurrentDeviceType == 0) {
-        return;
-    }
-    TInterfaceFieldsShot shot(CurrentDeviceType);
-    shot.WriteManufacturer(ManufacturerCmb->currentIndex());
-    shot.WriteModel(ModelCmb->currentIndex());
-    shot.WriteVideoQuality(VideoQualityCmb->currentIndex());
-    shot.WriteAudioQuality(AudioQualityCmb->currentIndex());
-    shot.WriteAudioBitRate(AudioBitRateEdt->text());
-    shot.WriteVideoBitRate(VideoBitRateEdt->text());
-    shot.WriteFrameRate(VideoFrameRateEdt->text());
-    shot.WriteSampling(SamplingEdt->text());
-    shot.WriteZoom(ZoomModeCmb->currentIndex());
-    if (ChanelsStereoRdo->isChecked()) {
-        shot.WriteAudioChanels(QStringLiteral("stereo"));
-    } else if (ChanelsMonoRdo->isChecked()) {
-        shot.WriteAudioChanels(QStringLiteral("mono"));
-    }
-    shot.WriteResolution(ResolutionTypeCmb->currentIndex());
-    shot.WriteResolutionX(ResolutionXEdt->text());
-    shot.WriteResolutionY(ResolutionYEdt->text());
-    shot.WriteAudioVolume(VolumeSelectCmb->currentIndex());
-    shot.WriteAudioVolumeLevel(VolumeInputEdt->text());
-    shot.WriteUseVideoBitRateFromDataBase(CommonParameters.UseVideoBitRateFromDataBase);
-    shot.WriteUseAudioBitRateFromDataBase(CommonParameters.UseAudioBitRateFromDataBase);
-    shot.WriteUseFrameRateFromDataBase(CommonParameters.UseFrameRateFromDataBase);
-    shot.WriteUseSamplingFromDataBase(CommonParameters.UseSamplingFromDataBase);
-    shot.WriteUseChannelsCountFromDataBase(CommonParameters.UseChannelsCountFromDataBase);
-    shot.WriteShowFileInfo(ShowFileInfoChk->isChecked());
-    shot.WritePreserveFileLocation(PreserveFilesLocationRdo->isChecked());
-    shot.WriteFilesFolder(DestPathEdt->text());
-    const QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                       NoOverwriteRdo};
-    for (int i = 0; i < 4; ++i) {
-        if (overwrite[i]->isChecked()) {
-            shot.WriteCheckOverwrites(i);
-            break;
-        }
-    }
-    shot.WriteVideoConfigVisible(!VideoOptionsPanel->isHidden());
-    shot.WriteAudioConfigVisible(!AudioOptionsPanel->isHidden());
-    shot.WriteConvertedFileDataAsOriginal(SetConvertedAsOriginalChk->isChecked());
-    shot.WriteDeleteFileAfterConversion(DeleteAfterConversionChk->isChecked());
-}
-
-// ---- Manufacturer and model ----
-
-bool TMainFrm::SelectManufacturer(QString* error) {
-    HideDeviceDetails();
-    ModelCmb->clear();
-    DeviceImage->clear();
-    DeviceImage->hide();
-    bool ok = true;
-    try {
-        TDeviceManufacturer manufacturer;
-        if (DeviceOptionsStore) {
-            DeviceOptionsStore->GetManufacturerInfo(ManufacturerCmb->currentText(), manufacturer);
-        }
-        const QString logo = programFolder() + manufacturer.Logo;
-        if (manufacturer.Logo.isEmpty() || FileSizeByName(logo) <= 0) {
-            ManufacturerImage->hide();
-        } else {
-            if (!showPicture(ManufacturerImage, logo, LogoFrame)) {
-                throw EDeviceOptionsError(
-                    QStringLiteral("The picture \"%1\" cannot be loaded").arg(logo));
-            }
-            ManufacturerImage->show();
-        }
-        if (DeviceOptionsStore) {
-            fillSorted(ModelCmb, DeviceOptionsStore->GetModelNames(ManufacturerCmb->currentText()));
-        }
-    } catch (const EDeviceOptionsError& e) {
-        ok = false;
-        if (error) *error = e.message();
-    }
-    ModelSelectPanel->show();
-    return ok;
-}
-
-void TMainFrm::DoSelectManufacturer() {
-    QString error;
-    if (!SelectManufacturer(&error)) {
-        Dialogs::instance().messageBox(this, error, QStringLiteral("Error"), Dialogs::Icon::Error,
-                                       Dialogs::Ok);
-    }
-}
-
-void TMainFrm::DoSelectModel() {
-    try {
-        TDeviceModel model;
-        if (DeviceOptionsStore) {
-            DeviceOptionsStore->GetModelInfo(ModelCmb->currentText(),
-                                             ManufacturerCmb->currentText(), model);
-        }
-        CurrentDeviceModel = model;
-        const QString picture = programFolder() + CurrentDeviceModel.Image;
-        if (CurrentDeviceModel.Image.isEmpty() || FileSizeByName(picture) <= 0 ||
-            !showPicture(DeviceImage, picture, DevicePictureFrame)) {
-            DeviceImage->hide();
-        } else {
-            DeviceImage->show();
-        }
-    } catch (const std::exception&) {
-        // The model's data or picture cannot be read: the options are filled from the model
-        // that was current before.
-    }
-    ResolutionXEdt->setText(CurrentDeviceModel.ResolutionX);
-    ResolutionYEdt->setText(CurrentDeviceModel.ResolutionY);
-    VideoQualityCmb->setCurrentIndex(0);
-    DoSelectVideoQuality();
-    AudioQualityCmb->setCurrentIndex(0);
-    DoSelectAudioQuality();
-    SetSectionExpanded(VideoOptionsGroup, VideoQualitySelectPanel, VideoOptionsPanel, false);
-    SetSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel, false);
-    ShowOptionsSection();
-}
-
-// ---- Quality levels and the user's claims ----
-
-void TMainFrm::DoSelectVideoQuality() {
-    ResolutionXEdt->setText(CurrentDeviceModel.ResolutionX);
-    ResolutionYEdt->setText(CurrentDeviceModel.ResolutionY);
-    const auto values = VideoLevelValues(CurrentDeviceModel, VideoQualityCmb->currentIndex());
-    if (!values) return;
-    VideoBitRateEdt->setText(values->BitRate);
-    CommonParameters.UseVideoBitRateFromDataBase = values->UseVideoBitRateFromDataBase;
-    VideoFrameRateEdt->setText(values->FrameRate);
-    CommonParameters.UseFrameRateFromDataBase = values->UseFrameRateFromDataBase;
-}
-
-void TMainFrm::DoSelectAudioQuality() {
-    const auto values = AudioLevelValues(CurrentDeviceModel, AudioQualityCmb->currentIndex());
-    if (!values) return;
-    AudioBitRateEdt->setText(values->BitRate);
-    CommonParameters.UseAudioBitRateFromDataBase = values->UseAudioBitRateFromDataBase;
-    SamplingEdt->setText(values->Sampling);
-    CommonParameters.UseSamplingFromDataBase = values->UseSamplingFromDataBase;
-    switch (values->Channels) {
-        case TChannelChoice::Stereo:
-            SetChannelButtons(true, false);
-            break;
-        case TChannelChoice::Mono:
-            SetChannelButtons(false, true);
-            break;
-        case TChannelChoice::Keep:
-            break;
-    }
-    CommonParameters.UseChannelsCountFromDataBase = values->UseChannelsCountFromDataBase;
-}
-
-void TMainFrm::SetChannelButtons(bool stereo, bool mono) {
-    // Both may end unchecked, which an exclusive pair of buttons would not allow.
-    ChanelsStereoRdo->setAutoExclusive(false);
-    ChanelsMonoRdo->setAutoExclusive(false);
-    ChanelsStereoRdo->setChecked(stereo);
-    ChanelsMonoRdo->setChecked(mono);
-    ChanelsStereoRdo->setAutoExclusive(true);
-    ChanelsMonoRdo->setAutoExclusive(true);
-}
-
-void TMainFrm::VideoBitRateChange() {
-    CommonParameters.UseVideoBitRateFromDataBase = false;
-}
-
-void TMainFrm::VideoFrameRateEdtChange() {
-    CommonParameters.UseFrameRateFromDataBase = false;
-}
-
-void TMainFrm::AudioBitRateEdtChange() {
-    CommonParameters.UseAudioBitRateFromDataBase = false;
-}
-
-void TMainFrm::SamplingEdtChange() {
-    CommonParameters.UseSamplingFromDataBase = false;
-}
-
-void TMainFrm::ChanelsStereoRdoClick() {
-    CommonParameters.UseChannelsCountFromDataBase = false;
-}
-
-void TMainFrm::ChanelsMonoRdoClick() {
-    CommonParameters.UseChannelsCountFromDataBase = false;
-}
-
-void TMainFrm::DoResetVideoOptions() {
-    if (Dialogs::instance().messageBox(
-            this, QStringLiteral("Are you sure you want to reset quality settings?"),
-            QStringLiteral("Warning"), Dialogs::Icon::Question,
-            Dialogs::Yes | Dialogs::No) != Dialogs::Yes) {
-        return;
-    }
-    DoSelectVideoQuality();
-    SaveInterfaceFields();
-}
-
-void TMainFrm::DoResetAudioOption() {
-    if (Dialogs::instance().messageBox(
-            this, QStringLiteral("Are you sure you want to reset quality settings"),
-            QStringLiteral("Warning"), Dialogs::Icon::Question,
-            Dialogs::Yes | Dialogs::No) != Dialogs::Yes) {
-        return;
-    }
-    DoSelectAudioQuality();
-    SaveInterfaceFields();
-}
-
-void TMainFrm::ResolutionTypeCmbClick() {
-    switch (ResolutionTypeCmb->currentIndex()) {
-        case 0:
-            ResolutionXEdt->setEnabled(false);
-            ResolutionYEdt->setEnabled(false);
-            ResolutionXEdt->setText(CurrentDeviceModel.ResolutionX);
-            ResolutionYEdt->setText(CurrentDeviceModel.ResolutionY);
-            break;
-        case 1:
-            ResolutionXEdt->setEnabled(true);
-            ResolutionYEdt->setEnabled(true);
-            break;
-        default:
-            break;
-    }
-}
-
-void TMainFrm::VolumeSelectCmbChange() {
-    switch (VolumeSelectCmb->currentIndex()) {
-        case 0:
-            VolumeInputEdt->setText(QStringLiteral("100"));
-            VolumeInputEdt->setEnabled(false);
-            break;
-        case 1:
-            VolumeInputEdt->setEnabled(true);
-            break;
-        default:
-            break;
-    }
-}
-
-// ---- Destination ----
-
-void TMainFrm::PreserveFilesLocationRdoClick() {
-    const bool enable = !PreserveFilesLocationRdo->isChecked();
-    DestPathEdt->setEnabled(enable);
-    BrowseBtn->setEnabled(enable);
-}
-
-void TMainFrm::SaveFilesToFolderRdoClick() {
-    const bool enable = SaveFilesToFolderRdo->isChecked();
-    DestPathEdt->setEnabled(enable);
-    BrowseBtn->setEnabled(enable);
-}
-
-void TMainFrm::DoBrowseForDestinationFolder() {
-    DestPathEdt->setText(BrowseForFolder());
-}
-
-// ---- Convert ----
-
-TDeviceSideFields TMainFrm::DeviceSideFields() const {
-    TDeviceSideFields f;
-    f.FileCount = FileInfoManager ? FileInfoManager->Count() : 0;
-    f.CurrentDeviceType = CurrentDeviceType;
+void TMainFrm::readDeviceFields() {
+    TDeviceSideFields& f = deviceSide_->Fields;
     f.ManufacturerText = ManufacturerCmb->currentText();
     f.ManufacturerIndex = ManufacturerCmb->currentIndex();
     f.ModelText = ModelCmb->currentText();
@@ -880,16 +409,314 @@ TDeviceSideFields TMainFrm::DeviceSideFields() const {
     f.ShowFileInfo = ShowFileInfoChk->isChecked();
     f.VideoConfigVisible = !VideoOptionsPanel->isHidden();
     f.AudioConfigVisible = !AudioOptionsPanel->isHidden();
-    f.UseVideoBitRateFromDataBase = CommonParameters.UseVideoBitRateFromDataBase;
-    f.UseAudioBitRateFromDataBase = CommonParameters.UseAudioBitRateFromDataBase;
-    f.UseFrameRateFromDataBase = CommonParameters.UseFrameRateFromDataBase;
-    f.UseSamplingFromDataBase = CommonParameters.UseSamplingFromDataBase;
-    f.UseChannelsCountFromDataBase = CommonParameters.UseChannelsCountFromDataBase;
-    return f;
+}
+
+void TMainFrm::showFields() {
+    const DeviceSideConfig& side = *deviceSide_;
+    const TDeviceSideFields& f = side.Fields;
+    QPushButton* buttons[] = {btnMediaPlayer, btnMobilePhone, btnPocketComputer, btnGameConsole};
+    for (int i = 0; i < DeviceTypeCount; ++i) buttons[i]->setChecked(side.DeviceType() == i + 1);
+
+    setItems(ManufacturerCmb, side.Manufacturers());
+    ManufacturerCmb->setCurrentIndex(f.ManufacturerIndex);
+    setItems(ModelCmb, side.Models());
+    ModelCmb->setCurrentIndex(f.ModelIndex);
+    VideoQualityCmb->setCurrentIndex(f.VideoQuality);
+    AudioQualityCmb->setCurrentIndex(f.AudioQuality);
+    setText(VideoBitRateEdt, f.VideoBitRate);
+    setText(VideoFrameRateEdt, f.FrameRate);
+    setText(AudioBitRateEdt, f.AudioBitRate);
+    setText(SamplingEdt, f.Sampling);
+    if (ChanelsStereoRdo->isChecked() != f.StereoChecked ||
+        ChanelsMonoRdo->isChecked() != f.MonoChecked) {
+        SetChannelButtons(f.StereoChecked, f.MonoChecked);
+    }
+    ZoomModeCmb->setCurrentIndex(f.ZoomIndex);
+    ResolutionTypeCmb->setCurrentIndex(f.ResolutionType);
+    setText(ResolutionXEdt, f.ResolutionX);
+    setText(ResolutionYEdt, f.ResolutionY);
+    ResolutionXEdt->setEnabled(side.ResolutionEditable());
+    ResolutionYEdt->setEnabled(side.ResolutionEditable());
+    VolumeSelectCmb->setCurrentIndex(f.VolumeSelect);
+    setText(VolumeInputEdt, f.VolumeLevel);
+    VolumeInputEdt->setEnabled(side.VolumeEditable());
+    PreserveFilesLocationRdo->setChecked(f.PreserveFilesLocation);
+    SaveFilesToFolderRdo->setChecked(f.SaveFilesToFolder);
+    setText(DestPathEdt, f.DestPath);
+    DestPathEdt->setEnabled(side.DestinationEditable());
+    BrowseBtn->setEnabled(side.DestinationEditable());
+    QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
+                                 NoOverwriteRdo};
+    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
+        overwrite[f.OverwriteChoice]->setChecked(true);
+    }
+    DeleteAfterConversionChk->setChecked(f.DeleteAfterConversion);
+    SetConvertedAsOriginalChk->setChecked(f.SetConvertedAsOriginal);
+    if (ShowFileInfoChk->isChecked() != f.ShowFileInfo) {
+        ShowFileInfoChk->setChecked(f.ShowFileInfo);
+        ShowFileInfoChkClick();
+    }
+    SetSectionExpanded(VideoOptionsGroup, VideoQualitySelectPanel, VideoOptionsPanel,
+                       f.VideoConfigVisible);
+    SetSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel,
+                       f.AudioConfigVisible);
+    showStage();
+}
+
+void TMainFrm::showStage() {
+    const DeviceSideConfig& side = *deviceSide_;
+    const int stage = side.CurrentStage();
+    ManufacturerPanel->setVisible(stage >= DeviceSideConfig::StageManufacturer);
+    ModelSelectPanel->setVisible(stage >= DeviceSideConfig::StageModel);
+    const bool options = stage >= DeviceSideConfig::StageOptions;
+    OptionsPanel->setVisible(options);
+    QualityOptionsPanel->setVisible(options);
+    ConvertBtn->setVisible(options);
+
+    // The pictures: read again only when they change.
+    if (side.ManufacturerLogo() != shownLogo_) {
+        shownLogo_ = side.ManufacturerLogo();
+        ManufacturerImage->clear();
+        if (!shownLogo_.isEmpty() && !showPicture(ManufacturerImage, shownLogo_, LogoFrame)) {
+            shownLogo_.clear();
+        }
+    }
+    ManufacturerImage->setVisible(stage >= DeviceSideConfig::StageModel && !shownLogo_.isEmpty());
+    if (side.ModelPicture() != shownPicture_) {
+        shownPicture_ = side.ModelPicture();
+        DeviceImage->clear();
+        if (!shownPicture_.isEmpty() &&
+            !showPicture(DeviceImage, shownPicture_, DevicePictureFrame)) {
+            shownPicture_.clear();
+        }
+    }
+    DeviceImage->setVisible(options && !shownPicture_.isEmpty());
+}
+
+void TMainFrm::showDeviceError(const QString& message) {
+    Dialogs::instance().messageBox(this, message, QStringLiteral("Error"), Dialogs::Icon::Error,
+                                   Dialogs::Ok);
+}
+
+// ---- Sections ----
+
+void TMainFrm::UnselectDeviceButtons() {
+    for (QPushButton* button :
+         {btnMediaPlayer, btnMobilePhone, btnPocketComputer, btnGameConsole}) {
+        button->setChecked(false);
+    }
+}
+
+void TMainFrm::HideDeviceDetails() {
+    deviceSide_->HideDetails();
+    showStage();
+}
+
+void TMainFrm::HideOptionsSection() {
+    deviceSide_->HideOptions();
+    showStage();
+}
+
+void TMainFrm::ShowOptionsSection() {
+    deviceSide_->ShowOptions();
+    showStage();
+}
+
+void TMainFrm::SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details,
+                                  bool expanded) {
+    if (expanded) {
+        group->setFixedHeight(ExpandedGroupHeight);
+        details->show();
+    } else {
+        details->hide();
+        // The quality row plus 20, or more where the skin gives the group's frame more room,
+        // so the row is never cut.
+        group->setMinimumHeight(0);
+        group->setMaximumHeight(QWIDGETSIZE_MAX);
+        group->layout()->activate();
+        group->setFixedHeight(
+            std::max(selectPanel->sizeHint().height() + 20, group->minimumSizeHint().height()));
+    }
+}
+
+void TMainFrm::DoManageVideoSectionVisible() {
+    readDeviceFields();
+    deviceSide_->Fields.VideoConfigVisible = !deviceSide_->Fields.VideoConfigVisible;
+    showFields();
+}
+
+void TMainFrm::DoManageAudioSectionVisible() {
+    readDeviceFields();
+    deviceSide_->Fields.AudioConfigVisible = !deviceSide_->Fields.AudioConfigVisible;
+    showFields();
+}
+
+// ---- Device type ----
+
+void TMainFrm::DeviceTypeSelect() {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    const int tag = button != nullptr ? button->property("Tag").toInt() : 0;
+    readDeviceFields();
+    if (!deviceSide_->SelectDeviceType(tag)) return;
+    showFields();
+    ApplyDeviceType();
+}
+
+void TMainFrm::ApplyDeviceType() {
+    readDeviceFields();
+    if (!deviceSide_->TakeStoredDeviceType()) return;
+    // Paint the pressed button and the hidden sections before the file is read.
+    showFields();
+    if (isVisible()) repaint();
+    if (!LoadDeviceTypeFile()) return;
+    const auto error = deviceSide_->RestoreStoredSettings();
+    showFields();
+    // The rest of the restore did not run; the shot still records the device type.
+    if (error) showDeviceError(*error);
+}
+
+bool TMainFrm::LoadDeviceTypeFile() {
+    readDeviceFields();
+    const auto error = deviceSide_->LoadDeviceTypeFile();
+    showFields();
+    if (error) {
+        Dialogs::instance().messageBox(this, *error, QStringLiteral("Quenlix"),
+                                       Dialogs::Icon::None, Dialogs::Ok);
+    }
+    return !error;
+}
+
+void TMainFrm::SaveInterfaceFields() {
+    readDeviceFields();
+    deviceSide_->SaveSettings();
+}
+
+// ---- Manufacturer and model ----
+
+void TMainFrm::DoSelectManufacturer() {
+    readDeviceFields();
+    const auto error = deviceSide_->SelectManufacturer();
+    showFields();
+    if (error) showDeviceError(*error);
+}
+
+void TMainFrm::DoSelectModel() {
+    readDeviceFields();
+    deviceSide_->SelectModel();
+    showFields();
+}
+
+// ---- Quality levels and the user's claims ----
+
+void TMainFrm::DoSelectVideoQuality() {
+    readDeviceFields();
+    deviceSide_->ApplyVideoLevel();
+    showFields();
+}
+
+void TMainFrm::DoSelectAudioQuality() {
+    readDeviceFields();
+    deviceSide_->ApplyAudioLevel();
+    showFields();
+}
+
+void TMainFrm::SetChannelButtons(bool stereo, bool mono) {
+    // Both may end unchecked, which an exclusive pair of buttons would not allow.
+    ChanelsStereoRdo->setAutoExclusive(false);
+    ChanelsMonoRdo->setAutoExclusive(false);
+    ChanelsStereoRdo->setChecked(stereo);
+    ChanelsMonoRdo->setChecked(mono);
+    ChanelsStereoRdo->setAutoExclusive(true);
+    ChanelsMonoRdo->setAutoExclusive(true);
+}
+
+void TMainFrm::VideoBitRateChange() {
+    deviceSide_->Fields.FromSource.VideoBitRate = false;
+}
+
+void TMainFrm::VideoFrameRateEdtChange() {
+    deviceSide_->Fields.FromSource.FrameRate = false;
+}
+
+void TMainFrm::AudioBitRateEdtChange() {
+    deviceSide_->Fields.FromSource.AudioBitRate = false;
+}
+
+void TMainFrm::SamplingEdtChange() {
+    deviceSide_->Fields.FromSource.Sampling = false;
+}
+
+void TMainFrm::ChanelsStereoRdoClick() {
+    deviceSide_->Fields.FromSource.ChannelsCount = false;
+}
+
+void TMainFrm::ChanelsMonoRdoClick() {
+    deviceSide_->Fields.FromSource.ChannelsCount = false;
+}
+
+void TMainFrm::DoResetVideoOptions() {
+    if (Dialogs::instance().messageBox(
+            this, QStringLiteral("Are you sure you want to reset quality settings?"),
+            QStringLiteral("Warning"), Dialogs::Icon::Question,
+            Dialogs::Yes | Dialogs::No) != Dialogs::Yes) {
+        return;
+    }
+    DoSelectVideoQuality();
+    SaveInterfaceFields();
+}
+
+void TMainFrm::DoResetAudioOption() {
+    if (Dialogs::instance().messageBox(
+            this, QStringLiteral("Are you sure you want to reset quality settings"),
+            QStringLiteral("Warning"), Dialogs::Icon::Question,
+            Dialogs::Yes | Dialogs::No) != Dialogs::Yes) {
+        return;
+    }
+    DoSelectAudioQuality();
+    SaveInterfaceFields();
+}
+
+void TMainFrm::ResolutionTypeCmbClick() {
+    readDeviceFields();
+    deviceSide_->ApplyResolutionType();
+    showFields();
+}
+
+void TMainFrm::VolumeSelectCmbChange() {
+    readDeviceFields();
+    deviceSide_->ApplyVolumeSelect();
+    showFields();
+}
+
+// ---- Destination ----
+
+void TMainFrm::PreserveFilesLocationRdoClick() {
+    readDeviceFields();
+    showFields();
+}
+
+void TMainFrm::SaveFilesToFolderRdoClick() {
+    readDeviceFields();
+    showFields();
+}
+
+void TMainFrm::DoBrowseForDestinationFolder() {
+    DestPathEdt->setText(BrowseForFolder());
+}
+
+// ---- Convert ----
+
+TDeviceSideFields TMainFrm::DeviceSideFields() {
+    readDeviceFields();
+    TDeviceSideFields fields = deviceSide_->Fields;
+    fields.FileCount = FileInfoManager ? FileInfoManager->Count() : 0;
+    return fields;
 }
 
 bool TMainFrm::CheckConversionFields() {
-    const TLaunchCheck check = quenlix::CheckConversionFields(DeviceSideFields());
+    readDeviceFields();
+    const TLaunchCheck check =
+        deviceSide_->Check(FileInfoManager ? FileInfoManager->Count() : 0);
     if (check.Passed()) {
         return true;
     }
@@ -903,26 +730,12 @@ void TMainFrm::DoConvert() {
     if (!CheckConversionFields()) {
         return;
     }
-    auto warn = [this](const QString& message) {
-        Dialogs::instance().messageBox(this, message, QStringLiteral("Warning"),
+    if (const auto error = deviceSide_->BuildParameters(FileInfoManager->GetTotalDuration())) {
+        Dialogs::instance().messageBox(this, *error, QStringLiteral("Warning"),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
-    };
-    TDeviceModel model;
-    try {
-        if (DeviceOptionsStore) {
-            DeviceOptionsStore->GetModelInfo(ModelCmb->currentText(),
-                                             ManufacturerCmb->currentText(), model);
-        }
-    } catch (const EDeviceOptionsError& e) {
-        warn(e.message());
         return;
     }
-    const std::int32_t total = FileInfoManager->GetTotalDuration();
-    if (const auto error =
-            FillConversionParameters(DeviceSideFields(), model, total, CommonParameters)) {
-        warn(*error);
-        return;
-    }
+    const TCommonConversionParameters& CommonParameters = deviceSide_->Parameters;
     TProgressFrm progress(this);
     progress.Parameters = CommonParameters;
     progress.Files = FileInfoManager->GetFileInfos();

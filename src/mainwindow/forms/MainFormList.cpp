@@ -30,7 +30,6 @@ void TMainFrm::bindList() {
 
     FileAdder = new TBatchAdder(FileInfoManager, this);
     AddProgress = new TAddProgressForm(FileAdder, this);
-    connect(FileAdder, &TBatchAdder::Finished, this, [this] { rememberedLoading_ = false; });
 }
 
 void TMainFrm::DoAddFile() {

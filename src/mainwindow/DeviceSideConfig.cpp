@@ -1,0 +1,484 @@
+#include "mainwindow/DeviceSideConfig.h"
+
+#include "common/helpers.h"
+#include "devices/DeviceFileLoader.h"
+#include "devices/DeviceOptionsError.h"
+#include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/QualityLevels.h"
+#include "platform/ProgramFolder.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace quenlix {
+
+namespace {
+
+using S = DeviceSideSettings;
+using F = TakeFromSource;
+
+// The lists' item counts where the window's lists are fixed.
+constexpr int kQualityLevels = 4;
+constexpr int kTwoChoices = 2;
+
+const char* const kZoomModes[] = {"Fit to Screen", "Full Screen"};
+
+// `position` when it names an item of a list of `count`, -1 otherwise (what a list shows for
+// a position it does not hold).
+int itemOrNone(int position, qsizetype count) {
+    return position >= 0 && position < count ? position : -1;
+}
+
+QStringList sortedWithoutCase(QStringList items) {
+    std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return items;
+}
+
+}  // namespace
+
+// ---- remembered values ----------------------------------------------------------------------
+
+const std::vector<DeviceSideSetting>& DeviceSideSettingTable() {
+    static const std::vector<DeviceSideSetting> table = {
+        {"Manufacturer", &S::Manufacturer, -1},
+        {"Model", &S::Model, -1},
+        {"VideoQuality", &S::VideoQuality, 0},
+        {"AudioQuality", &S::AudioQuality, 0},
+        {"AudioBitRate", &S::AudioBitRate, QString()},
+        {"VideoBitRate", &S::VideoBitRate, QString()},
+        {"FrameRate", &S::FrameRate, QString()},
+        {"Sampling", &S::Sampling, QString()},
+        {"Zoom", &S::Zoom, 0},
+        // Written only while one of the channel buttons is checked.
+        {"AudioChanels", &S::AudioChanels, QString(), QString()},
+        {"Resolution", &S::Resolution, 0},
+        {"ResolutionX", &S::ResolutionX, QString()},
+        {"ResolutionY", &S::ResolutionY, QString()},
+        {"AudioVolume", &S::AudioVolume, 0},
+        {"AudioVolumeLevel", &S::AudioVolumeLevel, QString()},
+        {"UseVideoBitRateFromDataBase", &F::VideoBitRate, true},
+        {"UseAudioBitRateFromDataBase", &F::AudioBitRate, true},
+        {"UseFrameRateFromDataBase", &F::FrameRate, true},
+        {"UseSamplingFromDataBase", &F::Sampling, true},
+        {"UseChannelsCountFromDataBase", &F::ChannelsCount, true},
+        {"ShowFileInfo", &S::ShowFileInfo, false},
+        {"PreserveFileLocation", &S::PreserveFileLocation, true},
+        {"FilesFolder", &S::FilesFolder, QString()},
+        // Written only while one of the overwrite buttons is checked.
+        {"CheckOverwrites", &S::CheckOverwrites, 0, -1},
+        {"VideoConfigVisible", &S::VideoConfigVisible, false},
+        {"AudioConfigVisible", &S::AudioConfigVisible, false},
+        {"ConvertedFileDataAsOriginal", &S::ConvertedFileDataAsOriginal, false},
+        {"DeleteFileAfterConversion", &S::DeleteFileAfterConversion, false},
+    };
+    return table;
+}
+
+QVariant DeviceSideSetting::Read(const TInterfaceFieldsShot& shot) const {
+    const QString key = QLatin1String(Key);
+    return std::visit(
+        [&](auto member) -> QVariant {
+            using Member = decltype(member);
+            if constexpr (std::is_same_v<Member, int S::*>) {
+                return shot.ReadInteger(key, Default.toInt());
+            } else if constexpr (std::is_same_v<Member, QString S::*>) {
+                return shot.ReadText(key);
+            } else {
+                return shot.ReadFlag(key, Default.toBool());
+            }
+        },
+        Target);
+}
+
+void DeviceSideSetting::Write(TInterfaceFieldsShot& shot, const QVariant& value) const {
+    const QString key = QLatin1String(Key);
+    std::visit(
+        [&](auto member) {
+            using Member = decltype(member);
+            if constexpr (std::is_same_v<Member, int S::*>) {
+                shot.WriteInteger(key, value.toInt());
+            } else if constexpr (std::is_same_v<Member, QString S::*>) {
+                shot.WriteText(key, value.toString());
+            } else {
+                shot.WriteFlag(key, value.toBool());
+            }
+        },
+        Target);
+}
+
+QVariant DeviceSideSetting::Get(const DeviceSideSettings& settings) const {
+    return std::visit(
+        [&](auto member) -> QVariant {
+            if constexpr (std::is_same_v<decltype(member), bool F::*>) {
+                return settings.FromSource.*member;
+            } else {
+                return QVariant::fromValue(settings.*member);
+            }
+        },
+        Target);
+}
+
+void DeviceSideSetting::Set(DeviceSideSettings& settings, const QVariant& value) const {
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), bool F::*>) {
+                settings.FromSource.*member = value.toBool();
+            } else {
+                using Value = std::remove_cvref_t<decltype(settings.*member)>;
+                settings.*member = value.value<Value>();
+            }
+        },
+        Target);
+}
+
+DeviceSideSettings DefaultDeviceSideSettings() {
+    DeviceSideSettings settings;
+    for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
+        setting.Set(settings, setting.Default);
+    }
+    return settings;
+}
+
+DeviceSideSettings LoadDeviceSideSettings(const TInterfaceFieldsShot& shot) {
+    DeviceSideSettings settings;
+    for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
+        setting.Set(settings, setting.Read(shot));
+    }
+    return settings;
+}
+
+void SaveDeviceSideSettings(TInterfaceFieldsShot& shot, const DeviceSideSettings& settings) {
+    for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
+        const QVariant value = setting.Get(settings);
+        if (setting.Unset.isValid() && value == setting.Unset) continue;
+        setting.Write(shot, value);
+    }
+}
+
+// ---- the device side ------------------------------------------------------------------------
+
+DeviceSideConfig::DeviceSideConfig(QString programFolder, PictureCheck canShowPicture)
+    : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {
+    Fields.VolumeLevel = QStringLiteral("100");
+    Fields.ZoomText = QLatin1String(kZoomModes[0]);
+}
+
+DeviceSideConfig::~DeviceSideConfig() = default;
+
+QString DeviceSideConfig::folder() const {
+    return programFolder_.isEmpty() ? programFolder() : programFolder_;
+}
+
+void DeviceSideConfig::normalisePositions() {
+    TDeviceSideFields& f = Fields;
+    f.ManufacturerIndex = itemOrNone(f.ManufacturerIndex, manufacturers_.size());
+    f.ManufacturerText = f.ManufacturerIndex < 0 ? QString() : manufacturers_[f.ManufacturerIndex];
+    f.ModelIndex = itemOrNone(f.ModelIndex, models_.size());
+    f.ModelText = f.ModelIndex < 0 ? QString() : models_[f.ModelIndex];
+    f.VideoQuality = itemOrNone(f.VideoQuality, kQualityLevels);
+    f.AudioQuality = itemOrNone(f.AudioQuality, kQualityLevels);
+    f.ZoomIndex = itemOrNone(f.ZoomIndex, kTwoChoices);
+    f.ZoomText = f.ZoomIndex < 0 ? QString() : QLatin1String(kZoomModes[f.ZoomIndex]);
+    f.ResolutionType = itemOrNone(f.ResolutionType, kTwoChoices);
+    f.VolumeSelect = itemOrNone(f.VolumeSelect, kTwoChoices);
+}
+
+void DeviceSideConfig::clearLists() {
+    manufacturers_.clear();
+    models_.clear();
+    logo_.clear();
+    picture_.clear();
+    normalisePositions();
+}
+
+void DeviceSideConfig::HideDetails() {
+    if (stage_ > StageManufacturer) stage_ = StageManufacturer;
+}
+
+void DeviceSideConfig::HideOptions() {
+    if (stage_ > StageModel) stage_ = StageModel;
+}
+
+bool DeviceSideConfig::SelectDeviceType(int deviceType) {
+    if (deviceType < 1 || deviceType > DeviceTypeCount) return false;
+    SaveSettings();
+    HideDetails();
+    deviceType_ = deviceType;
+    Fields.CurrentDeviceType = deviceType;
+    deviceFile_ = DeviceTypeFileName(deviceType);
+    return true;
+}
+
+bool DeviceSideConfig::TakeStoredDeviceType() {
+    if (deviceType_ == 0) {
+        deviceType_ = ReadStoredDeviceType();
+        Fields.CurrentDeviceType = deviceType_;
+        deviceFile_ = DeviceTypeFileName(deviceType_);
+    }
+    return deviceType_ != 0;
+}
+
+std::optional<QString> DeviceSideConfig::LoadDeviceTypeFile() {
+    const QString path = folder() + deviceFile_;
+    const QString failure = QStringLiteral("Error on load from ") + deviceFile_;
+    if (FileSizeByName(path) <= 0) return failure;
+    if (store_) {
+        // The store only ever adds empty elements; writing them back is a courtesy that a
+        // program folder without write access must not turn into a failed switch.
+        try {
+            store_->SaveDocument();
+        } catch (const std::exception&) {
+        }
+        store_.reset();
+    }
+    try {
+        LoadDeviceFile(path, document_);
+        auto store = std::make_unique<TDeviceOptionsStorage>(document_, path);
+        const QStringList names = store->GetManufacturerNames();
+        store_ = std::move(store);
+        clearLists();
+        manufacturers_ = sortedWithoutCase(names);
+        Fields.ManufacturerIndex = -1;
+        normalisePositions();
+    } catch (const std::exception&) {
+        // The previous store is gone: nothing may be offered that no store answers for.
+        store_.reset();
+        clearLists();
+        stage_ = StageManufacturer;
+        return failure;
+    }
+    stage_ = StageManufacturer;
+    return std::nullopt;
+}
+
+std::optional<QString> DeviceSideConfig::RestoreStoredSettings() {
+    if (deviceType_ == 0) return std::nullopt;
+    // The snapshot records the device type when it goes, whatever the restore did.
+    const TInterfaceFieldsShot shot(deviceType_);
+    return RestoreSettings(LoadDeviceSideSettings(shot));
+}
+
+std::optional<QString> DeviceSideConfig::SelectManufacturer() {
+    HideDetails();
+    models_.clear();
+    logo_.clear();
+    picture_.clear();
+    Fields.ModelIndex = -1;
+    normalisePositions();
+    std::optional<QString> error;
+    try {
+        TDeviceManufacturer manufacturer;
+        if (store_) store_->GetManufacturerInfo(Fields.ManufacturerText, manufacturer);
+        const QString logo = folder() + manufacturer.Logo;
+        if (!manufacturer.Logo.isEmpty() && FileSizeByName(logo) > 0) {
+            if (canShowPicture_ && !canShowPicture_(logo)) {
+                throw EDeviceOptionsError(
+                    QStringLiteral("The picture \"%1\" cannot be loaded").arg(logo));
+            }
+            logo_ = logo;
+        }
+        if (store_) models_ = sortedWithoutCase(store_->GetModelNames(Fields.ManufacturerText));
+    } catch (const EDeviceOptionsError& e) {
+        error = e.message();
+    }
+    normalisePositions();
+    stage_ = StageModel;
+    return error;
+}
+
+void DeviceSideConfig::SelectModel() {
+    try {
+        TDeviceModel model;
+        if (store_) store_->GetModelInfo(Fields.ModelText, Fields.ManufacturerText, model);
+        model_ = model;
+        modelError_.clear();
+        const QString picture = folder() + model_.Image;
+        picture_ = !model_.Image.isEmpty() && FileSizeByName(picture) > 0 ? picture : QString();
+    } catch (const EDeviceOptionsError& e) {
+        // The options are filled from the model chosen before; Convert reports why.
+        modelError_ = e.message();
+    } catch (const std::exception&) {
+    }
+    Fields.ResolutionX = model_.ResolutionX;
+    Fields.ResolutionY = model_.ResolutionY;
+    Fields.VideoQuality = 0;
+    ApplyVideoLevel();
+    Fields.AudioQuality = 0;
+    ApplyAudioLevel();
+    Fields.VideoConfigVisible = false;
+    Fields.AudioConfigVisible = false;
+    stage_ = StageOptions;
+}
+
+void DeviceSideConfig::ApplyVideoLevel() {
+    Fields.ResolutionX = model_.ResolutionX;
+    Fields.ResolutionY = model_.ResolutionY;
+    const auto values = VideoLevelValues(model_, Fields.VideoQuality);
+    if (!values) return;
+    Fields.VideoBitRate = values->BitRate;
+    Fields.FromSource.VideoBitRate = values->UseVideoBitRateFromDataBase;
+    Fields.FrameRate = values->FrameRate;
+    Fields.FromSource.FrameRate = values->UseFrameRateFromDataBase;
+}
+
+void DeviceSideConfig::ApplyAudioLevel() {
+    const auto values = AudioLevelValues(model_, Fields.AudioQuality);
+    if (!values) return;
+    Fields.AudioBitRate = values->BitRate;
+    Fields.FromSource.AudioBitRate = values->UseAudioBitRateFromDataBase;
+    Fields.Sampling = values->Sampling;
+    Fields.FromSource.Sampling = values->UseSamplingFromDataBase;
+    switch (values->Channels) {
+        case TChannelChoice::Stereo:
+            Fields.StereoChecked = true;
+            Fields.MonoChecked = false;
+            break;
+        case TChannelChoice::Mono:
+            Fields.StereoChecked = false;
+            Fields.MonoChecked = true;
+            break;
+        case TChannelChoice::Keep:
+            break;
+    }
+    Fields.FromSource.ChannelsCount = values->UseChannelsCountFromDataBase;
+}
+
+void DeviceSideConfig::ApplyResolutionType() {
+    switch (Fields.ResolutionType) {
+        case 0:
+            resolutionEditable_ = false;
+            Fields.ResolutionX = model_.ResolutionX;
+            Fields.ResolutionY = model_.ResolutionY;
+            break;
+        case 1:
+            resolutionEditable_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void DeviceSideConfig::ApplyVolumeSelect() {
+    switch (Fields.VolumeSelect) {
+        case 0:
+            Fields.VolumeLevel = QStringLiteral("100");
+            volumeEditable_ = false;
+            break;
+        case 1:
+            volumeEditable_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void DeviceSideConfig::ChooseDestination(bool preserveLocation) {
+    Fields.PreserveFilesLocation = preserveLocation;
+    Fields.SaveFilesToFolder = !preserveLocation;
+}
+
+DeviceSideSettings DeviceSideConfig::CurrentSettings() const {
+    const TDeviceSideFields& f = Fields;
+    DeviceSideSettings s;
+    s.Manufacturer = f.ManufacturerIndex;
+    s.Model = f.ModelIndex;
+    s.VideoQuality = f.VideoQuality;
+    s.AudioQuality = f.AudioQuality;
+    s.AudioBitRate = f.AudioBitRate;
+    s.VideoBitRate = f.VideoBitRate;
+    s.FrameRate = f.FrameRate;
+    s.Sampling = f.Sampling;
+    s.Zoom = f.ZoomIndex;
+    if (f.StereoChecked) {
+        s.AudioChanels = QStringLiteral("stereo");
+    } else if (f.MonoChecked) {
+        s.AudioChanels = QStringLiteral("mono");
+    }
+    s.Resolution = f.ResolutionType;
+    s.ResolutionX = f.ResolutionX;
+    s.ResolutionY = f.ResolutionY;
+    s.AudioVolume = f.VolumeSelect;
+    s.AudioVolumeLevel = f.VolumeLevel;
+    s.FromSource = f.FromSource;
+    s.ShowFileInfo = f.ShowFileInfo;
+    s.PreserveFileLocation = f.PreserveFilesLocation;
+    s.FilesFolder = f.DestPath;
+    s.CheckOverwrites = f.OverwriteChoice;
+    s.VideoConfigVisible = f.VideoConfigVisible;
+    s.AudioConfigVisible = f.AudioConfigVisible;
+    s.ConvertedFileDataAsOriginal = f.SetConvertedAsOriginal;
+    s.DeleteFileAfterConversion = f.DeleteAfterConversion;
+    return s;
+}
+
+void DeviceSideConfig::SaveSettings() const {
+    if (deviceType_ == 0) return;
+    TInterfaceFieldsShot shot(deviceType_);
+    SaveDeviceSideSettings(shot, CurrentSettings());
+}
+
+std::optional<QString> DeviceSideConfig::RestoreSettings(const DeviceSideSettings& s) {
+    TDeviceSideFields& f = Fields;
+    if (itemOrNone(s.Manufacturer, manufacturers_.size()) >= 0) {
+        f.ManufacturerIndex = s.Manufacturer;
+        normalisePositions();
+        // The rest of the restore does not run when the manufacturer cannot be selected.
+        if (auto error = SelectManufacturer()) return error;
+        if (itemOrNone(s.Model, models_.size()) >= 0) {
+            f.ModelIndex = s.Model;
+            normalisePositions();
+            SelectModel();
+        }
+    }
+    f.SetConvertedAsOriginal = s.ConvertedFileDataAsOriginal;
+    f.DeleteAfterConversion = s.DeleteFileAfterConversion;
+    f.ShowFileInfo = s.ShowFileInfo;
+    ChooseDestination(s.PreserveFileLocation);
+    f.DestPath = s.FilesFolder;
+    if (s.CheckOverwrites >= 0 && s.CheckOverwrites <= 3) f.OverwriteChoice = s.CheckOverwrites;
+
+    f.VideoQuality = s.VideoQuality;
+    f.AudioQuality = s.AudioQuality;
+    normalisePositions();
+    ApplyVideoLevel();
+    ApplyAudioLevel();
+    // Remembered texts replace the level's values; absent ones leave them.
+    for (const auto& [field, text] :
+         {std::pair{&f.AudioBitRate, &s.AudioBitRate}, std::pair{&f.VideoBitRate, &s.VideoBitRate},
+          std::pair{&f.FrameRate, &s.FrameRate}, std::pair{&f.Sampling, &s.Sampling}}) {
+        if (!text->isEmpty()) *field = *text;
+    }
+    f.ZoomIndex = s.Zoom;
+    if (!s.AudioChanels.isEmpty()) {
+        f.StereoChecked = s.AudioChanels == QLatin1String("stereo");
+        f.MonoChecked = s.AudioChanels == QLatin1String("mono");
+    }
+    f.ResolutionType = s.Resolution;
+    f.VolumeSelect = s.AudioVolume;
+    normalisePositions();
+    ApplyResolutionType();
+    f.ResolutionX = s.ResolutionX;
+    f.ResolutionY = s.ResolutionY;
+    ApplyVolumeSelect();
+    if (f.VolumeSelect == 1 && !s.AudioVolumeLevel.isEmpty()) f.VolumeLevel = s.AudioVolumeLevel;
+    f.VideoConfigVisible = s.VideoConfigVisible;
+    f.AudioConfigVisible = s.AudioConfigVisible;
+    f.FromSource = s.FromSource;
+    return std::nullopt;
+}
+
+TLaunchCheck DeviceSideConfig::Check(int fileCount) const {
+    TDeviceSideFields fields = Fields;
+    fields.FileCount = fileCount;
+    fields.CurrentDeviceType = deviceType_;
+    return CheckConversionFields(fields);
+}
+
+std::optional<QString> DeviceSideConfig::BuildParameters(std::int32_t totalDuration) {
+    if (!modelError_.isEmpty()) return modelError_;
+    return FillConversionParameters(Fields, model_, totalDuration, Parameters);
+}
+
+}  // namespace quenlix

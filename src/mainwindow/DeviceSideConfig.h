@@ -1,0 +1,206 @@
+#pragma once
+
+#include "devices/DeviceOptions.h"
+#include "encoder/ConversionParameters.h"
+#include "mainwindow/ConversionLaunch.h"
+
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace quenlix {
+
+class TInterfaceFieldsShot;
+
+// The remembered values of the device side for one device type, one member per stored value.
+// Their names, kinds and defaults are in DeviceSideSettingTable(); DefaultDeviceSideSettings()
+// gives a record of the defaults.
+struct DeviceSideSettings {
+    int Manufacturer = 0;  // item positions, -1 nothing chosen
+    int Model = 0;
+    int VideoQuality = 0;
+    int AudioQuality = 0;
+    QString AudioBitRate;
+    QString VideoBitRate;
+    QString FrameRate;
+    QString Sampling;
+    int Zoom = 0;
+    QString AudioChanels;  // "stereo", "mono", or empty
+    int Resolution = 0;
+    QString ResolutionX;
+    QString ResolutionY;
+    int AudioVolume = 0;
+    QString AudioVolumeLevel;
+    TakeFromSource FromSource;
+    bool ShowFileInfo = false;
+    bool PreserveFileLocation = false;
+    QString FilesFolder;
+    int CheckOverwrites = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 new name
+    bool VideoConfigVisible = false;
+    bool AudioConfigVisible = false;
+    bool ConvertedFileDataAsOriginal = false;
+    bool DeleteFileAfterConversion = false;
+};
+
+// One stored value: its name in the device type's group, the member it fills, its default,
+// and the value that means "nothing to store" (the stored one then stays; invalid: none).
+struct DeviceSideSetting {
+    using Member = std::variant<int DeviceSideSettings::*, QString DeviceSideSettings::*,
+                                bool DeviceSideSettings::*, bool TakeFromSource::*>;
+
+    const char* Key;
+    Member Target;
+    QVariant Default;
+    QVariant Unset = {};
+
+    // The stored value of its own kind, the default when absent or of another kind.
+    QVariant Read(const TInterfaceFieldsShot& shot) const;
+    void Write(TInterfaceFieldsShot& shot, const QVariant& value) const;
+    QVariant Get(const DeviceSideSettings& settings) const;
+    void Set(DeviceSideSettings& settings, const QVariant& value) const;
+};
+
+// Every remembered value of the device side, in the order they are written.
+const std::vector<DeviceSideSetting>& DeviceSideSettingTable();
+DeviceSideSettings DefaultDeviceSideSettings();
+DeviceSideSettings LoadDeviceSideSettings(const TInterfaceFieldsShot& shot);
+void SaveDeviceSideSettings(TInterfaceFieldsShot& shot, const DeviceSideSettings& settings);
+
+// The state of the main window's device side and its rules, without widgets: the device type
+// with its file and store, the chosen manufacturer and model, the values the controls show
+// (Fields), the stage, the remembered values, and the parameters of a run. The window copies
+// its controls into Fields, calls an operation, and shows Fields and the stage again.
+class DeviceSideConfig {
+public:
+    // What the device side shows: 1 the device type buttons only, 2 the manufacturer list,
+    // 3 the model list too, 4 the options and Convert too.
+    enum Stage { StageDeviceType = 1, StageManufacturer = 2, StageModel = 3, StageOptions = 4 };
+
+    // Tells whether the picture file `path` can be shown; a manufacturer whose logo cannot is
+    // refused with a message.
+    using PictureCheck = std::function<bool(const QString& path)>;
+
+    // `programFolder` ends in the separator and holds the device files and their pictures;
+    // empty: the program folder of the moment.
+    explicit DeviceSideConfig(QString programFolder, PictureCheck canShowPicture = {});
+    ~DeviceSideConfig();
+
+    DeviceSideConfig(const DeviceSideConfig&) = delete;
+    DeviceSideConfig& operator=(const DeviceSideConfig&) = delete;
+
+    int DeviceType() const { return deviceType_; }
+    // The device file of the type ("MediaPlayer.dat"), relative to the program folder.
+    const QString& DeviceFile() const { return deviceFile_; }
+    Stage CurrentStage() const { return stage_; }
+    bool HasStore() const { return store_ != nullptr; }
+    TDeviceOptionsStorage* Store() const { return store_.get(); }
+
+    // The lists' items, sorted without regard to case.
+    const QStringList& Manufacturers() const { return manufacturers_; }
+    const QStringList& Models() const { return models_; }
+    // The chosen model's data (an empty record before one is chosen).
+    const TDeviceModel& Model() const { return model_; }
+    // The pictures to show: full paths of existing files, empty for none.
+    const QString& ManufacturerLogo() const { return logo_; }
+    const QString& ModelPicture() const { return picture_; }
+    // Whether the width and height, the volume, and the destination folder can be edited.
+    bool ResolutionEditable() const { return resolutionEditable_; }
+    bool VolumeEditable() const { return volumeEditable_; }
+    bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
+
+    // The controls' values. Item positions outside a list read as -1 once an operation ran.
+    TDeviceSideFields Fields;
+    // The parameters of the last run built (kept between runs).
+    TCommonConversionParameters Parameters;
+
+    // ---- device type ----
+    // Hides what follows the manufacturer list (the stage goes back to 2, or stays 1).
+    void HideDetails();
+    // Stage 3 at most: the options and Convert go.
+    void HideOptions();
+    // Stage 4: the options and Convert show.
+    void ShowOptions() { stage_ = StageOptions; }
+    // Records the values of the current type (nothing before a type is chosen), then makes
+    // `deviceType` (1 to 4) current with its details hidden. Any other number does nothing and
+    // returns false.
+    bool SelectDeviceType(int deviceType);
+    // When no type is current, takes the stored one. False when there is none.
+    bool TakeStoredDeviceType();
+    // Loads the current type's device file, writing back the previous store first. Stage 2 with
+    // the sorted manufacturers on success. A file that is absent or empty changes nothing; one
+    // that cannot be read leaves no store and empty lists. Both return the message
+    // "Error on load from <file>".
+    std::optional<QString> LoadDeviceTypeFile();
+    // Restores the current type's remembered values over its loaded file (RestoreSettings) and
+    // records the type as the one used last.
+    std::optional<QString> RestoreStoredSettings();
+
+    // ---- manufacturer and model ----
+    // Selects Fields.ManufacturerIndex: its logo, its sorted models, stage 3. Returns the
+    // message when the store cannot read it or its logo cannot be shown (no models then).
+    std::optional<QString> SelectManufacturer();
+    // Selects Fields.ModelIndex: its data and picture, width and height, the levels "Best" with
+    // their values, both sections folded, stage 4. Data that cannot be read keeps the model
+    // chosen before.
+    void SelectModel();
+
+    // ---- levels and values ----
+    void ApplyVideoLevel();
+    void ApplyAudioLevel();
+    // Fields.ResolutionType chosen: "Original" shows the model's size, not editable; "Custom"
+    // makes it editable.
+    void ApplyResolutionType();
+    // Fields.VolumeSelect chosen: "Original" shows 100, not editable; "Custom" makes it editable.
+    void ApplyVolumeSelect();
+    // Fields.PreserveFilesLocation / SaveFilesToFolder chosen (one of them).
+    void ChooseDestination(bool preserveLocation);
+
+    // ---- remembered values ----
+    // Writes the current type's values (nothing before a type is chosen).
+    void SaveSettings() const;
+    DeviceSideSettings CurrentSettings() const;
+    // Restores `settings` over the loaded file, in this order: manufacturer and model, file
+    // options, levels, values, sections, flags. The message when the manufacturer cannot be
+    // selected; the rest is not restored then.
+    std::optional<QString> RestoreSettings(const DeviceSideSettings& settings);
+
+    // ---- Convert ----
+    // The launch checks over Fields with `fileCount` rows in the list.
+    TLaunchCheck Check(int fileCount) const;
+    // Builds Parameters for a run of `totalDuration` tenths of a second from Fields and the
+    // chosen model. The message when the model cannot be read or a value is not a whole number.
+    std::optional<QString> BuildParameters(std::int32_t totalDuration);
+
+private:
+    void clearLists();
+    void normalisePositions();
+    QString folder() const;
+
+    QString programFolder_;
+    PictureCheck canShowPicture_;
+    int deviceType_ = 0;
+    QString deviceFile_;
+    Stage stage_ = StageDeviceType;
+    // The loaded device file; declared before the store over it, so the store goes first.
+    QDomDocument document_;
+    std::unique_ptr<TDeviceOptionsStorage> store_;
+    QStringList manufacturers_;
+    QStringList models_;
+    TDeviceModel model_;
+    // Why the chosen model's data could not be read; empty when it was.
+    QString modelError_;
+    QString logo_;
+    QString picture_;
+    bool resolutionEditable_ = false;
+    bool volumeEditable_ = false;
+};
+
+}  // namespace quenlix
