@@ -162,27 +162,29 @@ void TRunPresenter::onFileStarted(int index, int count, const QString& fileName)
 }
 
 void TRunPresenter::onFileProgress(int percent) {
+    // Shown with the run's percentage, which the run reports right after each file percentage.
+    filePercent_ = percent;
+}
+
+void TRunPresenter::onTotalProgress(int percent) {
+    totalPercent_ = percent;
     if (run_.state() != ConversionRun::State::Converting &&
         run_.state() != ConversionRun::State::Checking) {
-        return;  // the 0 of a file being examined
+        return;
     }
-    filePercent_ = percent;
     if (mode_ == Mode::Json) {
+        // At most four progress events a second.
         if (jsonClock_.isValid() && jsonClock_.elapsed() < 250) return;
         jsonClock_.start();
         printJson({{QStringLiteral("event"), QStringLiteral("progress")},
                    {QStringLiteral("index"), index_},
-                   {QStringLiteral("percent"), percent},
-                   {QStringLiteral("total"), totalPercent_}});
+                   {QStringLiteral("percent"), filePercent_},
+                   {QStringLiteral("total"), percent}});
     } else if (mode_ == Mode::Terminal) {
         if (drawClock_.isValid() && drawClock_.elapsed() < 100) return;
         drawClock_.start();
         redraw();
     }
-}
-
-void TRunPresenter::onTotalProgress(int percent) {
-    totalPercent_ = percent;
 }
 
 QString TRunPresenter::fileLine() const {

@@ -56,6 +56,7 @@ private:
     QTemporaryDir home_;
     QString media_;  // short clips made once
     QString longClip_;
+    QString configHome_;  // empty: a folder with no remembered settings
 
     QString program() const { return QStringLiteral(QUENLIX_BIN_DIR "/quenlix"); }
 
@@ -63,7 +64,8 @@ private:
         // The remembered settings live in this test's own configuration folder.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   configHome_.isEmpty() ? home_.path() + QStringLiteral("/config") : configHome_);
         return env;
     }
 
@@ -293,6 +295,33 @@ private Q_SLOTS:
         QCOMPARE(events.last().value(QStringLiteral("exitStatus")).toInt(), 0);
         QVERIFY2(r.err.contains(QStringLiteral("is given twice")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("both make")), qPrintable(r.err));
+    }
+
+    // Without --device the device, levels and values the window remembers are used, and said.
+    void rememberedDevice() {
+        const Result manufacturers = run({QStringLiteral("devices"), QStringLiteral("mobile")});
+        const Result models =
+            run({QStringLiteral("devices"), QStringLiteral("mobile"), QStringLiteral("Nokia")});
+        const qsizetype manufacturer =
+            manufacturers.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("Nokia"));
+        const qsizetype model = models.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("N95"));
+        QVERIFY(manufacturer >= 0 && model >= 0);
+        configHome_ = home_.path() + QStringLiteral("/remembered");
+        QDir().mkpath(configHome_);
+        writeFile(configHome_ + QStringLiteral("/Torlenza.conf"),
+                  QStringLiteral("[General]\nDeviceType=2\n\n[MobilePhone]\nManufacturer=%1\n"
+                                 "Model=%2\nVideoQuality=3\nAudioQuality=2\n")
+                      .arg(manufacturer)
+                      .arg(model)
+                      .toUtf8());
+        const QString folder = folderWith({QStringLiteral("r.avi")});
+        const Result r = run({QStringLiteral("convert"), folder + QStringLiteral("/r.avi")});
+        configHome_.clear();
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("Using the device the window remembers: "
+                                               "Mobile Phone/Nokia/N95, video Low, audio Medium")),
+                 qPrintable(r.err));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/r.mp4")).size() > 1000);
     }
 
     // A signal mid-file stops like Stop: the partial output removed, the source untouched.
