@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cli/DeviceCatalog.h"
+#include "mainwindow/ConversionLaunch.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quenlix::cli {
+
+// What `quenlix convert` was told, before it is turned into the window's fields.
+struct TConvertOptions {
+    QString Device;        // "Type/Manufacturer/Model"; empty: the remembered device
+    int VideoLevel = -1;   // 0 "Best" .. 3 "Low"; -1: the model's first, or the remembered one
+    int AudioLevel = -1;
+    std::optional<QString> VideoBitRate;
+    std::optional<QString> FrameRate;
+    std::optional<QString> AudioBitRate;
+    std::optional<QString> Sampling;
+    std::optional<int> Channels;   // 1 mono, 2 stereo
+    std::optional<QString> Size;   // "WxH" or "original"
+    std::optional<int> Zoom;       // 0 "Fit to Screen", 1 "Full Screen"
+    std::optional<QString> Volume; // a level, or "original"
+    QString OutputFolder;          // empty: beside each source
+    int Overwrite = 3;             // 0 ask, 1 replace, 2 skip, 3 rename
+    bool DeleteSource = false;
+    bool KeepDates = false;
+    bool Json = false;
+    QStringList Inputs;
+};
+
+// "Best", "good", "M"... to 0 .. 3; -1 when no level matches.
+int LevelFromText(const QString& text);
+
+// Reads the arguments after "convert". Returns an empty text, or the one line naming what is
+// wrong and why.
+QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& options);
+
+// The window's fields for the chosen device and values, as the device side would show them.
+struct TChosenDevice {
+    TDeviceSideFields Fields;
+    TDeviceModel Model;
+    QString Description;  // "Mobile Phone/Nokia/N95, video Best, audio Good"
+};
+
+// Chooses the device and its values: the one named by options.Device, or the one the window
+// remembers (Torlenza.conf), then the options' levels and overrides. Returns an empty text or
+// the one line why no device could be chosen. `remembered` tells which way it went.
+QString ChooseDevice(const TConvertOptions& options, TDeviceCatalog& catalog,
+                     TChosenDevice& chosen, bool& remembered);
+
+}  // namespace quenlix::cli

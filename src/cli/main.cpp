@@ -1,0 +1,423 @@
+// quenlix: the converter on the command line. Lists the device database, describes files, and
+// converts them with the same launch checks, run and output checks as the window.
+
+#include "cli/ConvertSettings.h"
+#include "cli/DeviceCatalog.h"
+#include "cli/RunPresenter.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/OutputNaming.h"
+#include "encoder/DurationParser.h"
+#include "encoder/FileInfoParser.h"
+#include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/ListCommands.h"
+#include "mainwindow/QualityLevels.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace quenlix;
+using namespace quenlix::cli;
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+void say(std::FILE* stream, const QString& line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+void out(const QString& line) { say(stdout, line); }
+void err(const QString& line) { say(stderr, line); }
+
+int usageError(const QString& line) {
+    err(QStringLiteral("quenlix: ") + line + QStringLiteral(" (see quenlix --help)"));
+    return ExitUsage;
+}
+
+// Message boxes of the core (a probe that cannot be read, ...) become lines on standard error;
+// every question gets the answer of a user who backs out.
+class ConsoleDialogs : public Dialogs {
+public:
+    int messageBox(QObject*, const QString& text, const QString& caption, Icon,
+                   int buttons) override {
+        err(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+        if (buttons & Cancel) return Cancel;
+        if (buttons & No) return No;
+        return Ok;
+    }
+    QStringList openFiles(QObject*, const QString&, const QString&) override { return {}; }
+    QString openFile(QObject*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QObject*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString chooseFolder(QObject*, const QString&) override { return {}; }
+};
+
+const char* const helpText =
+    "Usage: quenlix COMMAND [ARGUMENTS]\n"
+    "Converts videos for portable devices (the command-line side of Quenlix).\n"
+    "\n"
+    "Commands:\n"
+    "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
+    "                                         with a model: its formats and quality levels\n"
+    "  info FILE...                           duration, codecs, size of each file\n"
+    "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
+    "\n"
+    "Convert options:\n"
+    "  --device TYPE/MANUFACTURER/MODEL  a unique prefix of each is enough; default: the\n"
+    "                                    device the window remembers\n"
+    "  --video LEVEL, --audio LEVEL      Best, Good, Medium or Low\n"
+    "  --video-bitrate K  --frame-rate F  --size WxH|original  --zoom fit|full\n"
+    "  --audio-bitrate K  --sampling HZ  --channels mono|stereo  --volume N|original\n"
+    "  --output DIR            write there (default: beside each source)\n"
+    "  --overwrite POLICY      ask, replace, skip or rename (default rename)\n"
+    "  --delete-source         delete each source after its output is verified\n"
+    "  --keep-dates            give outputs their sources' dates\n"
+    "  --json                  one JSON object per line for each event\n"
+    "\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete or unreadable,\n"
+    "2 usage or launch-check error, 130/143 stopped by SIGINT/SIGTERM.\n"
+    "\n"
+    "Examples:\n"
+    "  quenlix devices \"Mobile Phone\" Nokia\n"
+    "  quenlix convert --device \"mobile/nokia/N95\" --video Good clip.avi\n"
+    "  quenlix convert --output ~/phone --overwrite skip ~/Videos/holiday\n"
+    "  quenlix convert --json recordings/ > events.log\n";
+
+// ---- signals: a self-pipe, read in the event loop ----
+
+int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void onSignal(int signal) {
+    pendingSignal = signal;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool installSignalPipe() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// ---- devices ----
+
+int devicesCommand(QStringList args) {
+    if (args.size() == 1 && args.first().contains(QLatin1Char('/'))) {
+        args = args.first().split(QLatin1Char('/'));
+    }
+    if (args.size() > 3) return usageError(QStringLiteral("devices takes at most TYPE MANUFACTURER MODEL"));
+    if (args.isEmpty()) {
+        for (int type = 1; type <= DeviceTypeCount; ++type) {
+            out(QStringLiteral("%1 (%2)").arg(DeviceTypeShownName(type), DeviceTypeKeyName(type)));
+        }
+        return 0;
+    }
+    QString error;
+    const int type = MatchDeviceType(args.at(0), error);
+    if (type == 0) return usageError(error);
+    TDeviceCatalog catalog;
+    if (const QString e = catalog.Load(type); !e.isEmpty()) {
+        err(QStringLiteral("quenlix: ") + e);
+        return 1;
+    }
+    const QStringList manufacturers = catalog.Manufacturers();
+    if (args.size() == 1) {
+        for (const QString& m : manufacturers) out(m);
+        return 0;
+    }
+    const TNameMatch m = MatchName(manufacturers, args.at(1));
+    if (m.name.isEmpty()) {
+        return usageError(QStringLiteral("manufacturer \"%1\" is %2; candidates: %3")
+                              .arg(args.at(1),
+                                   m.candidates.size() < manufacturers.size()
+                                       ? QStringLiteral("ambiguous")
+                                       : QStringLiteral("unknown"),
+                                   m.candidates.join(QStringLiteral(", "))));
+    }
+    const QStringList models = catalog.Models(m.name);
+    if (args.size() == 2) {
+        for (const QString& model : models) out(model);
+        return 0;
+    }
+    const TNameMatch mm = MatchName(models, args.at(2));
+    if (mm.name.isEmpty()) {
+        return usageError(QStringLiteral("model \"%1\" of %2 is %3; candidates: %4")
+                              .arg(args.at(2), m.name,
+                                   mm.candidates.size() < models.size()
+                                       ? QStringLiteral("ambiguous")
+                                       : QStringLiteral("unknown"),
+                                   mm.candidates.join(QStringLiteral(", "))));
+    }
+    TDeviceModel model;
+    try {
+        model = catalog.Model(m.name, mm.name);
+    } catch (const EDeviceOptionsError& e) {
+        err(QStringLiteral("quenlix: %1/%2: %3").arg(m.name, mm.name, e.message()));
+        return 1;
+    }
+    out(QStringLiteral("%1/%2/%3").arg(DeviceTypeShownName(type), m.name, mm.name));
+    out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
+            .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
+                 model.ResolutionY));
+    for (int level = 0; level < QualityLevelCount; ++level) {
+        const auto video = VideoLevelValues(model, level);
+        const auto audio = AudioLevelValues(model, level);
+        if (!video || !audio) continue;
+        const auto value = [](const QString& text, bool fromSource, const char* unit) {
+            return fromSource ? QStringLiteral("source's (up to %1 %2)").arg(text, QLatin1String(unit))
+                              : QStringLiteral("%1 %2").arg(text, QLatin1String(unit));
+        };
+        QString channels = audio->Channels == TChannelChoice::Stereo ? QStringLiteral("stereo")
+                           : audio->Channels == TChannelChoice::Mono ? QStringLiteral("mono")
+                                                                     : QStringLiteral("as set");
+        if (audio->UseChannelsCountFromDataBase) channels = QStringLiteral("source's channels");
+        out(QStringLiteral("  %1: video %2, %3; audio %4, %5, %6")
+                .arg(QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]), -6)
+                .arg(value(video->BitRate, video->UseVideoBitRateFromDataBase, "kbit/s"),
+                     value(video->FrameRate, video->UseFrameRateFromDataBase, "fps"),
+                     value(audio->BitRate, audio->UseAudioBitRateFromDataBase, "kbit/s"),
+                     value(audio->Sampling, audio->UseSamplingFromDataBase, "Hz"), channels));
+    }
+    return 0;
+}
+
+// ---- info ----
+
+// Probes `path`; an empty text, or why it cannot be converted.
+QString probe(const QString& path, TFileInfo& info) {
+    if (!QFileInfo(path).isFile()) {
+        return QFileInfo::exists(path) ? QStringLiteral("not a file")
+                                       : QStringLiteral("the file does not exist");
+    }
+    if (!QFileInfo(path).isReadable()) return QStringLiteral("the file cannot be read");
+    try {
+        TFileInfoParser parser(path);
+        parser.ShowErrors = false;
+        parser.Probe(info);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    if (!info.IsConvertible()) return QLatin1String(ListCommands::kUnsupportedFileText);
+    return {};
+}
+
+int infoCommand(const QStringList& args) {
+    if (args.isEmpty()) return usageError(QStringLiteral("info needs at least one FILE"));
+    int status = 0;
+    for (const QString& path : args) {
+        TFileInfo info;
+        if (const QString why = probe(path, info); !why.isEmpty()) {
+            err(QStringLiteral("%1: %2").arg(path, why));
+            status = 1;
+            continue;
+        }
+        const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(info);
+        out(t.Path.isEmpty() ? path : t.Path);
+        out(QStringLiteral("  Duration:   %1\n  Video:      %2, %3, %4, %5\n"
+                           "  Audio:      %6, %7, %8, %9\n  Size:       %10")
+                .arg(t.Duration, t.VideoCodec, t.VideoBitRate, t.Resolution, t.FrameRate,
+                     t.AudioCodec, t.AudioBitRate, t.Sampling, t.Chanels)
+                .arg(t.Size));
+    }
+    return status;
+}
+
+// ---- convert ----
+
+// The files a folder gives: every video the window's folder add takes, subfolders included,
+// in natural name order of their paths below the folder.
+QStringList folderVideos(const QString& folder) {
+    QStringList extensions = ListCommands::FolderExtensions();
+    for (QString& e : extensions) e = e.toLower();
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (extensions.contains(QFileInfo(path).suffix().toLower())) found << path;
+    }
+    const QDir base(folder);
+    std::sort(found.begin(), found.end(), [&base](const QString& a, const QString& b) {
+        return NaturalLess(base.relativeFilePath(a), base.relativeFilePath(b));
+    });
+    return found;
+}
+
+int convertCommand(const QStringList& args, QCoreApplication& app) {
+    TConvertOptions options;
+    if (const QString e = ParseConvertArguments(args, options); !e.isEmpty()) return usageError(e);
+    if (options.Inputs.isEmpty()) return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
+    const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+    if (options.Overwrite == 0 && !canAsk) {
+        return usageError(QStringLiteral("--overwrite ask needs a terminal to ask on; use "
+                                         "replace, skip or rename"));
+    }
+    if (!options.OutputFolder.isEmpty()) {
+        const QFileInfo dir(options.OutputFolder);
+        if (dir.isDir() && !dir.isWritable()) {
+            return usageError(
+                QStringLiteral("output folder \"%1\" cannot be written").arg(options.OutputFolder));
+        }
+    }
+
+    TDeviceCatalog catalog;
+    TChosenDevice chosen;
+    bool remembered = false;
+    if (const QString e = ChooseDevice(options, catalog, chosen, remembered); !e.isEmpty()) {
+        return usageError(e);
+    }
+    err(QStringLiteral("%1 %2").arg(remembered ? QStringLiteral("Using the device the window "
+                                                                "remembers:")
+                                               : QStringLiteral("Device:"),
+                                    chosen.Description));
+
+    const TRunPresenter::Mode mode = options.Json ? TRunPresenter::Mode::Json
+                                     : ::isatty(STDOUT_FILENO) ? TRunPresenter::Mode::Terminal
+                                                               : TRunPresenter::Mode::Plain;
+    ConversionRun run;
+    TRunPresenter presenter(run, mode);
+
+    // The list: every file in the order given, folders walked, each file once, each probed.
+    TFileInfoArray files;
+    QList<int> durations;
+    QHash<QString, QString> seen;  // canonical path -> as given
+    std::int32_t total = 0;
+    for (const QString& input : options.Inputs) {
+        QStringList paths;
+        const QFileInfo fi(input);
+        if (fi.isDir()) {
+            paths = folderVideos(input);
+            if (paths.isEmpty()) presenter.addUnreadable(input, QStringLiteral("the folder holds no video"));
+        } else {
+            paths << input;
+        }
+        for (const QString& path : paths) {
+            if (pendingSignal != 0) {
+                err(QStringLiteral("quenlix: stopped before converting; nothing was changed"));
+                return 128 + pendingSignal;
+            }
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty() && seen.contains(canonical)) {
+                err(QStringLiteral("%1 is given twice (as %2): converted once").arg(path, seen.value(canonical)));
+                continue;
+            }
+            if (!canonical.isEmpty()) seen.insert(canonical, path);
+            TFileInfo info;
+            if (const QString why = probe(path, info); !why.isEmpty()) {
+                presenter.addUnreadable(path, why);
+                continue;
+            }
+            if (options.DeleteSource && !QFileInfo(fi.isDir() ? QFileInfo(path).absolutePath()
+                                                               : fi.absolutePath())
+                                             .isWritable()) {
+                err(QStringLiteral("%1 cannot be deleted after conversion: its folder is read-only; "
+                                   "it is converted and kept")
+                        .arg(path));
+            }
+            int tenths = 0;
+            try {
+                tenths = TDurationParser(info.Duration).TotalTenths();
+            } catch (const std::exception&) {
+                // An unreadable duration adds nothing to the total.
+            }
+            total += tenths;
+            durations << tenths;
+            files << info;
+        }
+    }
+
+    TDeviceSideFields fields = chosen.Fields;
+    fields.FileCount = static_cast<int>(files.size());
+    const TLaunchCheck check = CheckConversionFields(fields);
+    if (!check.Passed()) {
+        err(QStringLiteral("quenlix: ") + check.Message);
+        return ExitUsage;
+    }
+    TCommonConversionParameters parameters;
+    if (const auto e = FillConversionParameters(fields, chosen.Model, total, parameters)) {
+        err(QStringLiteral("quenlix: ") + *e);
+        return ExitUsage;
+    }
+
+    // Two sources with one name but for the extension would make one output: said before the
+    // run, which gives the later one a name of its own.
+    QHash<QString, QString> outputs;
+    for (const TFileInfo& info : files) {
+        const QString destination = OutputNaming::DestinationFor(info.FilePath, parameters);
+        const QString key = QFileInfo(destination).absoluteFilePath();
+        if (outputs.contains(key)) {
+            err(QStringLiteral("%1 and %2 both make %3: the later gets a new name")
+                    .arg(outputs.value(key), info.FilePath, destination));
+        } else {
+            outputs.insert(key, info.FilePath);
+        }
+    }
+
+    files << TFileInfo{};  // the closing record
+    run.setParameters(parameters);
+    run.setFiles(files);
+    presenter.setDurations(durations);
+    if (options.Overwrite == 0) {
+        presenter.askOnTerminal();
+    }
+
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
+        unsigned char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1) presenter.stopForSignal(byte);
+    });
+    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) { app.exit(status); });
+    if (pendingSignal != 0) return 128 + pendingSignal;
+    run.start();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quenlix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENLIX_VERSION));
+    ConsoleDialogs dialogs;
+    Dialogs::install(&dialogs);
+    if (!installSignalPipe()) {
+        err(QStringLiteral("quenlix: cannot watch for SIGINT and SIGTERM"));
+        return 1;
+    }
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) return usageError(QStringLiteral("no command given"));
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        out(QStringLiteral("quenlix %1").arg(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (command == QLatin1String("devices")) return devicesCommand(args);
+    if (command == QLatin1String("info")) return infoCommand(args);
+    if (command == QLatin1String("convert")) return convertCommand(args, app);
+    return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
+}

@@ -1,0 +1,367 @@
+// quenlix through the real program, the real encoder and the device files of the program
+// folder: one table of command lines per behaviour.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kDevice = QStringLiteral("mobile/nokia/n95");
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QList<QJsonObject> jsonLines(const QString& text) {
+    QList<QJsonObject> events;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            qWarning("not a JSON object: %s", qPrintable(line));
+            return {};
+        }
+        events << document.object();
+    }
+    return events;
+}
+
+QStringList eventsOf(const QList<QJsonObject>& events, const QString& name, const QString& key) {
+    QStringList values;
+    for (const QJsonObject& e : events) {
+        if (e.value(QStringLiteral("event")).toString() == name) {
+            values << e.value(key).toVariant().toString();
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    QString media_;  // short clips made once
+    QString longClip_;
+    QString configHome_;  // empty: a folder with no remembered settings
+
+    QString program() const { return QStringLiteral(QUENLIX_BIN_DIR "/quenlix"); }
+
+    QProcessEnvironment environment() const {
+        // The remembered settings live in this test's own configuration folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   configHome_.isEmpty() ? home_.path() + QStringLiteral("/config") : configHome_);
+        return env;
+    }
+
+    Result run(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(program(), arguments);
+        Result result;
+        if (!process.waitForFinished(300000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    static void makeClip(const QString& path, int seconds, const QString& size) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=%1:rate=15").arg(size), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
+                      QString::number(seconds), QStringLiteral("-shortest"),
+                      QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                      QStringLiteral("mp2"), path});
+        QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+    }
+
+    // A fresh folder holding copies of the short clip under `names`.
+    QString folderWith(const QStringList& names) const {
+        static int count = 0;
+        const QString folder = home_.path() + QStringLiteral("/case%1").arg(++count);
+        QDir().mkpath(folder);
+        for (const QString& name : names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!QFile::copy(media_, path)) qWarning("cannot copy to %s", qPrintable(path));
+        }
+        return folder;
+    }
+
+    static QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        QVERIFY2(QFileInfo::exists(program()), "quenlix is not built");
+        QVERIFY2(QFileInfo::exists(QStringLiteral(QUENLIX_BIN_DIR "/encoder/encoder")),
+                 "the encoder is not built");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
+                 "ffmpeg makes the test media");
+        media_ = home_.path() + QStringLiteral("/short.avi");
+        makeClip(media_, 2, QStringLiteral("160x120"));
+        longClip_ = home_.path() + QStringLiteral("/long.avi");
+        makeClip(longClip_, 60, QStringLiteral("320x240"));
+    }
+
+    // Command lines that must be refused or answered without converting anything.
+    void commandLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("device types") << QStringList{"devices"} << 0
+                                      << "Mobile Phone (MobilePhone)" << "";
+        QTest::newRow("models by prefix and case")
+            << QStringList{"devices", "MOBILE", "nok"} << 0 << "N95" << "";
+        QTest::newRow("a model's levels") << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0
+                                          << "format mp4" << "";
+        QTest::newRow("ambiguous manufacturer")
+            << QStringList{"devices", "mobile", "s"} << 2 << ""
+            << "manufacturer \"s\" is ambiguous; candidates: Samsung, Sony Ericsson";
+        QTest::newRow("ambiguous device to convert")
+            << QStringList{"convert", "--device", "mobile/s/x", "x.avi"} << 2 << ""
+            << "is ambiguous; candidates: Samsung, Sony Ericsson";
+        QTest::newRow("unknown device type")
+            << QStringList{"convert", "--device", "toaster/a/b", "x.avi"} << 2 << ""
+            << "device type \"toaster\" is unknown; one of: Media Player, Mobile Phone";
+        QTest::newRow("unknown option") << QStringList{"convert", "--fast", "x.avi"} << 2 << ""
+                                        << "unknown option --fast";
+        QTest::newRow("missing value") << QStringList{"convert", "x.avi", "--device"} << 2 << ""
+                                       << "--device needs a value";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << ""
+                                         << "unknown command \"frobnicate\"";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "quenlix " << "";
+        QTest::newRow("help has examples") << QStringList{"--help"} << 0 << "Examples:" << "";
+        QTest::newRow("ask without a terminal")
+            << QStringList{"convert", "--device", kDevice, "--overwrite", "ask", "x.avi"} << 2
+            << "" << "--overwrite ask needs a terminal";
+        QTest::newRow("no device given, none remembered")
+            << QStringList{"convert", "x.avi"} << 2 << "" << "none remembered";
+        QTest::newRow("nothing to convert: the window's launch check")
+            << QStringList{"convert", "--device", kDevice, "/nonexistent/x.avi"} << 2 << ""
+            << "Please add files to conversion list";
+        QTest::newRow("output folder missing: the window's launch check")
+            << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out",
+                           "x.avi"}
+            << 2 << "" << "Please enter correct Destination Path";
+        QTest::newRow("a frame rate that is no number: the window's launch check")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
+            << "" << "Please input valid FrameRate";
+    }
+    void commandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        // x.avi stands for a real file wherever one is named.
+        for (QString& a : arguments) {
+            if (a == QLatin1String("x.avi")) a = media_;
+        }
+        const Result r = run(arguments);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.out.contains(out), qPrintable(r.out));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (exitCode == 2) {
+            QCOMPARE(r.out, QString());  // nothing was converted, nothing reported done
+            QVERIFY(QFileInfo::exists(media_));
+        }
+        QVERIFY2(!r.out.contains(QLatin1Char('\033')), "control characters on a pipe");
+    }
+
+    // An existing output a.mp4 beside a.avi, under each policy.
+    void overwritePolicies_data() {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<bool>("keptOld");
+        QTest::addColumn<QString>("newOutput");  // empty: no conversion
+        QTest::addColumn<QString>("result");
+        QTest::newRow("default renames") << QString() << true << "a_1.mp4" << "converted";
+        QTest::newRow("rename") << "rename" << true << "a_1.mp4" << "converted";
+        QTest::newRow("skip") << "skip" << true << QString() << "skipped";
+        QTest::newRow("replace") << "replace" << false << "a.mp4" << "converted";
+    }
+    void overwritePolicies() {
+        QFETCH(QString, policy);
+        QFETCH(bool, keptOld);
+        QFETCH(QString, newOutput);
+        QFETCH(QString, result);
+        const QString folder = folderWith({QStringLiteral("a.avi")});
+        const QByteArray mine("the user's own file, not a video");
+        writeFile(folder + QStringLiteral("/a.mp4"), mine);
+        QStringList arguments{QStringLiteral("convert"), QStringLiteral("--json"),
+                              QStringLiteral("--device"), kDevice};
+        if (!policy.isEmpty()) arguments << QStringLiteral("--overwrite") << policy;
+        arguments << folder + QStringLiteral("/a.avi");
+        const Result r = run(arguments);
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> events = jsonLines(r.out);
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("result")),
+                 QStringList{result});
+        QCOMPARE(contents(folder + QStringLiteral("/a.mp4")) == mine, keptOld);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/a.avi")));
+        if (!newOutput.isEmpty()) {
+            const QString output = folder + QLatin1Char('/') + newOutput;
+            QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("output")),
+                     QStringList{output});
+            QVERIFY(QFileInfo(output).size() > 1000);
+        } else {
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/a_1.mp4")));
+        }
+    }
+
+    // The source goes only after its output is verified; a source it could not read stays and
+    // the run says so with status 1.
+    void deleteSource() {
+        const QString folder = folderWith({QStringLiteral("good.avi")});
+        writeFile(folder + QStringLiteral("/broken.avi"), QByteArray(4096, 'x'));
+        const Result r =
+            run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
+                 QStringLiteral("--delete-source"), folder + QStringLiteral("/good.avi"),
+                 folder + QStringLiteral("/broken.avi")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/good.avi")));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/good.mp4")).size() > 1000);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/broken.avi")));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/broken.mp4")));
+        QVERIFY2(r.err.contains(folder + QStringLiteral("/broken.avi: Sorry, the file format is "
+                                                        "unsuported or file is broken")),
+                 qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("Converted 1, converted incompletely 0, failed 0, "
+                                               "skipped 1")),
+                 qPrintable(r.out));
+    }
+
+    // A folder in natural name order, subfolders included, every event a JSON object; the same
+    // file given twice converted once; two sources with one stem both kept.
+    void folderWalkAndJson() {
+        const QString folder = folderWith({QStringLiteral("clip10.avi"), QStringLiteral("clip2.avi"),
+                                           QStringLiteral("Clip1.avi"),
+                                           QStringLiteral("sub/clip3.avi")});
+        QFile::copy(media_, folder + QStringLiteral("/clip2.wmv"));
+        writeFile(folder + QStringLiteral("/notes.txt"), "not a video");
+        const Result r = run({QStringLiteral("convert"), QStringLiteral("--json"),
+                              QStringLiteral("--device"), kDevice, QStringLiteral("--video"),
+                              QStringLiteral("low"), folder,
+                              folder + QStringLiteral("/clip10.avi")});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QJsonObject> events = jsonLines(r.out);
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(eventsOf(events, QStringLiteral("file-started"), QStringLiteral("file")),
+                 (QStringList{"Clip1.avi", "clip2.avi", "clip2.wmv", "clip10.avi", "clip3.avi"}));
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("result")),
+                 QStringList(5, QStringLiteral("converted")));
+        const QStringList outputs =
+            eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("output"));
+        QCOMPARE(outputs.at(1), folder + QStringLiteral("/clip2.mp4"));
+        QCOMPARE(outputs.at(2), folder + QStringLiteral("/clip2_1.mp4"));
+        for (const QString& output : outputs) QVERIFY2(QFileInfo(output).size() > 1000, qPrintable(output));
+        QCOMPARE(events.last().value(QStringLiteral("event")).toString(), QStringLiteral("run-finished"));
+        QCOMPARE(events.last().value(QStringLiteral("converted")).toInt(), 5);
+        QCOMPARE(events.last().value(QStringLiteral("exitStatus")).toInt(), 0);
+        QVERIFY2(r.err.contains(QStringLiteral("is given twice")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("both make")), qPrintable(r.err));
+    }
+
+    // Without --device the device, levels and values the window remembers are used, and said.
+    void rememberedDevice() {
+        const Result manufacturers = run({QStringLiteral("devices"), QStringLiteral("mobile")});
+        const Result models =
+            run({QStringLiteral("devices"), QStringLiteral("mobile"), QStringLiteral("Nokia")});
+        const qsizetype manufacturer =
+            manufacturers.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("Nokia"));
+        const qsizetype model = models.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("N95"));
+        QVERIFY(manufacturer >= 0 && model >= 0);
+        configHome_ = home_.path() + QStringLiteral("/remembered");
+        QDir().mkpath(configHome_);
+        writeFile(configHome_ + QStringLiteral("/Torlenza.conf"),
+                  QStringLiteral("[General]\nDeviceType=2\n\n[MobilePhone]\nManufacturer=%1\n"
+                                 "Model=%2\nVideoQuality=3\nAudioQuality=2\n")
+                      .arg(manufacturer)
+                      .arg(model)
+                      .toUtf8());
+        const QString folder = folderWith({QStringLiteral("r.avi")});
+        const Result r = run({QStringLiteral("convert"), folder + QStringLiteral("/r.avi")});
+        configHome_.clear();
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("Using the device the window remembers: "
+                                               "Mobile Phone/Nokia/N95, video Low, audio Medium")),
+                 qPrintable(r.err));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/r.mp4")).size() > 1000);
+    }
+
+    // A signal mid-file stops like Stop: the partial output removed, the source untouched.
+    void signalStops_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void signalStops() {
+        QFETCH(int, signal);
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        const QByteArray before = contents(source);
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        // The signal goes once the encoder is at work on the file.
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"file-started\""), out.constData());
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 128 + signal);
+        const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("result")),
+                 QStringList{QStringLiteral("stopped")});
+        QCOMPARE(events.last().value(QStringLiteral("stopped")).toBool(), true);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/long.mp4")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("long.avi")});
+        QVERIFY(contents(source) == before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
