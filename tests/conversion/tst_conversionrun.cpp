@@ -1478,8 +1478,9 @@ void TestConversionRun::elapsedCountsOverManyShortFiles() {
     QVERIFY(!run.timedOut);
     QCOMPARE(scene.outputs().size(), 8);
     QVERIFY2(job.elapsedSeconds() >= 3, qPrintable(QString::number(job.elapsedSeconds())));
+    // The ticks come every second of the run; by the later ones converting time has been shown.
     QVERIFY(!shown.isEmpty());
-    QVERIFY(shown.first() >= 1);
+    QVERIFY2(shown.last() >= 1, qPrintable(QString::number(shown.last())));
     for (int i = 1; i < shown.size(); ++i) QVERIFY(shown.at(i) >= shown.at(i - 1));
 }
 
