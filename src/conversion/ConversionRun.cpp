@@ -211,6 +211,14 @@ QString ConversionRun::ReasonText(const FileReport& report) {
     return QString();
 }
 
+QString ConversionRun::SummaryText(const Summary& summary) {
+    return QStringLiteral("Converted: %1, incomplete: %2, failed: %3, skipped: %4.")
+        .arg(summary.converted)
+        .arg(summary.incomplete)
+        .arg(summary.failed)
+        .arg(summary.skipped);
+}
+
 QString ConversionRun::FailureReportHeading() {
     return QStringLiteral("Some files were not converted as they should be:");
 }
@@ -273,9 +281,25 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
 
 // ---- timers -------------------------------------------------------------------------------
 
+int ConversionRun::elapsedSeconds() const {
+    return static_cast<int>(
+        (convertedMs_ + (clockRunning_ ? convertingClock_.elapsed() : 0)) / 1000);
+}
+
 void ConversionRun::ElapsedTimerTimer() {
-    ++elapsedSeconds_;
-    Q_EMIT elapsedChanged(elapsedSeconds_);
+    Q_EMIT elapsedChanged(elapsedSeconds());
+}
+
+void ConversionRun::startClock() {
+    if (clockRunning_) return;
+    convertingClock_.start();
+    clockRunning_ = true;
+}
+
+void ConversionRun::stopClock() {
+    if (!clockRunning_) return;
+    convertedMs_ += convertingClock_.elapsed();
+    clockRunning_ = false;
 }
 
 void ConversionRun::EstimatedTimerTimer() {
@@ -294,6 +318,9 @@ void ConversionRun::start() {
     if (state_ != State::Idle) return;  // one run per object
     setState(State::Examining);
     EstimatedTimer->start();
+    // Ticks through the whole run, whatever the files' lengths; the clock it reads counts only
+    // the converting periods.
+    ElapsedTimer->start();
     QMetaObject::invokeMethod(this, &ConversionRun::advance, Qt::QueuedConnection);
 }
 
@@ -335,7 +362,7 @@ void ConversionRun::advance() {
             continue;
         }
         Q_EMIT fileProgress(0);
-        ElapsedTimer->stop();
+        stopClock();
         switch (examineDestination()) {
             case Decision::Skip:
                 skipCurrent(Reason::DestinationKept);
@@ -383,11 +410,15 @@ QString ConversionRun::freeNewName(const QString& destination) const {
 
 ConversionRun::Decision ConversionRun::examineDestination() {
     const std::uint8_t mode = parameters_.OverwriteMode;
-    const bool ownSource = OutputNaming::SameFile(destinationFile_, sourceFile_);
-    if ((mode == 0 || mode == 1) && ownSource) return Decision::Skip;
+    // A destination that is the source itself is never written: the output takes a new name
+    // by the new-name rule, whatever the policy, rather than the file being left out unsaid.
+    if (OutputNaming::SameFile(destinationFile_, sourceFile_)) {
+        destinationFile_ = freeNewName(destinationFile_);
+        return Decision::Convert;
+    }
     // Another file of this run owns the name (its output, or its source still to be
     // converted): whatever the policy, this file takes a new name rather than destroy it.
-    if (!ownSource && reserved(destinationFile_)) {
+    if (reserved(destinationFile_)) {
         destinationFile_ = freeNewName(destinationFile_);
         return Decision::Convert;
     }
@@ -433,7 +464,7 @@ void ConversionRun::resumeAfterAnswer() {
 }
 
 void ConversionRun::startConversion() {
-    ElapsedTimer->start();
+    startClock();
     workerFinished_ = false;
     ++startedConversions_;
     writtenFiles_.append(destinationFile_);
@@ -539,6 +570,7 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
 
 void ConversionRun::finish() {
     if (state_ == State::Finished) return;
+    stopClock();
     ElapsedTimer->stop();
     EstimatedTimer->stop();
     estimateCounting_ = false;

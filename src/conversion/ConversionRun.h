@@ -5,6 +5,7 @@
 #include "encoder/FileInfoParser.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -139,7 +140,8 @@ public:
     QString destinationFile() const { return destinationFile_; }
     // The last overwrite answer; Yes All and No All hold for the rest of the run.
     std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
-    int elapsedSeconds() const { return elapsedSeconds_; }  // converting, not asking or skipping
+    // Whole seconds spent converting, on a monotonic clock: not asking, not skipping.
+    int elapsedSeconds() const;
     int estimateTicks() const { return estimateTicks_; }    // 100 ms ticks awaiting the encoder
     int totalProgressBase() const { return totalProgressBase_; }
     int startedConversions() const { return startedConversions_; }
@@ -156,6 +158,8 @@ public:
     QString FailureReport() const;
     // The sentence that opens the end-of-run box for FailureReport().
     static QString FailureReportHeading();
+    // The counts of a run: "Converted: 3, incomplete: 0, failed: 1, skipped: 2."
+    static QString SummaryText(const Summary& summary);
 
     // The file at currentIndex(), a copy (an empty record past the end).
     TFileInfo CurrentFileInfo() const;
@@ -168,7 +172,9 @@ public:
     // The words for why `report`'s file did not end as converted (empty when it did).
     static QString ReasonText(const FileReport& report);
     // An output whose duration is within this many tenths of a second of its source's holds the
-    // whole file; a longer gap means frames are missing (or were added).
+    // whole file; a longer gap means frames are missing (or were added). Converting a 10-second
+    // clip with every distinct command line of the device files' models (best and lowest
+    // level), each output described itself within 0.1 s of its source.
     static constexpr std::int64_t kWholeFileToleranceTenths = 10;
 
     // Nearest integer, a half going to the even neighbour.
@@ -186,7 +192,7 @@ public Q_SLOTS:
     // The answer to the open overwrite question; ignored when none is open.
     void answerOverwrite(std::uint8_t answer);
 
-    // One second of converting (the elapsed timer's tick).
+    // The elapsed timer's tick, every second of the run: shows the time spent converting.
     void ElapsedTimerTimer();
     // One 100 ms tick of the estimate timer; counts only while the worker awaits the encoder.
     void EstimatedTimerTimer();
@@ -241,6 +247,8 @@ private:
     void afterConversion(const WorkerOutcome& outcome);
     void record(FileResult result, Reason why, const WorkerOutcome* outcome = nullptr);
     void checkTimeLimitReached();
+    void startClock();
+    void stopClock();
     void finish();
     void joinWorker();
     // Taken by this run: written by an earlier file, or the source of another listed file.
@@ -271,7 +279,9 @@ private:
     QString destinationFile_;
     std::atomic<bool> stopped_{false};         // written by stop() only
     std::atomic<bool> workerFinished_{false};  // written by the worker only, at its end
-    std::int32_t elapsedSeconds_ = 0;
+    QElapsedTimer convertingClock_;  // runs while a file is converted
+    qint64 convertedMs_ = 0;         // the converting periods before the current one
+    bool clockRunning_ = false;
     std::int32_t estimateTicks_ = 0;
     std::int32_t totalProgressBase_ = 0;
     std::int32_t totalPosition_ = 0;  // the overall position reported so far

@@ -190,6 +190,8 @@ private Q_SLOTS:
     void stopInEveryState_data();
     void stopInEveryState();
     void eachFileReportsItsResult();
+    void elapsedCountsOverManyShortFiles();
+    void summaryCountsInTheWarningBox();
 };
 
 void TestConversionRun::init() {
@@ -426,9 +428,11 @@ void TestConversionRun::destinationEqualsSource_data() {
     QTest::addColumn<bool>("folderSpelledOtherwise");
     QTest::addColumn<QString>("output");  // empty: skipped
 
-    QTest::newRow("same name, Ask") << "clip.mp4" << 0 << false << "";
-    QTest::newRow("same name, Replace") << "clip.mp4" << 1 << false << "";
-    QTest::newRow("same name, Skip") << "clip.mp4" << 2 << false << "";
+    // The source is never written over; its output takes a new name under every policy, so
+    // the run never does nothing without a word.
+    QTest::newRow("same name, Ask") << "clip.mp4" << 0 << false << "clip_1.mp4";
+    QTest::newRow("same name, Replace") << "clip.mp4" << 1 << false << "clip_1.mp4";
+    QTest::newRow("same name, Skip") << "clip.mp4" << 2 << false << "clip_1.mp4";
     QTest::newRow("same name, New name") << "clip.mp4" << 3 << false << "clip_1.mp4";
     // Here the two spellings are two files, so no policy finds a file in the way.
     QTest::newRow("other letter case, Ask") << "clip.MP4" << 0 << false << "clip.mp4";
@@ -436,9 +440,9 @@ void TestConversionRun::destinationEqualsSource_data() {
     QTest::newRow("other letter case, Skip") << "clip.MP4" << 2 << false << "clip.mp4";
     QTest::newRow("other letter case, New name") << "clip.MP4" << 3 << false << "clip.mp4";
     QTest::newRow("same file through another spelling of its folder, Ask")
-        << "clip.mp4" << 0 << true << "";
+        << "clip.mp4" << 0 << true << "clip_1.mp4";
     QTest::newRow("same file through another spelling of its folder, Replace")
-        << "clip.mp4" << 1 << true << "";
+        << "clip.mp4" << 1 << true << "clip_1.mp4";
 }
 
 void TestConversionRun::destinationEqualsSource() {
@@ -466,7 +470,9 @@ void TestConversionRun::destinationEqualsSource() {
     QVERIFY(!run.timedOut);
 
     QVERIFY(run.promptedFiles.isEmpty());
-    QCOMPARE(scene.outputs(), output.isEmpty() ? QStringList() : QStringList{scene.media + output});
+    QStringList written;
+    for (const QString& path : scene.outputs()) written.append(QDir::cleanPath(path));
+    QCOMPARE(written, output.isEmpty() ? QStringList() : QStringList{scene.media + output});
     QCOMPARE(contentOf(source), original);
 }
 
@@ -918,7 +924,7 @@ void TestConversionRun::failureBoxComesBeforeFolder() {
     const auto& box = dialogs.calls.first();
     // The box opens with one sentence; the files and their reasons scroll below it.
     QCOMPARE(box.kind, QStringLiteral("copyableMessageBox"));
-    QCOMPARE(box.text, ConversionRun::FailureReportHeading());
+    QVERIFY2(box.text.startsWith(ConversionRun::FailureReportHeading()), qPrintable(box.text));
     QCOMPARE(box.caption, QStringLiteral("Warning"));
     QCOMPARE(box.owner, &form);
     QCOMPARE(box.icon, Dialogs::Icon::Warning);
@@ -1031,19 +1037,16 @@ void TestConversionRun::outputsNeverOverwriteEachOtherOrListedSources_data() {
                                           << QStringList{"out:movie.mp4", "out:movie_1.mp4"}
                                           << QStringList{"movie.avi", "sub/movie.avi"};
 
+    // a.mp4 is its own destination: under every policy it gets the next free name after the
+    // a_1.mp4 that a.avi took.
     const QStringList listed{"a.avi", "a.mp4"};
-    QTest::newRow("listed source later, Ask")
-        << listed << 0 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
-    QTest::newRow("listed source later, Replace")
-        << listed << 1 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
-    QTest::newRow("listed source later, Skip")
-        << listed << 2 << 0 << QStringList{"a_1.mp4"} << QStringList{"a.avi"};
-    // a.mp4 is its own destination: under New name it gets the next free name after a_1.mp4.
-    QTest::newRow("listed source later, New name")
-        << listed << 3 << 0 << QStringList{"a_1.mp4", "a_1_1.mp4"} << listed;
+    const QStringList twoNewNames{"a_1.mp4", "a_1_1.mp4"};
+    QTest::newRow("listed source later, Ask") << listed << 0 << 0 << twoNewNames << listed;
+    QTest::newRow("listed source later, Replace") << listed << 1 << 0 << twoNewNames << listed;
+    QTest::newRow("listed source later, Skip") << listed << 2 << 0 << twoNewNames << listed;
+    QTest::newRow("listed source later, New name") << listed << 3 << 0 << twoNewNames << listed;
     QTest::newRow("listed source earlier, Replace")
-        << QStringList{"a.mp4", "a.avi"} << 1 << 0 << QStringList{"a_1.mp4"}
-        << QStringList{"a.avi"};
+        << QStringList{"a.mp4", "a.avi"} << 1 << 0 << twoNewNames << QStringList{"a.mp4", "a.avi"};
 }
 
 void TestConversionRun::outputsNeverOverwriteEachOtherOrListedSources() {
@@ -1450,6 +1453,64 @@ void TestConversionRun::eachFileReportsItsResult() {
     QVERIFY(!run.lastSummary.stopped);
     QCOMPARE(job.failedFiles(), QStringList{bad});
     QCOMPARE(job.incompleteFiles(), QStringList{cut});
+}
+
+void TestConversionRun::elapsedCountsOverManyShortFiles() {
+    // Eight files of 0.4 s each: no file lasts a second, yet the run converts for more than
+    // three, and the elapsed time shows it while the run goes on.
+    Scene scene;
+    QVERIFY(scene.ready());
+    QList<TFileInfo> files;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray script = "args " + scene.argsLog.toUtf8() + "\nsleep 400\noutput 100\n" +
+                                  progressScriptLine("10.0") + "exit 0\n";
+        files.append(listedFile(scene.addSource(QStringLiteral("f%1.avi").arg(i), script),
+                                "00:00:10.0"));
+    }
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    QList<int> shown;
+    connect(&job, &ConversionRun::elapsedChanged, &job, [&](int seconds) { shown.append(seconds); });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(scene.outputs().size(), 8);
+    QVERIFY2(job.elapsedSeconds() >= 3, qPrintable(QString::number(job.elapsedSeconds())));
+    // The ticks come every second of the run; by the later ones converting time has been shown.
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.last() >= 1, qPrintable(QString::number(shown.last())));
+    for (int i = 1; i < shown.size(); ++i) QVERIFY(shown.at(i) >= shown.at(i - 1));
+}
+
+void TestConversionRun::summaryCountsInTheWarningBox() {
+    // With more than one file handled, the box that reports failures opens with the counts.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString good = scene.addSource("good.avi", scene.convert({"10.0"}));
+    const QString bad = scene.addSource("bad.avi", scene.convert({"5.0"}, 100, 3));
+    const QString kept = scene.addSource("kept.avi", scene.convert({"10.0"}));
+    QVERIFY(writeFile(scene.media + "kept.mp4", "old"));
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 2;
+    p.TotalDuration = 300;
+    TProgressFrm form;
+    load(form, p,
+         {listedFile(good, "00:00:10.0"), listedFile(bad, "00:00:10.0"),
+          listedFile(kept, "00:00:10.0")});
+    RunHarness run(form);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    const auto& calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().caption, QStringLiteral("Warning"));
+    QVERIFY2(calls.first().text.startsWith(ConversionRun::FailureReportHeading()),
+             qPrintable(calls.first().text));
+    QVERIFY2(calls.first().text.contains(
+                 QStringLiteral("Converted: 1, incomplete: 0, failed: 1, skipped: 1.")),
+             qPrintable(calls.first().text));
+    QVERIFY(calls.first().copyable.contains(bad));
 }
 
 void TestConversionRun::roundHalfEven_data() {

@@ -146,14 +146,14 @@ void TestProgressForm::timers() {
 void TestProgressForm::timeText_data() {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0") << qint64{0} << "0:0";
-    QTest::newRow("5") << qint64{5} << "0:5";
+    QTest::newRow("0") << qint64{0} << "0:00";
+    QTest::newRow("5") << qint64{5} << "0:05";
     QTest::newRow("59") << qint64{59} << "0:59";
-    QTest::newRow("60") << qint64{60} << "1:0";
-    QTest::newRow("65") << qint64{65} << "1:5";
-    QTest::newRow("600") << qint64{600} << "10:0";
+    QTest::newRow("60") << qint64{60} << "1:00";
+    QTest::newRow("65") << qint64{65} << "1:05";
+    QTest::newRow("600") << qint64{600} << "10:00";
     QTest::newRow("4000") << qint64{4000} << "66:40";
-    QTest::newRow("no hours part") << qint64{36061} << "601:1";
+    QTest::newRow("no hours part") << qint64{36061} << "601:01";
 }
 
 void TestProgressForm::timeText() {
@@ -164,25 +164,27 @@ void TestProgressForm::timeText() {
 
 void TestProgressForm::elapsedTimerShowsElapsedText() {
     TProgressFrm form;
-    for (int second = 0; second < 64; ++second) form.ElapsedTimerTimer();
-    QCOMPARE(form.Conversion().elapsedSeconds(), 64);
-    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:4"));
+    // Before the run has converted anything, a tick shows no time spent.
     form.ElapsedTimerTimer();
-    QCOMPARE(form.Conversion().elapsedSeconds(), 65);
-    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:5"));
+    QCOMPARE(form.Conversion().elapsedSeconds(), 0);
+    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 0:00"));
+    Q_EMIT form.Conversion().elapsedChanged(64);
+    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:04"));
+    Q_EMIT form.Conversion().elapsedChanged(65);
+    QCOMPARE(labelOf(&form, "TimeElapsedLabel")->text(), QStringLiteral("Time Elapsed: 1:05"));
 }
 
 void TestProgressForm::estimateNeverBelowElapsed_data() {
     QTest::addColumn<int>("elapsedSeconds");
     QTest::addColumn<qint64>("estimateTicks");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing yet") << 0 << qint64{0} << "Estimated Time: 0:0";
-    QTest::newRow("estimate above elapsed") << 10 << qint64{1234} << "Estimated Time: 2:3";
+    QTest::newRow("nothing yet") << 0 << qint64{0} << "Estimated Time: 0:00";
+    QTest::newRow("estimate above elapsed") << 10 << qint64{1234} << "Estimated Time: 2:03";
     QTest::newRow("estimate equal to elapsed") << 10 << qint64{100} << "Estimated Time: 0:10";
     QTest::newRow("estimate below elapsed") << 70 << qint64{50} << "Estimated Time: 1:10";
     QTest::newRow("just below elapsed") << 10 << qint64{99} << "Estimated Time: 0:10";
-    QTest::newRow("half rounds to even, down") << 0 << qint64{645} << "Estimated Time: 1:4";
-    QTest::newRow("half rounds to even, up") << 0 << qint64{655} << "Estimated Time: 1:6";
+    QTest::newRow("half rounds to even, down") << 0 << qint64{645} << "Estimated Time: 1:04";
+    QTest::newRow("half rounds to even, up") << 0 << qint64{655} << "Estimated Time: 1:06";
     QTest::newRow("long run") << 0 << qint64{40000} << "Estimated Time: 66:40";
 }
 
@@ -191,8 +193,7 @@ void TestProgressForm::estimateNeverBelowElapsed() {
     QFETCH(qint64, estimateTicks);
     QFETCH(QString, text);
     TProgressFrm form;
-    for (int second = 0; second < elapsedSeconds; ++second) form.Conversion().ElapsedTimerTimer();
-    QCOMPARE(form.Conversion().elapsedSeconds(), elapsedSeconds);
+    Q_EMIT form.Conversion().elapsedChanged(elapsedSeconds);  // the elapsed time shown
     form.ShowEstimatedTime(estimateTicks);
     QCOMPARE(labelOf(&form, "EstimatedTimeLabel")->text(), text);
 }

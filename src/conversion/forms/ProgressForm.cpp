@@ -94,6 +94,7 @@ TProgressFrm::TProgressFrm(QWidget* parent)
         TotalProgressLabel->setText(QStringLiteral("Total: %1%").arg(percent));
     });
     connect(run_, &ConversionRun::elapsedChanged, this, [this](int seconds) {
+        shownElapsed_ = seconds;
         TimeElapsedLabel->setText(QStringLiteral("Time Elapsed: ") + TimeText(seconds));
     });
     connect(run_, &ConversionRun::estimateChanged, this,
@@ -148,7 +149,7 @@ void TProgressFrm::EstimatedTimerTimer() {
 void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
     EstimatedTimeLabel->setText(
         QStringLiteral("Estimated Time: ") +
-        TimeText(ConversionRun::EstimatedSeconds(estimateTicks, run_->elapsedSeconds())));
+        TimeText(ConversionRun::EstimatedSeconds(estimateTicks, shownElapsed_)));
 }
 
 void TProgressFrm::DoStopBtnClick() {
@@ -156,7 +157,7 @@ void TProgressFrm::DoStopBtnClick() {
 }
 
 QString TProgressFrm::TimeText(std::int64_t seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // ---- the run --------------------------------------------------------------------------------
@@ -194,8 +195,11 @@ void TProgressFrm::runFinished() {
     const QString report = run_->FailureReport();
     // The files and their reasons go into a scrolling list, so the box fits the screen however
     // many there are.
+    QString heading = ConversionRun::FailureReportHeading();
+    if (run_->reports().size() > 1)
+        heading += QLatin1Char('\n') + ConversionRun::SummaryText(run_->summary());
     if (!report.isEmpty())
-        Dialogs::instance().copyableMessageBox(this, ConversionRun::FailureReportHeading(), report,
+        Dialogs::instance().copyableMessageBox(this, heading, report,
                                                QStringLiteral("Warning"), Dialogs::Icon::Warning,
                                                Dialogs::Ok);
     hide();

@@ -46,10 +46,10 @@ public:
     TFileInfo CurrentFileInfo() const;
     // The encoder command of the current file. Throws EConvertError when it cannot be built.
     TEncoderCommand BuildCommandLine() const;
-    // Shows an estimate given in 100 ms ticks, never less than the time already spent.
+    // Shows an estimate given in 100 ms ticks, never less than the elapsed time shown.
     void ShowEstimatedTime(std::int64_t estimateTicks);
 
-    // "m:s": whole minutes without an upper limit, then the seconds without a leading zero.
+    // "m:ss": whole minutes without an upper limit, then the seconds in two digits (1:05).
     static QString TimeText(std::int64_t seconds);
 
 public Q_SLOTS:
@@ -79,6 +79,7 @@ private:
     QLabel* EstimatedTimeLabel;
     QTimer* ExecuteTaskTimer;
     QPointer<TOverwriteFilePromt> prompt_;  // the open overwrite question, if any
+    int shownElapsed_ = 0;                  // the elapsed seconds last shown
 };
 
 }  // namespace quenlix
