@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 
 using namespace quenlix::test;
 
@@ -534,7 +536,10 @@ void TestEncoderRobustness::failedReplaceKeepsTheFile() {
     const QString busy = folder + QStringLiteral("/busy.mp4");
     const bool root = ::geteuid() == 0;
     const QByteArray folderName = QFile::encodeName(folder);
-    if (root) QCOMPARE(::mount("tmpfs", folderName.constData(), "tmpfs", 0, "size=1m"), 0);
+    if (root && ::mount("tmpfs", folderName.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP(qPrintable(QStringLiteral("Root cannot mount a tmpfs here (%1); a folder without "
+                                        "write permission does not stop root")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
     QVERIFY(copyBytes(path(QStringLiteral("source.mp4")), busy, 4096));
     const QByteArray before = fileHash(busy);
     if (root)
