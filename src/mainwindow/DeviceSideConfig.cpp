@@ -226,10 +226,14 @@ std::optional<QString> DeviceSideConfig::LoadDeviceTypeFile() {
     if (FileSizeByName(path) <= 0) return failure;
     if (store_) {
         // The store only ever adds empty elements; writing them back is a courtesy that a
-        // program folder without write access must not turn into a failed switch.
-        try {
-            store_->SaveDocument();
-        } catch (const std::exception&) {
+        // program folder without write access must not turn into a failed switch, and that an
+        // installed copy never gets: nothing is written into the installed program folder, even
+        // when the user running it could write there (root).
+        if (!IsInstalledCopy(folder())) {
+            try {
+                store_->SaveDocument();
+            } catch (const std::exception&) {
+            }
         }
         store_.reset();
     }
