@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kDevice = QStringLiteral("mobile/nokia/n95");
@@ -327,17 +329,22 @@ private Q_SLOTS:
     // A signal mid-file stops like Stop: the partial output removed, the source untouched.
     void signalStops_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<bool>("wholeGroup");  // as a terminal's Ctrl+C: the encoder gets it too
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("Ctrl+C to the process group") << int(SIGINT) << true;
     }
     void signalStops() {
         QFETCH(int, signal);
+        QFETCH(bool, wholeGroup);
         const QString folder = folderWith({});
         const QString source = folder + QStringLiteral("/long.avi");
         QVERIFY(QFile::copy(longClip_, source));
         const QByteArray before = contents(source);
         QProcess process;
         process.setProcessEnvironment(environment());
+        // A group of its own, so that a signal to the whole group spares this test.
+        process.setChildProcessModifier([] { ::setsid(); });
         process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
                                   QStringLiteral("--device"), kDevice, source});
         QVERIFY(process.waitForStarted());
@@ -349,7 +356,8 @@ private Q_SLOTS:
         }
         QVERIFY2(out.contains("\"file-started\""), out.constData());
         QTest::qWait(300);
-        ::kill(static_cast<pid_t>(process.processId()), signal);
+        const auto pid = static_cast<pid_t>(process.processId());
+        ::kill(wholeGroup ? -pid : pid, signal);
         QVERIFY(process.waitForFinished(60000));
         out += process.readAllStandardOutput();
         QCOMPARE(process.exitCode(), 128 + signal);
