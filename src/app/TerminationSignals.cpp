@@ -91,7 +91,7 @@ void TTerminationSignals::stepTowardsClose() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* progress = qobject_cast<TProgressFrm*>(widget);
         if (progress != nullptr && progress->isVisible()) {
-            if (!progress->Stopped) progress->DoStopBtnClick();
+            if (!progress->Conversion().isStopped()) progress->DoStopBtnClick();
             busy = true;
         }
     }
