@@ -1,6 +1,6 @@
 #include "cli/ConvertSettings.h"
 
-#include "mainwindow/InterfaceFieldsShot.h"
+#include "cli/DeviceNames.h"
 #include "mainwindow/QualityLevels.h"
 
 #include <QRegularExpression>
@@ -9,64 +9,9 @@ namespace quenlix::cli {
 
 namespace {
 
-// Sets the video side for a level, as choosing it in the window does.
-void applyVideoLevel(TDeviceSideFields& f, const TDeviceModel& model, int level) {
-    f.VideoQuality = level;
-    const auto values = VideoLevelValues(model, level);
-    if (!values) return;
-    f.VideoBitRate = values->BitRate;
-    f.UseVideoBitRateFromDataBase = values->UseVideoBitRateFromDataBase;
-    f.FrameRate = values->FrameRate;
-    f.UseFrameRateFromDataBase = values->UseFrameRateFromDataBase;
-}
-
-void applyAudioLevel(TDeviceSideFields& f, const TDeviceModel& model, int level) {
-    f.AudioQuality = level;
-    const auto values = AudioLevelValues(model, level);
-    if (!values) return;
-    f.AudioBitRate = values->BitRate;
-    f.UseAudioBitRateFromDataBase = values->UseAudioBitRateFromDataBase;
-    f.Sampling = values->Sampling;
-    f.UseSamplingFromDataBase = values->UseSamplingFromDataBase;
-    if (values->Channels == TChannelChoice::Stereo) {
-        f.StereoChecked = true;
-        f.MonoChecked = false;
-    } else if (values->Channels == TChannelChoice::Mono) {
-        f.StereoChecked = false;
-        f.MonoChecked = true;
-    }
-    f.UseChannelsCountFromDataBase = values->UseChannelsCountFromDataBase;
-}
-
-// A model freshly chosen: its resolution, level "Best" on both sides, the window's defaults.
-void applyModel(TDeviceSideFields& f, const TDeviceModel& model) {
-    f.ResolutionType = 0;
-    f.ResolutionX = model.ResolutionX;
-    f.ResolutionY = model.ResolutionY;
-    f.ZoomIndex = 0;
-    f.ZoomText = QStringLiteral("Fit to Screen");
-    f.VolumeSelect = 0;
-    f.VolumeLevel = QStringLiteral("100");
-    applyVideoLevel(f, model, 0);
-    applyAudioLevel(f, model, 0);
-}
-
 QString levelName(int level) {
     if (level < 0 || level >= QualityLevelCount) return QStringLiteral("?");
     return QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]);
-}
-
-QString ambiguity(const QString& what, const QString& typed, const TNameMatch& match,
-                  const QStringList& all) {
-    const bool ambiguous = match.candidates.size() < all.size() || all.size() == 1;
-    QStringList shown = match.candidates;
-    if (shown.size() > 12) {
-        shown = shown.mid(0, 12);
-        shown << QStringLiteral("... (%1 in all)").arg(match.candidates.size());
-    }
-    return QStringLiteral("%1 \"%2\" is %3; candidates: %4")
-        .arg(what, typed, ambiguous ? QStringLiteral("ambiguous") : QStringLiteral("unknown"),
-             shown.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -188,13 +133,10 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
     return {};
 }
 
-QString ChooseDevice(const TConvertOptions& o, TDeviceCatalog& catalog, TChosenDevice& chosen,
+QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString& description,
                      bool& remembered) {
-    TDeviceSideFields& f = chosen.Fields;
+    TDeviceSideFields& f = device.Fields;
     remembered = o.Device.isEmpty();
-    int type = 0;
-    QString manufacturer;
-    QString model;
     if (!remembered) {
         const QStringList parts = o.Device.split(QLatin1Char('/'));
         if (parts.size() != 3) {
@@ -203,142 +145,93 @@ QString ChooseDevice(const TConvertOptions& o, TDeviceCatalog& catalog, TChosenD
                 .arg(o.Device);
         }
         QString error;
-        type = MatchDeviceType(parts.at(0), error);
+        const int type = MatchDeviceType(parts.at(0), error);
         if (type == 0) return error;
-        if (QString e = catalog.Load(type); !e.isEmpty()) return e;
-        const QStringList manufacturers = catalog.Manufacturers();
-        const TNameMatch m = MatchName(manufacturers, parts.at(1));
-        if (m.name.isEmpty()) {
-            return ambiguity(QStringLiteral("manufacturer"), parts.at(1), m, manufacturers);
-        }
-        manufacturer = m.name;
-        const QStringList models = catalog.Models(manufacturer);
-        const TNameMatch mm = MatchName(models, parts.at(2));
-        if (mm.name.isEmpty()) {
-            return ambiguity(QStringLiteral("model of %1").arg(manufacturer), parts.at(2), mm,
-                             models);
-        }
-        model = mm.name;
+        if (QString e = LoadDeviceType(device, type); !e.isEmpty()) return e;
+        if (QString e = PickManufacturer(device, parts.at(1)); !e.isEmpty()) return e;
+        if (QString e = PickModel(device, parts.at(2)); !e.isEmpty()) return e;
     } else {
         // The device side as the window restores it when it opens.
-        type = ReadStoredDeviceType();
-        if (type == 0) {
+        if (!device.TakeStoredDeviceType()) {
             return QStringLiteral("no device given and none remembered: use --device "
                                   "\"TYPE/MANUFACTURER/MODEL\" (see quenlix devices)");
         }
-        if (QString e = catalog.Load(type); !e.isEmpty()) return e;
-        TInterfaceFieldsShot shot(type);
-        const QStringList manufacturers = catalog.Manufacturers();
-        const int mi = shot.ReadManufacturer();
-        if (mi >= 0 && mi < manufacturers.size()) {
-            manufacturer = manufacturers.at(mi);
-            const QStringList models = catalog.Models(manufacturer);
-            const int mo = shot.ReadModel();
-            if (mo >= 0 && mo < models.size()) model = models.at(mo);
+        if (QString e = LoadDeviceType(device, device.DeviceType()); !e.isEmpty()) return e;
+        if (const auto e = device.RestoreStoredSettings()) return *e;
+        if (!device.ModelError().isEmpty()) {
+            return QStringLiteral("%1/%2: %3")
+                .arg(f.ManufacturerText, f.ModelText, device.ModelError());
         }
-    }
-    f.CurrentDeviceType = type;
-    f.ManufacturerText = manufacturer;
-    f.ModelText = model;
-    if (!model.isEmpty()) {
-        try {
-            chosen.Model = catalog.Model(manufacturer, model);
-        } catch (const EDeviceOptionsError& e) {
-            return QStringLiteral("%1/%2: %3").arg(manufacturer, model, e.message());
-        }
-    }
-    applyModel(f, chosen.Model);
-
-    if (remembered) {
-        // The remembered levels and values, then the from-source flags, as the window reads
-        // them back.
-        TInterfaceFieldsShot shot(type);
-        applyVideoLevel(f, chosen.Model, shot.ReadVideoQuality());
-        applyAudioLevel(f, chosen.Model, shot.ReadAudioQuality());
-        if (const QString t = shot.ReadAudioBitRate(); !t.isEmpty()) f.AudioBitRate = t;
-        if (const QString t = shot.ReadVideoBitRate(); !t.isEmpty()) f.VideoBitRate = t;
-        if (const QString t = shot.ReadFrameRate(); !t.isEmpty()) f.FrameRate = t;
-        if (const QString t = shot.ReadSampling(); !t.isEmpty()) f.Sampling = t;
-        f.ZoomIndex = shot.ReadZoom() == 1 ? 1 : 0;
-        const QString chanels = shot.ReadAudioChanels();
-        if (!chanels.isEmpty()) {
-            f.StereoChecked = chanels == QLatin1String("stereo");
-            f.MonoChecked = chanels == QLatin1String("mono");
-        }
-        f.ResolutionType = shot.ReadResolution() == 1 ? 1 : 0;
-        if (f.ResolutionType == 1) {
-            f.ResolutionX = shot.ReadResolutionX();
-            f.ResolutionY = shot.ReadResolutionY();
-        }
-        f.VolumeSelect = shot.ReadAudioVolume() == 1 ? 1 : 0;
-        const QString level = shot.ReadAudioVolumeLevel();
-        if (f.VolumeSelect == 1 && !level.isEmpty()) f.VolumeLevel = level;
-        f.UseVideoBitRateFromDataBase = shot.ReadUseVideoBitRateFromDataBase();
-        f.UseAudioBitRateFromDataBase = shot.ReadUseAudioBitRateFromDataBase();
-        f.UseFrameRateFromDataBase = shot.ReadUseFrameRateFromDataBase();
-        f.UseSamplingFromDataBase = shot.ReadUseSamplingFromDataBase();
-        f.UseChannelsCountFromDataBase = shot.ReadUseChannelsCountFromDataBase();
+        // "Original" is the model's size, also where no size was remembered.
+        device.ApplyResolutionType();
     }
 
-    // The levels and values given on the command line, over either.
-    if (o.VideoLevel >= 0) applyVideoLevel(f, chosen.Model, o.VideoLevel);
-    if (o.AudioLevel >= 0) applyAudioLevel(f, chosen.Model, o.AudioLevel);
-    // A value typed over a level's value is the user's claim, as typing in the window is.
+    // The levels and values given on the command line, over either, as choosing and typing
+    // them in the window does.
+    if (o.VideoLevel >= 0) {
+        f.VideoQuality = o.VideoLevel;
+        device.ApplyVideoLevel();
+    }
+    if (o.AudioLevel >= 0) {
+        f.AudioQuality = o.AudioLevel;
+        device.ApplyAudioLevel();
+    }
+    // A value typed over a level's value is the user's claim: it is no longer taken from the
+    // source.
     if (o.VideoBitRate) {
         f.VideoBitRate = *o.VideoBitRate;
-        f.UseVideoBitRateFromDataBase = false;
+        f.FromSource.VideoBitRate = false;
     }
     if (o.FrameRate) {
         f.FrameRate = *o.FrameRate;
-        f.UseFrameRateFromDataBase = false;
+        f.FromSource.FrameRate = false;
     }
     if (o.AudioBitRate) {
         f.AudioBitRate = *o.AudioBitRate;
-        f.UseAudioBitRateFromDataBase = false;
+        f.FromSource.AudioBitRate = false;
     }
     if (o.Sampling) {
         f.Sampling = *o.Sampling;
-        f.UseSamplingFromDataBase = false;
+        f.FromSource.Sampling = false;
     }
     if (o.Channels) {
         f.StereoChecked = *o.Channels == 2;
         f.MonoChecked = *o.Channels == 1;
-        f.UseChannelsCountFromDataBase = false;
+        f.FromSource.ChannelsCount = false;
     }
     if (o.Size) {
-        if (o.Size->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0) {
-            f.ResolutionType = 0;
-            f.ResolutionX = chosen.Model.ResolutionX;
-            f.ResolutionY = chosen.Model.ResolutionY;
-        } else {
+        const bool original = o.Size->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
+        f.ResolutionType = original ? 0 : 1;
+        device.ApplyResolutionType();
+        if (!original) {
             const qsizetype x = o.Size->indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-            f.ResolutionType = 1;
             f.ResolutionX = o.Size->left(x).trimmed();
             f.ResolutionY = o.Size->mid(x + 1).trimmed();
         }
     }
-    if (o.Zoom) f.ZoomIndex = *o.Zoom;
-    f.ZoomText = f.ZoomIndex == 1 ? QStringLiteral("Full Screen") : QStringLiteral("Fit to Screen");
+    if (o.Zoom) {
+        f.ZoomIndex = *o.Zoom;
+        f.ZoomText = f.ZoomIndex == 1 ? QStringLiteral("Full Screen")
+                                      : QStringLiteral("Fit to Screen");
+    }
     if (o.Volume) {
-        if (o.Volume->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0) {
-            f.VolumeSelect = 0;
-            f.VolumeLevel = QStringLiteral("100");
-        } else {
-            f.VolumeSelect = 1;
-            f.VolumeLevel = *o.Volume;
-        }
+        const bool original =
+            o.Volume->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
+        f.VolumeSelect = original ? 0 : 1;
+        device.ApplyVolumeSelect();
+        if (!original) f.VolumeLevel = *o.Volume;
     }
 
-    f.PreserveFilesLocation = o.OutputFolder.isEmpty();
-    f.SaveFilesToFolder = !f.PreserveFilesLocation;
+    // Where the outputs go and what happens around them is the command line's alone.
+    device.ChooseDestination(o.OutputFolder.isEmpty());
     f.DestPath = o.OutputFolder;
     f.OverwriteChoice = o.Overwrite;
     f.DeleteAfterConversion = o.DeleteSource;
     f.SetConvertedAsOriginal = o.KeepDates;
 
-    chosen.Description = QStringLiteral("%1/%2/%3, video %4, audio %5")
-                             .arg(DeviceTypeShownName(type), manufacturer, model,
-                                  levelName(f.VideoQuality), levelName(f.AudioQuality));
+    description = QStringLiteral("%1/%2/%3, video %4, audio %5")
+                      .arg(DeviceTypeShownName(device.DeviceType()), f.ManufacturerText,
+                           f.ModelText, levelName(f.VideoQuality), levelName(f.AudioQuality));
     return {};
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "cli/DeviceCatalog.h"
-#include "mainwindow/ConversionLaunch.h"
+#include "mainwindow/DeviceSideConfig.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +9,7 @@
 
 namespace quenlix::cli {
 
-// What `quenlix convert` was told, before it is turned into the window's fields.
+// What `quenlix convert` was told, before it is put into the device side's fields.
 struct TConvertOptions {
     QString Device;        // "Type/Manufacturer/Model"; empty: the remembered device
     int VideoLevel = -1;   // 0 "Best" .. 3 "Low"; -1: the model's first, or the remembered one
@@ -38,17 +37,13 @@ int LevelFromText(const QString& text);
 // wrong and why.
 QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& options);
 
-// The window's fields for the chosen device and values, as the device side would show them.
-struct TChosenDevice {
-    TDeviceSideFields Fields;
-    TDeviceModel Model;
-    QString Description;  // "Mobile Phone/Nokia/N95, video Best, audio Good"
-};
-
-// Chooses the device and its values: the one named by options.Device, or the one the window
-// remembers (Torlenza.conf), then the options' levels and overrides. Returns an empty text or
-// the one line why no device could be chosen. `remembered` tells which way it went.
-QString ChooseDevice(const TConvertOptions& options, TDeviceCatalog& catalog,
-                     TChosenDevice& chosen, bool& remembered);
+// Chooses on `device` (a fresh device side) the device named by options.Device, or, without
+// one, the device type the window used last with the values it remembers for it (Torlenza.conf,
+// which is only read), then puts the options' levels, values and destination into its Fields.
+// Returns an empty text or the one line why no device could be chosen; `remembered` tells which
+// way it went, `description` names the device and levels ("Mobile Phone/Nokia/N95, video Best,
+// audio Good").
+QString ChooseDevice(const TConvertOptions& options, DeviceSideConfig& device,
+                     QString& description, bool& remembered);
 
 }  // namespace quenlix::cli

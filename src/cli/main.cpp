@@ -2,12 +2,13 @@
 // converts them with the same launch checks, run and output checks as the window.
 
 #include "cli/ConvertSettings.h"
-#include "cli/DeviceCatalog.h"
+#include "cli/DeviceNames.h"
 #include "cli/RunPresenter.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
+#include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/QualityLevels.h"
@@ -134,47 +135,28 @@ int devicesCommand(QStringList args) {
     QString error;
     const int type = MatchDeviceType(args.at(0), error);
     if (type == 0) return usageError(error);
-    TDeviceCatalog catalog;
-    if (const QString e = catalog.Load(type); !e.isEmpty()) {
+    // The lists as the window shows them, chosen on a device side of its own.
+    DeviceSideConfig device{QString()};
+    if (const QString e = LoadDeviceType(device, type); !e.isEmpty()) {
         err(QStringLiteral("quenlix: ") + e);
         return 1;
     }
-    const QStringList manufacturers = catalog.Manufacturers();
     if (args.size() == 1) {
-        for (const QString& m : manufacturers) out(m);
+        for (const QString& m : device.Manufacturers()) out(m);
         return 0;
     }
-    const TNameMatch m = MatchName(manufacturers, args.at(1));
-    if (m.name.isEmpty()) {
-        return usageError(QStringLiteral("manufacturer \"%1\" is %2; candidates: %3")
-                              .arg(args.at(1),
-                                   m.candidates.size() < manufacturers.size()
-                                       ? QStringLiteral("ambiguous")
-                                       : QStringLiteral("unknown"),
-                                   m.candidates.join(QStringLiteral(", "))));
+    if (const QString e = PickManufacturer(device, args.at(1)); !e.isEmpty()) {
+        return usageError(e);
     }
-    const QStringList models = catalog.Models(m.name);
     if (args.size() == 2) {
-        for (const QString& model : models) out(model);
+        for (const QString& model : device.Models()) out(model);
         return 0;
     }
-    const TNameMatch mm = MatchName(models, args.at(2));
-    if (mm.name.isEmpty()) {
-        return usageError(QStringLiteral("model \"%1\" of %2 is %3; candidates: %4")
-                              .arg(args.at(2), m.name,
-                                   mm.candidates.size() < models.size()
-                                       ? QStringLiteral("ambiguous")
-                                       : QStringLiteral("unknown"),
-                                   mm.candidates.join(QStringLiteral(", "))));
-    }
-    TDeviceModel model;
-    try {
-        model = catalog.Model(m.name, mm.name);
-    } catch (const EDeviceOptionsError& e) {
-        err(QStringLiteral("quenlix: %1/%2: %3").arg(m.name, mm.name, e.message()));
-        return 1;
-    }
-    out(QStringLiteral("%1/%2/%3").arg(DeviceTypeShownName(type), m.name, mm.name));
+    if (const QString e = PickModel(device, args.at(2)); !e.isEmpty()) return usageError(e);
+    const TDeviceModel& model = device.Model();
+    out(QStringLiteral("%1/%2/%3")
+            .arg(DeviceTypeShownName(type), device.Fields.ManufacturerText,
+                 device.Fields.ModelText));
     out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
             .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
                  model.ResolutionY));
@@ -279,16 +261,17 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         }
     }
 
-    TDeviceCatalog catalog;
-    TChosenDevice chosen;
+    // The window's device side, chosen by name or restored as the window left it.
+    DeviceSideConfig device{QString()};
+    QString description;
     bool remembered = false;
-    if (const QString e = ChooseDevice(options, catalog, chosen, remembered); !e.isEmpty()) {
+    if (const QString e = ChooseDevice(options, device, description, remembered); !e.isEmpty()) {
         return usageError(e);
     }
     err(QStringLiteral("%1 %2").arg(remembered ? QStringLiteral("Using the device the window "
                                                                 "remembers:")
                                                : QStringLiteral("Device:"),
-                                    chosen.Description));
+                                    description));
 
     const TRunPresenter::Mode mode = options.Json ? TRunPresenter::Mode::Json
                                      : ::isatty(STDOUT_FILENO) ? TRunPresenter::Mode::Terminal
@@ -345,18 +328,16 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         }
     }
 
-    TDeviceSideFields fields = chosen.Fields;
-    fields.FileCount = static_cast<int>(files.size());
-    const TLaunchCheck check = CheckConversionFields(fields);
+    const TLaunchCheck check = device.Check(static_cast<int>(files.size()));
     if (!check.Passed()) {
         err(QStringLiteral("quenlix: ") + check.Message);
         return ExitUsage;
     }
-    TCommonConversionParameters parameters;
-    if (const auto e = FillConversionParameters(fields, chosen.Model, total, parameters)) {
+    if (const auto e = device.BuildParameters(total)) {
         err(QStringLiteral("quenlix: ") + *e);
         return ExitUsage;
     }
+    const TCommonConversionParameters& parameters = device.Parameters;
 
     // Two sources with one name but for the extension would make one output: said before the
     // run, which gives the later one a name of its own.

@@ -108,6 +108,9 @@ public:
     const QStringList& Models() const { return models_; }
     // The chosen model's data (an empty record before one is chosen).
     const TDeviceModel& Model() const { return model_; }
+    // Why the last model selected could not be read (Model() then still holds the one chosen
+    // before); empty when it was read.
+    const QString& ModelError() const { return modelError_; }
     // The pictures to show: full paths of existing files, empty for none.
     const QString& ManufacturerLogo() const { return logo_; }
     const QString& ModelPicture() const { return picture_; }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +325,59 @@ private Q_SLOTS:
                                                "Mobile Phone/Nokia/N95, video Low, audio Medium")),
                  qPrintable(r.err));
         QVERIFY(QFileInfo(folder + QStringLiteral("/r.mp4")).size() > 1000);
+    }
+
+    // A conversion leaves what the window remembers as it was: with --device it never writes
+    // the settings; without, it reads the remembered device and writes back only the device
+    // type it read.
+    void rememberedSettingsKept_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("fileUntouched");
+        QTest::newRow("device given") << QStringList{"--device", kDevice, "--video", "low"}
+                                      << true;
+        QTest::newRow("remembered device") << QStringList{"--video", "good"} << false;
+    }
+    void rememberedSettingsKept() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, fileUntouched);
+        const Result manufacturers = run({QStringLiteral("devices"), QStringLiteral("mobile")});
+        const Result models =
+            run({QStringLiteral("devices"), QStringLiteral("mobile"), QStringLiteral("Nokia")});
+        const qsizetype manufacturer =
+            manufacturers.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("Nokia"));
+        const qsizetype model = models.out.split(QLatin1Char('\n')).indexOf(QStringLiteral("N95"));
+        QVERIFY(manufacturer >= 0 && model >= 0);
+        static int count = 0;
+        configHome_ = home_.path() + QStringLiteral("/kept%1").arg(++count);
+        QDir().mkpath(configHome_);
+        const QString conf = configHome_ + QStringLiteral("/Torlenza.conf");
+        // Values of two types, the one used last not the one --device names.
+        writeFile(conf, QStringLiteral(
+                            "[General]\nDeviceType=2\n\n[MediaPlayer]\nManufacturer=0\nModel=0\n"
+                            "VideoQuality=1\nFilesFolder=/somewhere\n\n[MobilePhone]\n"
+                            "Manufacturer=%1\nModel=%2\nVideoQuality=2\nAudioQuality=1\n"
+                            "ResolutionX=176\nResolutionY=144\nCheckOverwrites=2\n")
+                            .arg(manufacturer)
+                            .arg(model)
+                            .toUtf8());
+        const auto remembered = [&conf] {
+            QSettings settings(conf, QSettings::IniFormat);
+            QMap<QString, QString> values;
+            for (const QString& key : settings.allKeys()) {
+                values.insert(key, settings.value(key).toString());
+            }
+            return values;
+        };
+        const QByteArray before = contents(conf);
+        const QMap<QString, QString> valuesBefore = remembered();
+        const QString folder = folderWith({QStringLiteral("k.avi")});
+        const Result r = run(QStringList{QStringLiteral("convert")} + arguments +
+                             QStringList{folder + QStringLiteral("/k.avi")});
+        configHome_.clear();
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/k.mp4")).size() > 1000);
+        QCOMPARE(remembered(), valuesBefore);
+        if (fileUntouched) QCOMPARE(contents(conf), before);
     }
 
     // A signal mid-file stops like Stop: the partial output removed, the source untouched.

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "devices/DeviceOptions.h"
-
-#include <QDomDocument>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-#include <optional>
+namespace quenlix {
+class DeviceSideConfig;
+}
 
 namespace quenlix::cli {
 
@@ -27,26 +25,21 @@ TNameMatch MatchName(const QStringList& names, const QString& typed);
 // "clip10"), the rest case-insensitively.
 bool NaturalLess(const QString& a, const QString& b);
 
-// One device file loaded from the program folder, its manufacturers and models sorted as the
-// window's lists show them.
-class TDeviceCatalog {
-public:
-    // Loads the file of `deviceType` (1 to 4). Returns an empty text, or the message of why it
-    // cannot be read ("Error on load from MobilePhone.dat: ...").
-    QString Load(int deviceType);
-    QStringList Manufacturers() const { return manufacturers_; }
-    QStringList Models(const QString& manufacturer) const;
-    // The profile of a model; throws EDeviceOptionsError when it cannot be read.
-    TDeviceModel Model(const QString& manufacturer, const QString& model) const;
-
-private:
-    std::unique_ptr<QDomDocument> document_;
-    std::unique_ptr<TDeviceOptionsStorage> store_;
-    QStringList manufacturers_;
-};
-
 // The device type for what a user typed: the shown name or the key name, in any case, or a
 // unique prefix of either. 0 with `error` naming the candidates otherwise.
 int MatchDeviceType(const QString& typed, QString& error);
+
+// Choosing on the device side by name, as a user clicks through the window's lists. Each returns
+// an empty text, or the one line of why nothing was chosen.
+
+// Makes `deviceType` current and loads its device file (the manufacturers then listed).
+// `device` must have no type current yet, or that one, so that nothing is written to the
+// user's settings.
+QString LoadDeviceType(DeviceSideConfig& device, int deviceType);
+// Selects the manufacturer `typed` names (MatchName over the listed manufacturers).
+QString PickManufacturer(DeviceSideConfig& device, const QString& typed);
+// Selects the model `typed` names among the selected manufacturer's; fails too when the
+// model's data cannot be read.
+QString PickModel(DeviceSideConfig& device, const QString& typed);
 
 }  // namespace quenlix::cli

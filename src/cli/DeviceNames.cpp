@@ -1,20 +1,26 @@
-#include "cli/DeviceCatalog.h"
+#include "cli/DeviceNames.h"
 
 #include "common/helpers.h"
-#include "devices/DeviceFileLoader.h"
+#include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "platform/ProgramFolder.h"
-
-#include <algorithm>
 
 namespace quenlix::cli {
 
 namespace {
 
-void sortAsShown(QStringList& items) {
-    std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+// Why `typed` chose none of `all`: several matched, or none did.
+QString noSingleMatch(const QString& what, const QString& typed, const TNameMatch& match,
+                      const QStringList& all) {
+    const bool ambiguous = match.candidates.size() < all.size() || all.size() == 1;
+    QStringList shown = match.candidates;
+    if (shown.size() > 12) {
+        shown = shown.mid(0, 12);
+        shown << QStringLiteral("... (%1 in all)").arg(match.candidates.size());
+    }
+    return QStringLiteral("%1 \"%2\" is %3; candidates: %4")
+        .arg(what, typed, ambiguous ? QStringLiteral("ambiguous") : QStringLiteral("unknown"),
+             shown.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -87,45 +93,6 @@ bool NaturalLess(const QString& a, const QString& b) {
     return a < b;  // equal but for case or zeros: a fixed order all the same
 }
 
-QString TDeviceCatalog::Load(int deviceType) {
-    const QString fileName = DeviceTypeFileName(deviceType);
-    const QString path = programFolder() + fileName;
-    store_.reset();
-    manufacturers_.clear();
-    document_ = std::make_unique<QDomDocument>();
-    if (FileSizeByName(path) <= 0) {
-        return QStringLiteral("Error on load from %1: \"%2\" is missing or empty")
-            .arg(fileName, path);
-    }
-    try {
-        LoadDeviceFile(path, *document_);
-        // No file name: the catalogue only reads, it never writes the device file back.
-        auto store = std::make_unique<TDeviceOptionsStorage>(*document_);
-        manufacturers_ = store->GetManufacturerNames();
-        manufacturers_.removeDuplicates();
-        sortAsShown(manufacturers_);
-        store_ = std::move(store);
-    } catch (const EDeviceOptionsError& e) {
-        return QStringLiteral("Error on load from %1: %2").arg(fileName, e.message());
-    }
-    return {};
-}
-
-QStringList TDeviceCatalog::Models(const QString& manufacturer) const {
-    if (!store_) return {};
-    QStringList models = store_->GetModelNames(manufacturer);
-    models.removeAll(QString());
-    models.removeDuplicates();
-    sortAsShown(models);
-    return models;
-}
-
-TDeviceModel TDeviceCatalog::Model(const QString& manufacturer, const QString& model) const {
-    TDeviceModel result;
-    if (store_) store_->GetModelInfo(model, manufacturer, result);
-    return result;
-}
-
 int MatchDeviceType(const QString& typed, QString& error) {
     QStringList names;
     for (int type = 1; type <= DeviceTypeCount; ++type) names << DeviceTypeShownName(type);
@@ -141,6 +108,55 @@ int MatchDeviceType(const QString& typed, QString& error) {
                                                              : QStringLiteral("unknown"),
                      match.candidates.join(QStringLiteral(", ")));
     return 0;
+}
+
+QString LoadDeviceType(DeviceSideConfig& device, int deviceType) {
+    // Choosing a type over another records the other's values in the user's settings; the
+    // command line only ever chooses on a fresh device side, so it records nothing.
+    if (device.DeviceType() != deviceType) {
+        if (device.DeviceType() != 0) return QStringLiteral("a device type is chosen already");
+        if (!device.SelectDeviceType(deviceType)) {
+            return QStringLiteral("no device type %1").arg(deviceType);
+        }
+    }
+    const auto error = device.LoadDeviceTypeFile();
+    if (!error) return {};
+    // The device side says which file failed; the reason is added here.
+    const QString path = programFolder() + device.DeviceFile();
+    return FileSizeByName(path) <= 0
+               ? QStringLiteral("%1: \"%2\" is missing or empty").arg(*error, path)
+               : QStringLiteral("%1: \"%2\" is not a readable device file").arg(*error, path);
+}
+
+QString PickManufacturer(DeviceSideConfig& device, const QString& typed) {
+    const QStringList& manufacturers = device.Manufacturers();
+    const TNameMatch match = MatchName(manufacturers, typed);
+    if (match.name.isEmpty()) {
+        return noSingleMatch(QStringLiteral("manufacturer"), typed, match, manufacturers);
+    }
+    device.Fields.ManufacturerIndex = static_cast<int>(manufacturers.indexOf(match.name));
+    device.Fields.ManufacturerText = match.name;
+    if (const auto error = device.SelectManufacturer()) {
+        return QStringLiteral("%1: %2").arg(match.name, *error);
+    }
+    return {};
+}
+
+QString PickModel(DeviceSideConfig& device, const QString& typed) {
+    const QString& manufacturer = device.Fields.ManufacturerText;
+    const QStringList& models = device.Models();
+    const TNameMatch match = MatchName(models, typed);
+    if (match.name.isEmpty()) {
+        return noSingleMatch(QStringLiteral("model of %1").arg(manufacturer), typed, match,
+                             models);
+    }
+    device.Fields.ModelIndex = static_cast<int>(models.indexOf(match.name));
+    device.Fields.ModelText = match.name;
+    device.SelectModel();
+    if (!device.ModelError().isEmpty()) {
+        return QStringLiteral("%1/%2: %3").arg(manufacturer, match.name, device.ModelError());
+    }
+    return {};
 }
 
 }  // namespace quenlix::cli
