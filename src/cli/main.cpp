@@ -193,7 +193,6 @@ QString probe(const QString& path, TFileInfo& info) {
     if (!QFileInfo(path).isReadable()) return QStringLiteral("the file cannot be read");
     try {
         TFileInfoParser parser(path);
-        parser.ShowErrors = false;
         parser.Probe(info);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());

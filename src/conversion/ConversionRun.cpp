@@ -590,7 +590,6 @@ bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t
     video = false;
     tenths = -1;
     TFileInfoParser probe(output);
-    probe.ShowErrors = false;
     const QString program = checkProgram_.isEmpty() ? encoderPath() : checkProgram_;
     if (!CheckProcess->start(program, {QStringLiteral("-i"), output}, Process::Stream::StdErr))
         return false;

@@ -48,9 +48,6 @@ public:
     std::optional<QString> ParseOutput(TFileInfo& info);
 
     QString FileName;
-    // Not read any more: the parser shows nothing, whoever calls it. Kept until the callers that
-    // still turn it off have dropped the line.
-    bool ShowErrors = true;
 };
 
 }  // namespace quenlix

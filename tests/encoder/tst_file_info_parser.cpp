@@ -198,7 +198,6 @@ void FileInfoParserTest::quietParseErrorShowsNoBox() {
     test::ScriptedPlatform platform;
 
     TFileInfoParser parser(QStringLiteral("/no/such/clip.avi"));
-    parser.ShowErrors = false;
     parser.Output = lines;
     TFileInfo info = sentinel();
     const std::optional<QString> error = parser.ParseOutput(info);

@@ -1,17 +1,14 @@
 #include "mainwindow/forms/about.h"
 
+#include "app/AppIcon.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/SkinColours.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScreen>
 
 namespace quenlix {
@@ -35,70 +32,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
 }  // namespace
 
 QImage TAboutForm::ProductPicture() {
-    QImage image(kPictureSize, kPictureSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // A dark glassy tile.
-    const QRectF tile(1.5, 1.5, kPictureSize - 3, kPictureSize - 3);
-    QLinearGradient body(tile.topLeft(), tile.bottomLeft());
-    body.setColorAt(0, QColor(62, 78, 110));
-    body.setColorAt(0.5, QColor(26, 33, 50));
-    body.setColorAt(1, QColor(12, 16, 26));
-    p.setPen(QPen(QColor(120, 140, 180), 1.2));
-    p.setBrush(body);
-    p.drawRoundedRect(tile, 16, 16);
-
-    // A strip of film across the tile, slightly tilted.
-    p.save();
-    p.translate(48.5, 44);
-    p.rotate(-12);
-    const QRectF strip(-40, -17, 80, 34);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(8, 10, 16));
-    p.drawRect(strip);
-    p.setBrush(QColor(197, 207, 235));
-    for (int i = 0; i < 8; ++i) {
-        p.drawRoundedRect(QRectF(-38 + i * 10, -15, 5, 4), 1, 1);
-        p.drawRoundedRect(QRectF(-38 + i * 10, 11, 5, 4), 1, 1);
-    }
-    p.setBrush(QColor(40, 60, 96));
-    p.drawRect(QRectF(-36, -9, 72, 18));
-    p.restore();
-
-    // The play sign, lit from above.
-    QPainterPath play;
-    play.moveTo(36, 26);
-    play.lineTo(66, 44);
-    play.lineTo(36, 62);
-    play.closeSubpath();
-    QLinearGradient glow(QPointF(36, 26), QPointF(36, 62));
-    glow.setColorAt(0, QColor(255, 196, 90));
-    glow.setColorAt(1, QColor(232, 112, 24));
-    p.setPen(QPen(QColor(255, 236, 200), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(glow);
-    p.drawPath(play);
-
-    // A small portable player in the lower right corner: where the video goes.
-    const QRectF player(62, 60, 24, 30);
-    p.setPen(QPen(QColor(20, 22, 28), 1));
-    p.setBrush(QColor(206, 214, 235));
-    p.drawRoundedRect(player, 4, 4);
-    p.setBrush(QColor(28, 44, 70));
-    p.drawRect(QRectF(65, 63, 18, 14));
-    p.setBrush(QColor(90, 100, 120));
-    p.drawEllipse(QPointF(74, 84), 3.2, 3.2);
-
-    // A soft highlight on the upper half of the tile.
-    QRadialGradient shine(QPointF(40, 8), 60);
-    shine.setColorAt(0, QColor(255, 255, 255, 60));
-    shine.setColorAt(1, QColor(255, 255, 255, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(shine);
-    p.drawRoundedRect(tile.adjusted(2, 2, -2, -tile.height() / 2), 14, 14);
-    p.end();
-    return image;
+    // The application's icon, as the desktop and the windows' title bars show it.
+    return DrawAppIcon(kPictureSize);
 }
 
 TAboutForm::TAboutForm(QWidget* parent)

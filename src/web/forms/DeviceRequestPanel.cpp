@@ -24,7 +24,7 @@ constexpr int emailY = 44;
 constexpr int deviceTypeY = 74;
 constexpr int manufacturerY = 101;
 constexpr int modelY = 128;
-constexpr int specificationY = 157;
+constexpr int urlFieldY = 157;
 constexpr int commentsY = 184;
 constexpr int commentsHeight = 60;
 
@@ -81,10 +81,10 @@ DeviceRequestPanel::DeviceRequestPanel(QWidget* form, const Placement& at) {
     txbModel = placeEdit(form, at, QStringLiteral("txbModel"), modelY, narrowField);
 
     placeCaption(form, at, QStringLiteral("lblSpecificationURL"),
-                 QStringLiteral("Specification URL:"), specificationY);
+                 QStringLiteral("Specification URL:"), urlFieldY);
     txbSpecificationURL =
-        placeEdit(form, at, QStringLiteral("txbSpecificationURL"), specificationY, wideField);
-    placeOptional(form, at, QStringLiteral("lblSpecificationURLOptional"), specificationY);
+        placeEdit(form, at, QStringLiteral("txbSpecificationURL"), urlFieldY, wideField);
+    placeOptional(form, at, QStringLiteral("lblSpecificationURLOptional"), urlFieldY);
 
     placeCaption(form, at, QStringLiteral("lblComments"), QStringLiteral("Your Comments:"),
                  commentsY);

@@ -26,8 +26,8 @@ public:
     };
 
     // Creates the controls as children of `form` (so they are found by name on the form) in the
-    // tab order full name, e-mail, device type, manufacturer, model, specification address,
-    // comments, "Send".
+    // tab order full name, e-mail, device type, manufacturer, model, the device's data sheet
+    // address, comments, "Send".
     DeviceRequestPanel(QWidget* form, const Placement& placement);
 
     // The fields as typed.
