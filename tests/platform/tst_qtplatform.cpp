@@ -258,6 +258,42 @@ private Q_SLOTS:
         QCOMPARE(seenParent, &owner);
     }
 
+    // A list of files with their reasons is read, not copied whole: it starts unselected and
+    // is taller than the one-address box.
+    void copyableListStartsUnselected() {
+        const QString list = QStringLiteral(
+            "The file \"/v/a.mkv\" could not be converted.\n    No space left on device\n"
+            "The file \"/v/b.avi\" could not be converted.\n    Invalid data found");
+        QWidget owner;
+        owner.show();
+        QString seenCopyable, seenSelection;
+        int listHeight = 0, addressHeight = 0;
+        whenModalShows([&](QWidget* modal) {
+            auto* copy = modal->findChild<QPlainTextEdit*>(QStringLiteral("copyable"));
+            if (copy == nullptr) return;
+            seenCopyable = copy->toPlainText();
+            seenSelection = copy->textCursor().selectedText();
+            listHeight = copy->height();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QtDialogs dialogs;
+        dialogs.copyableMessageBox(&owner, "Some files were not converted.", list, "Warning",
+                                   Dialogs::Icon::Warning, Dialogs::Ok);
+        whenModalShows([&](QWidget* modal) {
+            auto* copy = modal->findChild<QPlainTextEdit*>(QStringLiteral("copyable"));
+            if (copy == nullptr) return;
+            addressHeight = copy->height();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        dialogs.copyableMessageBox(&owner, "The browser could not be opened.",
+                                   "https://www.example.com/", "Warning", Dialogs::Icon::Warning,
+                                   Dialogs::Ok);
+        QCOMPARE(seenCopyable, list);
+        QCOMPARE(seenSelection, QString());
+        QVERIFY2(listHeight > addressHeight,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(listHeight).arg(addressHeight)));
+    }
+
     void cancelledPickerGivesNothing() {
         whenModalShows([](QWidget* modal) {
             if (auto* picker = qobject_cast<QFileDialog*>(modal)) picker->reject();

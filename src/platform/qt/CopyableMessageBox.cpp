@@ -56,10 +56,15 @@ CopyableMessageBox::CopyableMessageBox(QWidget* owner, const QString& text, cons
     copyBox->setReadOnly(true);
     copyBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     copyBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    copyBox->setWordWrapMode(QTextOption::WrapAnywhere);
     copyBox->setTabChangesFocus(true);
-    copyBox->selectAll();
-    const int lines = 5;
+    // One address or value is selected, ready to copy; a list of lines (files with their
+    // reasons) is read first, so it starts unselected, breaks between words and gets more room,
+    // within the screen.
+    const bool list = copyable.contains(QLatin1Char('\n'));
+    copyBox->setWordWrapMode(list ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::WrapAnywhere);
+    if (!list) copyBox->selectAll();
+    const int lines = list ? 12 : 5;
     copyBox->setFixedHeight(copyBox->fontMetrics().lineSpacing() * lines +
                             2 * copyBox->frameWidth() +
                             2 * int(copyBox->document()->documentMargin()) + 2);
