@@ -142,7 +142,7 @@ def run(build, harness, probe, work):
         print(result.stdout, result.stderr)
         return
 
-    for program in ("marvessa", "valendro"):
+    for program in ("marvessa", "quenlix", "valendro"):
         link = os.path.join(prefix, "bin", program)
         check(os.path.islink(link) and os.readlink(link) == "../lib/quenlix/" + program,
               "bin/%s is a link to ../lib/quenlix/%s" % (program, program))
@@ -155,7 +155,7 @@ def run(build, harness, probe, work):
     for dirpath, _dirs, files in os.walk(folder):
         for name in files:
             rel = os.path.relpath(os.path.join(dirpath, name), folder)
-            if rel not in ("marvessa", "valendro", "encoder/encoder") and \
+            if rel not in ("marvessa", "quenlix", "valendro", "encoder/encoder") and \
                     not rel.lower().endswith(shipped):
                 extra.append(rel)
     check(not extra, "the program folder holds only what the program ships %s" % extra)

@@ -74,6 +74,7 @@ def run(build, work):
                               text=True).stdout
     names = [line.split()[5] if len(line.split()) > 5 else "" for line in contents.splitlines()]
     for expected in ("./usr/lib/quenlix/marvessa", "./usr/lib/quenlix/valendro",
+                     "./usr/lib/quenlix/quenlix", "./usr/share/man/man1/quenlix.1.gz",
                      "./usr/lib/quenlix/encoder/encoder", "./usr/lib/quenlix/MediaPlayer.dat",
                      "./usr/share/applications/org.quenlix.Quenlix.desktop",
                      "./usr/share/icons/hicolor/scalable/apps/org.quenlix.Quenlix.svg",
@@ -81,8 +82,9 @@ def run(build, work):
                      "./usr/share/metainfo/org.quenlix.Quenlix.metainfo.xml",
                      "./usr/share/doc/quenlix/copyright", "./usr/share/doc/quenlix/changelog.gz"):
         check(expected in names, "contains " + expected)
-    check("./usr/bin/marvessa -> ../lib/quenlix/marvessa" in contents,
-          "usr/bin/marvessa links to the program folder")
+    for program in ("marvessa", "quenlix"):
+        check("./usr/bin/%s -> ../lib/quenlix/%s" % (program, program) in contents,
+              "usr/bin/%s links to the program folder" % program)
     check(not any(n.endswith(".m3u") or "/tests/" in n for n in names),
           "no play list and no test program in the package")
 
