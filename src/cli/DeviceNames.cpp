@@ -62,37 +62,6 @@ TNameMatch MatchName(const QStringList& names, const QString& typed) {
     return match;
 }
 
-bool NaturalLess(const QString& a, const QString& b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < a.size() && a.at(ei).isDigit()) ++ei;
-            while (ej < b.size() && b.at(ej).isDigit()) ++ej;
-            // Compare the runs by value: without leading zeros, the longer is larger.
-            QStringView ra = QStringView(a).mid(i, ei - i);
-            QStringView rb = QStringView(b).mid(j, ej - j);
-            while (ra.size() > 1 && ra.front() == QLatin1Char('0')) ra = ra.mid(1);
-            while (rb.size() > 1 && rb.front() == QLatin1Char('0')) rb = rb.mid(1);
-            if (ra.size() != rb.size()) return ra.size() < rb.size();
-            const int c = ra.compare(rb);
-            if (c != 0) return c < 0;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QChar ca = a.at(i).toCaseFolded();
-        const QChar cb = b.at(j).toCaseFolded();
-        if (ca != cb) return ca < cb;
-        ++i;
-        ++j;
-    }
-    if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
-    return a < b;  // equal but for case or zeros: a fixed order all the same
-}
-
 int MatchDeviceType(const QString& typed, QString& error) {
     QStringList names;
     for (int type = 1; type <= DeviceTypeCount; ++type) names << DeviceTypeShownName(type);

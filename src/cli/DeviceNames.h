@@ -21,10 +21,6 @@ struct TNameMatch {
 };
 TNameMatch MatchName(const QStringList& names, const QString& typed);
 
-// Compares file names as a person reads them: runs of digits by their value ("clip2" before
-// "clip10"), the rest case-insensitively.
-bool NaturalLess(const QString& a, const QString& b);
-
 // The device type for what a user typed: the shown name or the key name, in any case, or a
 // unique prefix of either. 0 with `error` naming the candidates otherwise.
 int MatchDeviceType(const QString& typed, QString& error);

@@ -4,6 +4,7 @@
 #include "cli/ConvertSettings.h"
 #include "cli/DeviceNames.h"
 #include "cli/RunPresenter.h"
+#include "common/NaturalOrder.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
@@ -224,8 +225,8 @@ int infoCommand(const QStringList& args) {
 
 // ---- convert ----
 
-// The files a folder gives: every video the window's folder add takes, subfolders included,
-// in natural name order of their paths below the folder.
+// The files a folder gives: every video the window's folder add takes, in the same order: the
+// folder's own files in natural name order, then each subfolder's.
 QStringList folderVideos(const QString& folder) {
     QStringList extensions = ListCommands::FolderExtensions();
     for (QString& e : extensions) e = e.toLower();
@@ -236,10 +237,7 @@ QStringList folderVideos(const QString& folder) {
         const QString path = it.next();
         if (extensions.contains(QFileInfo(path).suffix().toLower())) found << path;
     }
-    const QDir base(folder);
-    std::sort(found.begin(), found.end(), [&base](const QString& a, const QString& b) {
-        return NaturalLess(base.relativeFilePath(a), base.relativeFilePath(b));
-    });
+    SortInFolderOrder(found, folder);
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/ListCommands.h"
 
 #include "common/GeneralUtils.h"
+#include "common/NaturalOrder.h"
 #include "common/helpers.h"
 #include "encoder/VideoExtensions.h"
 #include "mainwindow/BatchAdder.h"
@@ -88,6 +89,9 @@ QStringList FolderFiles(const QString& folder, QStringList* unnamed) {
         }
         all += group;
     }
+    // The walk meets files in the file system's order and groups them by extension; the list
+    // takes them as a person reads the folder.
+    SortInFolderOrder(all, base);
     return all;
 }
 

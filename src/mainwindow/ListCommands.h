@@ -55,8 +55,9 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
 // "Folder...": asks for a folder and queues its files on `adder`; files whose names are not
 // valid in the system's encoding are named in a "Warning" box.
 void AddFolder(TBatchAdder& adder);
-// The files a folder add takes from `folder`, subfolders included: grouped by extension in the
-// order of FolderExtensions(), each group in the order of the folder walk. Files (and folders)
+// The files a folder add takes from `folder` (every extension of FolderExtensions()),
+// subfolders included, in folder order: the folder's own files in natural name order ("clip2"
+// before "clip10"), then each subfolder's (see FolderOrderLess). Files (and folders)
 // whose names are not valid in the system's encoding go to `unnamed` instead (as their names
 // show, with replacement characters).
 QStringList FolderFiles(const QString& folder, QStringList* unnamed = nullptr);

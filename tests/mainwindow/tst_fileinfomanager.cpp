@@ -454,9 +454,9 @@ void FileInfoManagerTest::totalDuration() {
     QCOMPARE(list.GetTotalDuration(), total);
 }
 
-// A folder add walks subfolders and adds the groups in the extensions' order (avi before mp4
-// whatever the names, the classic formats before mov and mkv), on the batch adder, rows in that
-// order.
+// A folder add walks subfolders and adds the files as a person reads the folder, whatever their
+// extensions: the folder's own files in name order, then each subfolder's; on the batch adder,
+// rows in that order.
 void FileInfoManagerTest::folderAdd() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -479,20 +479,15 @@ void FileInfoManagerTest::folderAdd() {
     QVERIFY(finished.wait(60000));
 
     const QStringList found = ListCommands::FolderFiles(root);
-    QCOMPARE(found.size(), 7);  // c.3gp, the two avi files, a.mp4, s.wmv, m.mov, n.mkv
-    QCOMPARE(QFileInfo(found[0]).fileName(), QString("c.3gp"));
-    QCOMPARE(QSet<QString>({QFileInfo(found[1]).fileName(), QFileInfo(found[2]).fileName()}),
-             QSet<QString>({"z.avi", "b.avi"}));
-    QCOMPARE(QFileInfo(found[3]).fileName(), QString("a.mp4"));
-    QCOMPARE(QFileInfo(found[4]).fileName(), QString("s.wmv"));
-    QCOMPARE(QFileInfo(found[5]).fileName(), QString("m.mov"));
-    QCOMPARE(QFileInfo(found[6]).fileName(), QString("n.mkv"));
+    QCOMPARE(found, (QStringList{root + "/a.mp4", root + "/z.avi", root + "/inner/b.avi",
+                                 root + "/inner/m.mov", root + "/inner/s.wmv",
+                                 root + "/inner/deeper/c.3gp", root + "/inner/deeper/n.mkv"}));
     for (const QString& path : found) QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
 
     // The audio-only file is skipped silently; the rest arrive in the found order.
     QVERIFY(platform.dialogs.calls.size() == 1);  // the folder question only
     QCOMPARE(platform.dialogs.calls.first().kind, QString("chooseFolder"));
-    QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));
+    QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));  // without s.wmv
     checkBindings(list);
 }
 

@@ -28,6 +28,12 @@ private Q_SLOTS:
     void folderAddFindsEachKind_data();
     void folderAddFindsEachKind();
     void otherFilesStayOut();
+    void everyKindInNameOrder();
+
+private:
+    // One file of every kind made above, named "take<N>.<extension>" in the table's order.
+    QTemporaryDir everyKind_;
+    QStringList everyKindMade_;
 };
 
 void VideoExtensionsTest::initTestCase() {
@@ -145,6 +151,11 @@ void VideoExtensionsTest::folderAddFindsEachKind() {
     TFileInfoManager list;
     QCOMPARE(list.AddFile(lower), int(TFileInfoManager::Added));
     QCOMPARE(platform.dialogs.calls.size(), 0);
+
+    const QString kept = everyKind_.filePath(
+        QStringLiteral("take%1.%2").arg(everyKindMade_.size() + 1).arg(suffix));
+    QVERIFY(QFile::copy(lower, kept));
+    everyKindMade_.append(QFileInfo(kept).absoluteFilePath());
 }
 
 // Files of other kinds in the folder are not taken.
@@ -154,6 +165,13 @@ void VideoExtensionsTest::otherFilesStayOut() {
     for (const char* name : {"notes.txt", "song.mp3", "picture.jpg", "mkv", "clip.mkv.part"})
         QVERIFY(writeFile(folder.filePath(QLatin1String(name)), "x"));
     QVERIFY(ListCommands::FolderFiles(folder.path()).isEmpty());
+}
+
+// One folder holding a file of every kind, take1 to take21: the folder add takes them all, in
+// name order as a person reads it (take2 before take10), whatever their extensions.
+void VideoExtensionsTest::everyKindInNameOrder() {
+    QVERIFY(everyKindMade_.size() > 10);
+    QCOMPARE(ListCommands::FolderFiles(everyKind_.path()), everyKindMade_);
 }
 
 QTEST_GUILESS_MAIN(VideoExtensionsTest)
