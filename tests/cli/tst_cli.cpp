@@ -247,26 +247,57 @@ private Q_SLOTS:
         }
     }
 
-    // The source goes only after its output is verified; a source it could not read stays and
-    // the run says so with status 1.
+    // The source goes only after its output is verified: a good one goes; a source it could
+    // not read stays; a source whose output came out short of its stated length stays (an MP4
+    // whose last 1.5 % is cut off: the encoder reads to the cut, within its tolerance, and only
+    // the output check sees 197 s of 200 s). The run says so with status 1.
     void deleteSource() {
         const QString folder = folderWith({QStringLiteral("good.avi")});
         writeFile(folder + QStringLiteral("/broken.avi"), QByteArray(4096, 'x'));
+        const QString cut = folder + QStringLiteral("/cut.mp4");
+        {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
+                          "-f", "lavfi", "-i", "sine=frequency=440", "-t", "200", "-shortest",
+                          "-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart", cut});
+            QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+            QFile file(cut);
+            QVERIFY(file.resize(file.size() * 985 / 1000));
+        }
+        const QByteArray cutBytes = contents(cut);
         const Result r =
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
-                 QStringLiteral("--delete-source"), folder + QStringLiteral("/good.avi"),
-                 folder + QStringLiteral("/broken.avi")});
-        QCOMPARE(r.exitCode, 1);
+                 QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
+                 QStringLiteral("low"), QStringLiteral("--delete-source"),
+                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"),
+                 cut, QStringLiteral("--output"), folder + QStringLiteral("/out")});
+        QCOMPARE(r.exitCode, 2);  // the output folder does not exist yet: nothing is touched
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/good.avi")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+
+        const Result done =
+            run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
+                 QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
+                 QStringLiteral("low"), QStringLiteral("--delete-source"),
+                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"),
+                 cut, QStringLiteral("--output"), folder + QStringLiteral("/out")});
+        QCOMPARE(done.exitCode, 1);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/good.avi")));
-        QVERIFY(QFileInfo(folder + QStringLiteral("/good.mp4")).size() > 1000);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/out/good.mp4")).size() > 1000);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/broken.avi")));
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/broken.mp4")));
-        QVERIFY2(r.err.contains(folder + QStringLiteral("/broken.avi: Sorry, the file format is "
-                                                        "unsuported or file is broken")),
-                 qPrintable(r.err));
-        QVERIFY2(r.out.contains(QStringLiteral("Converted 1, converted incompletely 0, failed 0, "
-                                               "skipped 1")),
-                 qPrintable(r.out));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/out/broken.mp4")));
+        QCOMPARE(contents(cut), cutBytes);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/out/cut.mp4")).size() > 1000);
+        QVERIFY2(done.err.contains(folder + QStringLiteral("/broken.avi: Sorry, the file format "
+                                                           "is unsuported or file is broken")),
+                 qPrintable(done.err));
+        QVERIFY2(done.out.contains(QStringLiteral("incomplete: ") + cut +
+                                   QStringLiteral(" (the output is 197 s of 200 s)")),
+                 qPrintable(done.out));
+        QVERIFY2(done.out.contains(QStringLiteral("Converted 1, converted incompletely 1, "
+                                                  "failed 0, skipped 1")),
+                 qPrintable(done.out));
     }
 
     // A folder in natural name order, subfolders included, every event a JSON object; the same
