@@ -740,6 +740,9 @@ void TMainFrm::DoConvert() {
     progress.Parameters = CommonParameters;
     progress.Files = FileInfoManager->GetFileInfos();
     progress.exec();
+    // The window manager may give the focus to no window when the progress window goes; the
+    // keyboard comes back to the list's window.
+    activateWindow();
 }
 
 }  // namespace quenlix
