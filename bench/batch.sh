@@ -40,15 +40,50 @@ done
 folder=$BENCH_WORK/program
 cp -r "$(dirname "$(readlink -f "$quenlix")")" "$folder"
 mv "$folder/encoder/encoder" "$folder/encoder/encoder.real"
-cat > "$folder/encoder/encoder" <<'SH'
-#!/bin/sh
-start=$(date +%s.%N)
-"$(dirname "$0")/encoder.real" "$@"
-status=$?
-printf '%s %s %s\n' "$start" "$(date +%s.%N)" "$*" >> "$(dirname "$0")/calls.log"
-exit $status
-SH
-chmod +x "$folder/encoder/encoder"
+# The wrapper is a small C program, not a shell script: a shell and two `date` processes per
+# call would cost more than the converter's own work being measured.
+cat > "$BENCH_WORK/wrap.c" <<'C'
+#include <libgen.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+static double now(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+int main(int argc, char** argv) {
+    char self[4096], real[4200], log[4200];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n < 0) return 127;
+    self[n] = 0;
+    const char* dir = dirname(self);
+    snprintf(real, sizeof real, "%s/encoder.real", dir);
+    snprintf(log, sizeof log, "%s/calls.log", dir);
+    double start = now();
+    pid_t child = fork();
+    if (child == 0) {
+        argv[0] = real;
+        execv(real, argv);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {}
+    double end = now();
+    FILE* f = fopen(log, "a");
+    if (f) {
+        fprintf(f, "%.6f %.6f", start, end);
+        for (int i = 1; i < argc; ++i) fprintf(f, " %s", argv[i]);
+        fputc('\n', f);
+        fclose(f);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+C
+cc -O2 -o "$folder/encoder/encoder" "$BENCH_WORK/wrap.c"
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
 echo "device: $device; 20 sources, $(du -sh "$src" | cut -f1)"
