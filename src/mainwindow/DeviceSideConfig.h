@@ -140,8 +140,30 @@ public:
     // Loads the current type's device file, writing back the previous store first. Stage 2 with
     // the sorted manufacturers on success. A file that is absent or empty changes nothing; one
     // that cannot be read leaves no store and empty lists. Both return the message
-    // "Error on load from <file>".
+    // "Error on load from <file>". The same as BeginDeviceTypeLoad, ReadDeviceFile and
+    // FinishDeviceTypeLoad in a row.
     std::optional<QString> LoadDeviceTypeFile();
+
+    // A device file read and parsed, away from any config.
+    struct DeviceFileRead {
+        QDomDocument Document;
+        bool Ok = false;
+    };
+    // The full path of the current type's device file.
+    QString DeviceFilePath() const;
+    // The first half of a load, on the config's thread: the message when the file is absent or
+    // empty (nothing changes then); otherwise writes back and releases the previous store, and
+    // the config is loading until FinishDeviceTypeLoad.
+    std::optional<QString> BeginDeviceTypeLoad();
+    // Reads and parses `path`. Touches no config, so it may run on any thread.
+    static DeviceFileRead ReadDeviceFile(const QString& path);
+    // The second half, on the config's thread, with what ReadDeviceFile gave for
+    // DeviceFilePath(): the new store and its sorted manufacturers, stage 2; or the message, with
+    // no store and empty lists.
+    std::optional<QString> FinishDeviceTypeLoad(DeviceFileRead read);
+    // Between BeginDeviceTypeLoad and FinishDeviceTypeLoad: the values shown are still those of
+    // the type left, so nothing is saved for the new one meanwhile.
+    bool Loading() const { return loading_; }
     // Restores the current type's remembered values over its loaded file (RestoreSettings) and
     // records the type as the one used last.
     std::optional<QString> RestoreStoredSettings();
@@ -167,7 +189,8 @@ public:
     void ChooseDestination(bool preserveLocation);
 
     // ---- remembered values ----
-    // Writes the current type's values (nothing before a type is chosen).
+    // Writes the current type's values (nothing before a type is chosen, nor while its file
+    // loads).
     void SaveSettings() const;
     DeviceSideSettings CurrentSettings() const;
     // Restores `settings` over the loaded file, in this order: manufacturer and model, file
@@ -204,6 +227,7 @@ private:
     QString picture_;
     bool resolutionEditable_ = false;
     bool volumeEditable_ = false;
+    bool loading_ = false;
 };
 
 }  // namespace quenlix
