@@ -164,6 +164,8 @@ DeviceSideConfig::DeviceSideConfig(QString programFolder, PictureCheck canShowPi
     : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {
     Fields.VolumeLevel = QStringLiteral("100");
     Fields.ZoomText = QLatin1String(kZoomModes[0]);
+    // The file information panel shows on a first start, and the box says so.
+    Fields.ShowFileInfo = true;
 }
 
 DeviceSideConfig::~DeviceSideConfig() = default;
@@ -206,6 +208,7 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
     if (deviceType < 1 || deviceType > DeviceTypeCount) return false;
     SaveSettings();
     HideDetails();
+    startType_ = false;
     deviceType_ = deviceType;
     Fields.CurrentDeviceType = deviceType;
     deviceFile_ = DeviceTypeFileName(deviceType);
@@ -215,6 +218,7 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
 bool DeviceSideConfig::TakeStoredDeviceType() {
     if (deviceType_ == 0) {
         deviceType_ = ReadStoredDeviceType();
+        startType_ = deviceType_ != 0;
         Fields.CurrentDeviceType = deviceType_;
         deviceFile_ = DeviceTypeFileName(deviceType_);
     }
@@ -289,7 +293,10 @@ std::optional<QString> DeviceSideConfig::RestoreStoredSettings() {
     if (deviceType_ == 0) return std::nullopt;
     // The snapshot records the device type when it goes, whatever the restore did.
     const TInterfaceFieldsShot shot(deviceType_);
-    return RestoreSettings(LoadDeviceSideSettings(shot));
+    const bool shownInfo = Fields.ShowFileInfo;
+    auto error = RestoreSettings(LoadDeviceSideSettings(shot));
+    if (!startType_) Fields.ShowFileInfo = shownInfo;
+    return error;
 }
 
 std::optional<QString> DeviceSideConfig::SelectManufacturer() {

@@ -118,6 +118,8 @@ public:
     bool ResolutionEditable() const { return resolutionEditable_; }
     bool VolumeEditable() const { return volumeEditable_; }
     bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
+    // Whether the empty side tells a newcomer to choose a device type: until one is chosen.
+    bool ShowsTypeHint() const { return deviceType_ == 0; }
 
     // The controls' values. Item positions outside a list read as -1 once an operation ran.
     TDeviceSideFields Fields;
@@ -165,7 +167,8 @@ public:
     // the type left, so nothing is saved for the new one meanwhile.
     bool Loading() const { return loading_; }
     // Restores the current type's remembered values over its loaded file (RestoreSettings) and
-    // records the type as the one used last.
+    // records the type as the one used last. The file information box is restored with the type
+    // taken at start only; once the user has the window, a type change keeps the box as it is.
     std::optional<QString> RestoreStoredSettings();
 
     // ---- manufacturer and model ----
@@ -228,6 +231,8 @@ private:
     bool resolutionEditable_ = false;
     bool volumeEditable_ = false;
     bool loading_ = false;
+    // The type is the stored one taken at start, not yet changed by the user.
+    bool startType_ = false;
 };
 
 }  // namespace quenlix

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "mainwindow/DeviceSideConfig.h"
+#include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/forms/MainForm.h"
 #include "platform/ProgramFolder.h"
 
@@ -65,6 +66,11 @@ bool writePicture(const QString& path, int width, int height) {
     return QDir().mkpath(QFileInfo(path).path()) && image.save(path, "JPG");
 }
 
+// Where `widget` sits in its window.
+QRect placeInWindow(const QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
 // Runs the window's events until a timer posted now has fired.
 void runPendingEvents() {
     QEventLoop loop;
@@ -84,6 +90,12 @@ private Q_SLOTS:
     void deviceFileIsReadOffTheWindowThread();
     void unreadableDeviceFileIsReported();
     void clickWhileLoadingIsNotTaken();
+    void listsKeepTheirPlaces();
+    void fileInfoBoxAndPanelAgree();
+    void storedFileInfoChoiceAtStart();
+    void hintUntilATypeIsChosen();
+    void labelsAndTitles();
+    void tabFollowsTheScreen();
 
 private:
     std::unique_ptr<TMainFrm> startWindow();
@@ -211,6 +223,144 @@ void TestDeviceSideWindow::clickWhileLoadingIsNotTaken() {
     QCOMPARE(WaitForDeviceSide(*window_), QString());
     QCOMPARE(window_->deviceSide().DeviceType(), 1);
     QCOMPARE(window_->deviceSide().DeviceFile(), QStringLiteral("MediaPlayer.dat"));
+}
+
+// The logo and the device picture have their places from the start: the two lists neither move
+// nor shrink when a manufacturer and a model are chosen.
+void TestDeviceSideWindow::listsKeepTheirPlaces() {
+    window_ = startWindow();
+    get<QPushButton>("btnMediaPlayer")->click();
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    runPendingEvents();
+    auto* makers = get<QComboBox>("ManufacturerCmb");
+    auto* models = get<QComboBox>("ModelCmb");
+    QVERIFY(makers->isVisible());
+    const QRect makersAtStage2 = placeInWindow(makers);
+
+    choose("ManufacturerCmb", "Apple");
+    runPendingEvents();
+    QVERIFY(get<QLabel>("ManufacturerImage")->isVisible());
+    QVERIFY(models->isVisible());
+    QCOMPARE(placeInWindow(makers), makersAtStage2);
+    const QRect modelsAtStage3 = placeInWindow(models);
+
+    choose("ModelCmb", "iPod");
+    runPendingEvents();
+    QVERIFY(get<QLabel>("DeviceImage")->isVisible());
+    QVERIFY(get<QPushButton>("ConvertBtn")->isVisible());
+    QCOMPARE(placeInWindow(makers), makersAtStage2);
+    QCOMPARE(placeInWindow(models), modelsAtStage3);
+
+    // Details opened below do not push them either.
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    runPendingEvents();
+    QCOMPARE(placeInWindow(makers), makersAtStage2);
+    QCOMPARE(placeInWindow(models), modelsAtStage3);
+}
+
+// The "Show File Info" box and the panel say the same thing at first start, after each click and
+// across device type changes, which keep what the user chose.
+void TestDeviceSideWindow::fileInfoBoxAndPanelAgree() {
+    QVERIFY(writeFile(program_ + "MobilePhone.dat", players()));
+    window_ = startWindow();
+    auto* box = get<QCheckBox>("ShowFileInfoChk");
+    auto* panel = get<QFrame>("FileInfoPanel");
+    QVERIFY(box->isChecked());
+    QVERIFY(panel->isVisible());
+
+    box->click();
+    QVERIFY(!box->isChecked());
+    QVERIFY(!panel->isVisible());
+    get<QPushButton>("btnMediaPlayer")->click();
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    QVERIFY(!box->isChecked());
+    QVERIFY(!panel->isVisible());
+
+    box->click();
+    QVERIFY(box->isChecked());
+    QVERIFY(panel->isVisible());
+    get<QPushButton>("btnMobilePhone")->click();
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    QVERIFY(box->isChecked());
+    QVERIFY(panel->isVisible());
+
+    // Back to the first type, whose remembered box was unticked: the user's choice stays.
+    get<QPushButton>("btnMediaPlayer")->click();
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    QVERIFY(box->isChecked());
+    QVERIFY(panel->isVisible());
+}
+
+// At start the remembered box comes back with its type, and the panel follows it.
+void TestDeviceSideWindow::storedFileInfoChoiceAtStart() {
+    {
+        TInterfaceFieldsShot shot(1);
+        shot.WriteFlag(QStringLiteral("ShowFileInfo"), false);
+    }
+    window_ = startWindow();
+    QCOMPARE(window_->deviceSide().DeviceType(), 1);
+    QVERIFY(!get<QCheckBox>("ShowFileInfoChk")->isChecked());
+    QVERIFY(!get<QFrame>("FileInfoPanel")->isVisible());
+}
+
+void TestDeviceSideWindow::hintUntilATypeIsChosen() {
+    window_ = startWindow();
+    auto* hint = get<QLabel>("TypeHintLbl");
+    QCOMPARE(hint->text(), QStringLiteral("Choose your device type above"));
+    QVERIFY(hint->isVisible());
+    // On the empty right side, below the type buttons.
+    QVERIFY(get<QWidget>("OutputPanel")->geometry().contains(placeInWindow(hint).center()));
+    QVERIFY(placeInWindow(hint).top() > placeInWindow(get<QPushButton>("btnMediaPlayer")).bottom());
+    get<QPushButton>("btnMediaPlayer")->click();
+    QVERIFY(!hint->isVisible());
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    QVERIFY(!hint->isVisible());
+}
+
+void TestDeviceSideWindow::labelsAndTitles() {
+    window_ = startWindow();
+    get<QPushButton>("btnMediaPlayer")->click();
+    QCOMPARE(WaitForDeviceSide(*window_), QString());
+    choose("ManufacturerCmb", "Apple");
+    choose("ModelCmb", "iPod");
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    runPendingEvents();
+    QCOMPARE(get<QGroupBox>("DestinationGroup")->title(), QStringLiteral("Destination"));
+    QCOMPARE(get<QGroupBox>("FileOptionsGroup")->title(), QStringLiteral("File options"));
+
+    // "Size:" stands on the row of the two size boxes, left of them.
+    const QRect width = placeInWindow(get<QLineEdit>("ResolutionXEdt"));
+    const QRect height = placeInWindow(get<QLineEdit>("ResolutionYEdt"));
+    QCOMPARE(width.top(), height.top());
+    QLabel* size = nullptr;
+    for (auto* label : get<QWidget>("VideoOptionsPanel")->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Size:")) size = label;
+    QVERIFY(size != nullptr);
+    QVERIFY(size->isVisible());
+    const QRect sizePlace = placeInWindow(size);
+    QVERIFY(sizePlace.right() < width.left());
+    QVERIFY(sizePlace.center().y() >= width.top() && sizePlace.center().y() <= width.bottom());
+    // Every control of the unfolded group is inside it, none cut by its frame.
+    const QRect group = placeInWindow(get<QGroupBox>("VideoOptionsGroup"));
+    for (const char* name : {"ResetVideoOptionsBtn", "ResolutionXEdt", "ResolutionYEdt"})
+        QVERIFY2(group.contains(placeInWindow(get<QWidget>(name))), name);
+}
+
+// Tab goes left to right, top to bottom: the type buttons, the lists, the video group, the audio
+// group beside it, the destination, the file options, Convert.
+void TestDeviceSideWindow::tabFollowsTheScreen() {
+    window_ = startWindow();
+    const QStringList reading = {
+        "btnMediaPlayer", "btnMobilePhone", "btnPocketComputer", "btnGameConsole",
+        "ManufacturerCmb", "ModelCmb", "VideoQualityCmb", "VideoConfigShowBtn", "VideoBitRateEdt",
+        "VideoFrameRateEdt", "ZoomModeCmb", "ResolutionTypeCmb", "ResolutionXEdt",
+        "ResolutionYEdt", "ResetVideoOptionsBtn", "AudioQualityCmb", "AudioConfigShowBtn",
+        "AudioBitRateEdt", "SamplingEdt", "ChanelsStereoRdo", "ChanelsMonoRdo", "VolumeSelectCmb",
+        "VolumeInputEdt", "ResetAudioOption", "PreserveFilesLocationRdo", "SaveFilesToFolderRdo",
+        "DestPathEdt", "BrowseBtn", "AskOverwriteRdo", "ReplaceOverwriteRdo", "SkipOverwriteRdo",
+        "NoOverwriteRdo", "DeleteAfterConversionChk", "SetConvertedAsOriginalChk", "ConvertBtn"};
+    QCOMPARE(TabOrder(window_.get(), reading), reading);
 }
 
 QTEST_MAIN(TestDeviceSideWindow)

@@ -110,6 +110,12 @@ bool showPicture(QLabel* frame, const QString& path, QSize box) {
     return true;
 }
 
+void keepPlaceWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 // Unfolds a quality group (the height 187, the details shown) or folds it to its quality row.
 void setSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded) {
     if (expanded) {
@@ -165,15 +171,25 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     }
     outer->addWidget(CmdButtonsPanel);
 
+    // What a newcomer does first, on the empty side until a device type is chosen.
+    TypeHintLbl = named(new QLabel(QStringLiteral("Choose your device type above"), host),
+                        "TypeHintLbl");
+    TypeHintLbl->setAlignment(Qt::AlignCenter);
+    TypeHintLbl->setContentsMargins(0, 24, 0, 0);
+    outer->addWidget(TypeHintLbl);
+
     // Manufacturer and model with their pictures.
     ManufacturerPanel = panel("ManufacturerPanel", host);
     auto* makerRow = new QHBoxLayout(ManufacturerPanel);
     makerRow->setContentsMargins(0, 0, 0, 0);
     ManufacturerImage = named(new QLabel(ManufacturerPanel), "ManufacturerImage");
     ManufacturerImage->setFixedSize(LogoFrame);
+    // Both pictures keep their places while hidden, so the lists between them never move.
+    keepPlaceWhenHidden(ManufacturerImage);
     ManufacturerImage->setAlignment(Qt::AlignCenter);
     DeviceImage = named(new QLabel(ManufacturerPanel), "DeviceImage");
     DeviceImage->setFixedSize(DevicePictureFrame);
+    keepPlaceWhenHidden(DeviceImage);
     DeviceImage->setAlignment(Qt::AlignCenter);
 
     // The two rows share their columns, so both lists start and end at the same place.
@@ -257,9 +273,10 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     sizeRow->addWidget(ResolutionXEdt);
     sizeRow->addWidget(new QLabel(QStringLiteral("X")));
     sizeRow->addWidget(ResolutionYEdt);
+    videoGrid->addWidget(new QLabel(QStringLiteral("Size:")), 4, 0);
     videoGrid->addLayout(sizeRow, 4, 1, 1, 2);
     ResetVideoOptionsBtn = named(new QPushButton(QStringLiteral("Reset")), "ResetVideoOptionsBtn");
-    videoGrid->addWidget(ResetVideoOptionsBtn, 4, 0);
+    videoGrid->addWidget(ResetVideoOptionsBtn, 5, 0);
     video->addWidget(VideoQualitySelectPanel);
     video->addWidget(VideoOptionsPanel);
     video->addStretch(1);
@@ -302,7 +319,8 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     qualities->addWidget(AudioOptionsGroup, 1, Qt::AlignTop);
     options->addWidget(QualityOptionsPanel);
 
-    DestinationGroup = named(new QGroupBox(OptionsPanel), "DestinationGroup");
+    DestinationGroup =
+        named(new QGroupBox(QStringLiteral("Destination"), OptionsPanel), "DestinationGroup");
     auto* destination = new QGridLayout(DestinationGroup);
     PreserveFilesLocationRdo = named(new QRadioButton(QStringLiteral("Preserve files location")),
                                      "PreserveFilesLocationRdo");
@@ -319,7 +337,8 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     destination->addWidget(BrowseBtn, 1, 2);
     options->addWidget(DestinationGroup);
 
-    FileOptionsGroup = named(new QGroupBox(OptionsPanel), "FileOptionsGroup");
+    FileOptionsGroup =
+        named(new QGroupBox(QStringLiteral("File options"), OptionsPanel), "FileOptionsGroup");
     auto* fileOptions = new QGridLayout(FileOptionsGroup);
     AskOverwriteRdo = named(new QRadioButton(QStringLiteral("Ask")), "AskOverwriteRdo");
     AskOverwriteRdo->setChecked(true);
@@ -382,6 +401,19 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
             &DeviceSidePanel::saveToFolderClicked);
     connect(BrowseBtn, &QPushButton::clicked, this, &DeviceSidePanel::browseClicked);
     connect(ConvertBtn, &QPushButton::clicked, this, &DeviceSidePanel::convertClicked);
+
+    // Tab follows the screen: left to right, top to bottom, the video group before the audio
+    // group beside it.
+    const QList<QWidget*> reading = {
+        typeButtons_[0], typeButtons_[1], typeButtons_[2], typeButtons_[3], ManufacturerCmb,
+        ModelCmb, VideoQualityCmb, VideoConfigShowBtn, VideoBitRateEdt, VideoFrameRateEdt,
+        ZoomModeCmb, ResolutionTypeCmb, ResolutionXEdt, ResolutionYEdt, ResetVideoOptionsBtn,
+        AudioQualityCmb, AudioConfigShowBtn, AudioBitRateEdt, SamplingEdt, ChanelsStereoRdo,
+        ChanelsMonoRdo, VolumeSelectCmb, VolumeInputEdt, ResetAudioOption,
+        PreserveFilesLocationRdo, SaveFilesToFolderRdo, DestPathEdt, BrowseBtn, AskOverwriteRdo,
+        ReplaceOverwriteRdo, SkipOverwriteRdo, NoOverwriteRdo, DeleteAfterConversionChk,
+        SetConvertedAsOriginalChk, ConvertBtn};
+    for (qsizetype i = 1; i < reading.size(); ++i) setTabOrder(reading[i - 1], reading[i]);
 
 }
 
@@ -469,6 +501,7 @@ void DeviceSidePanel::showConfig(const DeviceSideConfig& side) {
 
 void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
     const int stage = side.CurrentStage();
+    TypeHintLbl->setVisible(side.ShowsTypeHint());
     ManufacturerPanel->setVisible(stage >= DeviceSideConfig::StageManufacturer);
     ModelSelectPanel->setVisible(stage >= DeviceSideConfig::StageModel);
     const bool options = stage >= DeviceSideConfig::StageOptions;

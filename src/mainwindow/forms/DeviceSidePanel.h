@@ -72,6 +72,7 @@ private:
     QString shownPicture_;
 
     QWidget* CmdButtonsPanel = nullptr;
+    QLabel* TypeHintLbl = nullptr;
     QPushButton* typeButtons_[4] = {};
     QWidget* ManufacturerPanel = nullptr;
     QLabel* ManufacturerImage = nullptr;

@@ -66,11 +66,9 @@ void TMainFrm::readDeviceFields() {
 
 void TMainFrm::showFields() {
     DevicePanel->showConfig(*deviceSide_);
-    // The file information box is remembered with the device side.
-    if (ShowFileInfoChk->isChecked() != deviceSide_->Fields.ShowFileInfo) {
-        ShowFileInfoChk->setChecked(deviceSide_->Fields.ShowFileInfo);
-        ShowFileInfoChkClick();
-    }
+    // The file information box is remembered with the device side; the panel always follows it.
+    ShowFileInfoChk->setChecked(deviceSide_->Fields.ShowFileInfo);
+    ShowFileInfoChkClick();
 }
 
 void TMainFrm::showDeviceError(const QString& message) {
