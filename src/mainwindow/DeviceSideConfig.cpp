@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <type_traits>
 
 namespace quenlix {
@@ -163,6 +164,8 @@ DeviceSideConfig::DeviceSideConfig(QString programFolder, PictureCheck canShowPi
     : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {
     Fields.VolumeLevel = QStringLiteral("100");
     Fields.ZoomText = QLatin1String(kZoomModes[0]);
+    // The file information panel shows on a first start, and the box says so.
+    Fields.ShowFileInfo = true;
 }
 
 DeviceSideConfig::~DeviceSideConfig() = default;
@@ -205,6 +208,7 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
     if (deviceType < 1 || deviceType > DeviceTypeCount) return false;
     SaveSettings();
     HideDetails();
+    startType_ = false;
     deviceType_ = deviceType;
     Fields.CurrentDeviceType = deviceType;
     deviceFile_ = DeviceTypeFileName(deviceType);
@@ -214,16 +218,26 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
 bool DeviceSideConfig::TakeStoredDeviceType() {
     if (deviceType_ == 0) {
         deviceType_ = ReadStoredDeviceType();
+        startType_ = deviceType_ != 0;
         Fields.CurrentDeviceType = deviceType_;
         deviceFile_ = DeviceTypeFileName(deviceType_);
     }
     return deviceType_ != 0;
 }
 
+QString DeviceSideConfig::DeviceFilePath() const {
+    return folder() + deviceFile_;
+}
+
 std::optional<QString> DeviceSideConfig::LoadDeviceTypeFile() {
-    const QString path = folder() + deviceFile_;
-    const QString failure = QStringLiteral("Error on load from ") + deviceFile_;
-    if (FileSizeByName(path) <= 0) return failure;
+    if (auto error = BeginDeviceTypeLoad()) return error;
+    return FinishDeviceTypeLoad(ReadDeviceFile(DeviceFilePath()));
+}
+
+std::optional<QString> DeviceSideConfig::BeginDeviceTypeLoad() {
+    if (FileSizeByName(DeviceFilePath()) <= 0) {
+        return QStringLiteral("Error on load from ") + deviceFile_;
+    }
     if (store_) {
         // The store only ever adds empty elements; writing them back is a courtesy that a
         // program folder without write access must not turn into a failed switch, and that an
@@ -237,9 +251,29 @@ std::optional<QString> DeviceSideConfig::LoadDeviceTypeFile() {
         }
         store_.reset();
     }
+    loading_ = true;
+    return std::nullopt;
+}
+
+DeviceSideConfig::DeviceFileRead DeviceSideConfig::ReadDeviceFile(const QString& path) {
+    DeviceFileRead read;
     try {
-        LoadDeviceFile(path, document_);
-        auto store = std::make_unique<TDeviceOptionsStorage>(document_, path);
+        LoadDeviceFile(path, read.Document);
+        read.Ok = true;
+    } catch (const std::exception&) {
+        read.Document.clear();
+    }
+    return read;
+}
+
+std::optional<QString> DeviceSideConfig::FinishDeviceTypeLoad(DeviceFileRead read) {
+    loading_ = false;
+    store_.reset();
+    stage_ = StageManufacturer;
+    try {
+        if (!read.Ok) throw std::runtime_error("unreadable device file");
+        document_ = read.Document;
+        auto store = std::make_unique<TDeviceOptionsStorage>(document_, DeviceFilePath());
         const QStringList names = store->GetManufacturerNames();
         store_ = std::move(store);
         clearLists();
@@ -250,10 +284,8 @@ std::optional<QString> DeviceSideConfig::LoadDeviceTypeFile() {
         // The previous store is gone: nothing may be offered that no store answers for.
         store_.reset();
         clearLists();
-        stage_ = StageManufacturer;
-        return failure;
+        return QStringLiteral("Error on load from ") + deviceFile_;
     }
-    stage_ = StageManufacturer;
     return std::nullopt;
 }
 
@@ -261,7 +293,10 @@ std::optional<QString> DeviceSideConfig::RestoreStoredSettings() {
     if (deviceType_ == 0) return std::nullopt;
     // The snapshot records the device type when it goes, whatever the restore did.
     const TInterfaceFieldsShot shot(deviceType_);
-    return RestoreSettings(LoadDeviceSideSettings(shot));
+    const bool shownInfo = Fields.ShowFileInfo;
+    auto error = RestoreSettings(LoadDeviceSideSettings(shot));
+    if (!startType_) Fields.ShowFileInfo = shownInfo;
+    return error;
 }
 
 std::optional<QString> DeviceSideConfig::SelectManufacturer() {
@@ -418,7 +453,7 @@ DeviceSideSettings DeviceSideConfig::CurrentSettings() const {
 }
 
 void DeviceSideConfig::SaveSettings() const {
-    if (deviceType_ == 0) return;
+    if (deviceType_ == 0 || loading_) return;
     TInterfaceFieldsShot shot(deviceType_);
     SaveDeviceSideSettings(shot, CurrentSettings());
 }

@@ -118,6 +118,8 @@ public:
     bool ResolutionEditable() const { return resolutionEditable_; }
     bool VolumeEditable() const { return volumeEditable_; }
     bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
+    // Whether the empty side tells a newcomer to choose a device type: until one is chosen.
+    bool ShowsTypeHint() const { return deviceType_ == 0; }
 
     // The controls' values. Item positions outside a list read as -1 once an operation ran.
     TDeviceSideFields Fields;
@@ -140,10 +142,33 @@ public:
     // Loads the current type's device file, writing back the previous store first. Stage 2 with
     // the sorted manufacturers on success. A file that is absent or empty changes nothing; one
     // that cannot be read leaves no store and empty lists. Both return the message
-    // "Error on load from <file>".
+    // "Error on load from <file>". The same as BeginDeviceTypeLoad, ReadDeviceFile and
+    // FinishDeviceTypeLoad in a row.
     std::optional<QString> LoadDeviceTypeFile();
+
+    // A device file read and parsed, away from any config.
+    struct DeviceFileRead {
+        QDomDocument Document;
+        bool Ok = false;
+    };
+    // The full path of the current type's device file.
+    QString DeviceFilePath() const;
+    // The first half of a load, on the config's thread: the message when the file is absent or
+    // empty (nothing changes then); otherwise writes back and releases the previous store, and
+    // the config is loading until FinishDeviceTypeLoad.
+    std::optional<QString> BeginDeviceTypeLoad();
+    // Reads and parses `path`. Touches no config, so it may run on any thread.
+    static DeviceFileRead ReadDeviceFile(const QString& path);
+    // The second half, on the config's thread, with what ReadDeviceFile gave for
+    // DeviceFilePath(): the new store and its sorted manufacturers, stage 2; or the message, with
+    // no store and empty lists.
+    std::optional<QString> FinishDeviceTypeLoad(DeviceFileRead read);
+    // Between BeginDeviceTypeLoad and FinishDeviceTypeLoad: the values shown are still those of
+    // the type left, so nothing is saved for the new one meanwhile.
+    bool Loading() const { return loading_; }
     // Restores the current type's remembered values over its loaded file (RestoreSettings) and
-    // records the type as the one used last.
+    // records the type as the one used last. The file information box is restored with the type
+    // taken at start only; once the user has the window, a type change keeps the box as it is.
     std::optional<QString> RestoreStoredSettings();
 
     // ---- manufacturer and model ----
@@ -167,7 +192,8 @@ public:
     void ChooseDestination(bool preserveLocation);
 
     // ---- remembered values ----
-    // Writes the current type's values (nothing before a type is chosen).
+    // Writes the current type's values (nothing before a type is chosen, nor while its file
+    // loads).
     void SaveSettings() const;
     DeviceSideSettings CurrentSettings() const;
     // Restores `settings` over the loaded file, in this order: manufacturer and model, file
@@ -204,6 +230,9 @@ private:
     QString picture_;
     bool resolutionEditable_ = false;
     bool volumeEditable_ = false;
+    bool loading_ = false;
+    // The type is the stored one taken at start, not yet changed by the user.
+    bool startType_ = false;
 };
 
 }  // namespace quenlix

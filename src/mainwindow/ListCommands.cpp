@@ -224,17 +224,23 @@ bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unre
     return WritePlayList(RememberedListPath(), manager.GetPathList() + unreached, error);
 }
 
+QString RateText(double value, const char* unit) {
+    // The probe leaves a rate it could not read at 0; no file has a rate of 0 or less.
+    if (!(value > 0)) return QStringLiteral("N/A");
+    return generalNumber(value) + QLatin1Char(' ') + QLatin1String(unit);
+}
+
 TFileInfoTexts FileInfoTexts(const TFileInfo& info) {
     TFileInfoTexts texts;
     texts.Duration = info.Duration;
     texts.VideoCodec = info.VideoCodec;
-    texts.VideoBitRate = generalNumber(info.BitRate) + QStringLiteral(" kbit/s");
+    texts.VideoBitRate = RateText(info.BitRate, "kbit/s");
     texts.Resolution = info.Resolution;
-    texts.FrameRate = generalNumber(info.FrameRate) + QStringLiteral(" fps");
+    texts.FrameRate = RateText(info.FrameRate, "fps");
     texts.Chanels = info.Channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
     texts.AudioCodec = info.AudioCodec;
-    texts.AudioBitRate = generalNumber(info.AudioBitRate) + QStringLiteral(" kbit/s");
-    texts.Sampling = QString::number(info.Sampling) + QStringLiteral(" Hz");
+    texts.AudioBitRate = RateText(info.AudioBitRate, "kbit/s");
+    texts.Sampling = RateText(info.Sampling, "Hz");
     texts.Size = generalNumber(info.SizeMB).left(4) + QStringLiteral(" mb");
     texts.Path = info.FilePath;
     return texts;

@@ -106,17 +106,20 @@ bool SaveRememberedList(const TFileInfoManager& manager, const QStringList& unre
 struct TFileInfoTexts {
     QString Duration;      // DurationInfo
     QString VideoCodec;    // VideoCodecInfo
-    QString VideoBitRate;  // VideoBitRateInfo: "<BitRate> kbit/s"
+    QString VideoBitRate;  // VideoBitRateInfo: "<BitRate> kbit/s", "N/A" when unknown
     QString Resolution;    // ResolutionInfo
     QString FrameRate;     // FrameRateInfo: "29.97 fps"
     QString Chanels;       // ChanelsInfo: "mono" or "stereo"
     QString AudioCodec;    // AudioCodecInfo
-    QString AudioBitRate;  // AudioBitRateInfo: "<AudioBitRate> kbit/s"
+    QString AudioBitRate;  // AudioBitRateInfo: "<AudioBitRate> kbit/s", "N/A" when unknown
     QString Sampling;      // SamplingInfo: "44100 Hz"
     QString Size;          // SizeInfo: "12.3 mb"
     QString Path;          // lblPath
 };
 TFileInfoTexts FileInfoTexts(const TFileInfo& info);
+// A rate of the panel with its unit ("128 kbit/s", "29.97 fps", "44100 Hz"); "N/A" for a rate the
+// probe could not read (0).
+QString RateText(double value, const char* unit);
 
 }  // namespace ListCommands
 

@@ -4,6 +4,7 @@
 // and start again on the same choices. Also run under a real X server (see CMakeLists.txt).
 
 #include "FormProbe.h"
+#include "MainWindowProbe.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
@@ -128,6 +129,7 @@ void TestDeviceEndToEnd::convertAsAUser() {
     QCOMPARE(window->fileInfoManager()->Count(), 3);
 
     get<QPushButton>(*window, "btnMobilePhone")->click();
+    QCOMPARE(WaitForDeviceSide(*window), QString());
     choose(*window, "ManufacturerCmb", "Nokia");
     choose(*window, "ModelCmb", "N95");
     choose(*window, "VideoQualityCmb", "Best");
@@ -187,6 +189,7 @@ void TestDeviceEndToEnd::convertAsAUser() {
     window->close();
     window.reset();
     window = std::make_unique<TMainFrm>();
+    QCOMPARE(WaitForDeviceSide(*window), QString());
     QVERIFY(get<QPushButton>(*window, "btnMobilePhone")->isChecked());
     QCOMPARE(get<QComboBox>(*window, "ManufacturerCmb")->currentText(), QStringLiteral("Nokia"));
     QCOMPARE(get<QComboBox>(*window, "ModelCmb")->currentText(), QStringLiteral("N95"));

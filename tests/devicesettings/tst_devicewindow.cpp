@@ -5,6 +5,7 @@
 // the launch checks and messages.
 
 #include "FormProbe.h"
+#include "MainWindowProbe.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
@@ -191,6 +192,11 @@ private:
         return NamedControl<T>(window_.get(), name);
     }
     void choose(const char* comboName, const QString& text);
+    // Clicks a device type button and waits for its file to be in.
+    void clickType(const char* name) {
+        get<QPushButton>(name)->click();
+        WaitForDeviceSide(*window_);
+    }
     // Media Player, Apple, iPod video.
     void toStage4();
     QString settingsFile() const { return dir_->filePath("settings/Torlenza.conf"); }
@@ -227,6 +233,7 @@ void TestDeviceWindow::cleanup() {
 std::unique_ptr<TMainFrm> TestDeviceWindow::startWindow() {
     auto window = std::make_unique<TMainFrm>();
     window->show();
+    WaitForDeviceSide(*window);
     return window;
 }
 
@@ -239,7 +246,7 @@ void TestDeviceWindow::choose(const char* comboName, const QString& text) {
 }
 
 void TestDeviceWindow::toStage4() {
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     choose("ManufacturerCmb", "Apple");
     choose("ModelCmb", "iPod video");
 }
@@ -262,7 +269,7 @@ void TestDeviceWindow::firstStartShowsTheTypeButtonsOnly() {
 
 void TestDeviceWindow::stages() {
     window_ = startWindow();
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     // Stage 2: the manufacturers, sorted without regard to case, nothing chosen.
     auto* makers = get<QComboBox>("ManufacturerCmb");
     QCOMPARE(makers->count(), 3);
@@ -330,7 +337,7 @@ void TestDeviceWindow::picturesScaledDownNeverUp() {
     QFETCH(QSize, logo);
     QFETCH(QSize, picture);
     window_ = startWindow();
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     choose("ManufacturerCmb", manufacturer);
     choose("ModelCmb", modelName);
     auto* logoFrame = get<QLabel>("ManufacturerImage");
@@ -368,7 +375,7 @@ void TestDeviceWindow::switchingAwayAndBackRestoresEverything() {
     const QStringList mediaPlayer = deviceSideState(*window_);
     QVERIFY(mediaPlayer.contains("DestPathEdt=" + dir_->filePath("out") + " 1"));
 
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     QCOMPARE(window_->deviceSide().DeviceType(), 2);
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->currentIndex(), -1);
     choose("ManufacturerCmb", "Nokia");
@@ -377,11 +384,11 @@ void TestDeviceWindow::switchingAwayAndBackRestoresEverything() {
     get<QPushButton>("AudioConfigShowBtn")->click();
     const QStringList mobilePhone = deviceSideState(*window_);
 
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     QCOMPARE(deviceSideState(*window_), mediaPlayer);
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     QCOMPARE(deviceSideState(*window_), mobilePhone);
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     QCOMPARE(deviceSideState(*window_), mediaPlayer);
     QVERIFY(platform_->dialogs.calls.isEmpty());
 
@@ -400,7 +407,7 @@ void TestDeviceWindow::clickingTheSelectedTypeRestoresTheWindow() {
     get<QPushButton>("AudioConfigShowBtn")->click();
     const QStringList before = deviceSideState(*window_);
     QVERIFY(before.contains("AudioOptionsPanel hidden=0"));
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     QCOMPARE(deviceSideState(*window_), before);
     QVERIFY(get<QPushButton>("btnMediaPlayer")->isChecked());
 }
@@ -409,7 +416,7 @@ void TestDeviceWindow::missingDeviceFileKeepsTheOldLists() {
     QVERIFY(QFile::remove(program_ + "MobilePhone.dat"));
     window_ = startWindow();
     toStage4();
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     const auto call = platform_->dialogs.calls.first();
     QCOMPARE(call.text, QStringLiteral("Error on load from MobilePhone.dat"));
@@ -434,7 +441,7 @@ void TestDeviceWindow::unreadableDeviceFileEmptiesTheLists() {
     QVERIFY(writeFile(program_ + "MobilePhone.dat", "<Devices><Manufacturer>"));
     window_ = startWindow();
     toStage4();
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     QCOMPARE(platform_->dialogs.calls.first().text,
              QStringLiteral("Error on load from MobilePhone.dat"));
@@ -450,7 +457,7 @@ void TestDeviceWindow::unreadableDeviceFileEmptiesTheLists() {
     window_->DoSelectModel();
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     // Another type loads as usual.
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->count(), 3);
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->currentText(), QStringLiteral("Apple"));
 }
@@ -479,13 +486,13 @@ void TestDeviceWindow::readOnlyProgramFolder() {
     }
 
     window_ = startWindow();
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     choose("ManufacturerCmb", "Sony");
     choose("ModelCmb", "Walkman");
     QCOMPARE(get<QLineEdit>("VideoBitRateEdt")->text(), QStringLiteral("256"));
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     QCOMPARE(get<QComboBox>("ManufacturerCmb")->itemText(0), QStringLiteral("Motorola"));
-    get<QPushButton>("btnMediaPlayer")->click();
+    clickType("btnMediaPlayer");
     QCOMPARE(get<QComboBox>("ModelCmb")->currentText(), QStringLiteral("Walkman"));
     QVERIFY(get<QWidget>("ConvertBtn")->isVisible());
     QVERIFY(platform_->dialogs.calls.isEmpty());
@@ -498,7 +505,7 @@ void TestDeviceWindow::readOnlyProgramFolder() {
 // fields behind it are not restored.
 void TestDeviceWindow::manufacturerWithoutLogo() {
     window_ = startWindow();
-    get<QPushButton>("btnMobilePhone")->click();
+    clickType("btnMobilePhone");
     choose("ManufacturerCmb", "NoLogo");
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     QCOMPARE(platform_->dialogs.calls.first().caption, QStringLiteral("Error"));

@@ -384,19 +384,22 @@ void TestMainForm::showFileInfoBox() {
     auto* panel = child<QFrame>(*window, "FileInfoPanel");
     auto* box = child<QCheckBox>(*window, "ShowFileInfoChk");
     QCOMPARE(box->text(), QStringLiteral("Show File Info"));
-    QCOMPARE(wrap->height(), 202);
+    // A first start shows the panel, and the box says so.
+    QCOMPARE(wrap->height(), 208);
     QVERIFY(panel->isVisible());
-    QVERIFY(!box->isChecked());
+    QVERIFY(box->isChecked());
     QCOMPARE(child<QFrame>(*window, "FileInfoCaptionPanel")->height(), 29);
 
+    box->click();
+    QApplication::processEvents();
+    QCOMPARE(wrap->height(), 29);
+    QVERIFY(!panel->isVisible());
     box->click();
     QApplication::processEvents();
     QCOMPARE(wrap->height(), 208);
     QVERIFY(panel->isVisible());
     box->click();
     QApplication::processEvents();
-    QCOMPARE(wrap->height(), 29);
-    QVERIFY(!panel->isVisible());
     // The list takes the room the panel gave up.
     auto* list = child<QWidget>(*window, "FilesLvw");
     QCOMPARE(list->geometry().bottom() + 1, wrap->geometry().top());

@@ -6,6 +6,7 @@
 
 #include "Screenshots.h"
 
+#include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/MainForm.h"
 #include "platform/ProgramFolder.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -78,6 +80,14 @@ void click(QWidget& window, const char* name) {
     if (auto* button = window.findChild<QPushButton*>(QLatin1String(name))) button->click();
 }
 
+// Runs the window's events until the device file it loads is in.
+void waitForDeviceSide(TMainFrm& window) {
+    if (!window.deviceSide().Loading()) return;
+    QEventLoop loop;
+    QObject::connect(&window, &TMainFrm::deviceTypeApplied, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A main window on empty settings of its own, brought to `stage` (1 to 4).
 std::unique_ptr<TMainFrm> windowAtStage(int stage) {
     static std::unique_ptr<QTemporaryDir> settings;
@@ -86,7 +96,10 @@ std::unique_ptr<TMainFrm> windowAtStage(int stage) {
     setProgramFolder(deviceFolder());
     QFile::remove(deviceFolder() + QStringLiteral("preview.m3u"));
     auto window = std::make_unique<TMainFrm>();
-    if (stage >= 2) click(*window, "btnMobilePhone");
+    if (stage >= 2) {
+        click(*window, "btnMobilePhone");
+        waitForDeviceSide(*window);
+    }
     if (stage >= 3) choose(*window, "ManufacturerCmb", QStringLiteral("Nokia"));
     if (stage >= 4) {
         choose(*window, "ModelCmb", QStringLiteral("N95"));

@@ -10,6 +10,7 @@
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
+#include "mainwindow/forms/DeviceSidePanel.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
 #include "mainwindow/forms/PathLabel.h"
 #include "mainwindow/forms/about.h"
@@ -127,8 +128,8 @@ TMainFrm::TMainFrm(QWidget* parent)
     convertKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
                               QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connect(convertKey, &QAction::triggered, this, [this] {
-        if (ConvertBtn != nullptr && ConvertBtn->isVisible() && ConvertBtn->isEnabled())
-            ConvertBtn->click();
+        QPushButton* convert = DevicePanel->convertButton();
+        if (convert->isVisible() && convert->isEnabled()) convert->click();
     });
     auto* quitKey = new QAction(this);
     quitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -4,10 +4,12 @@
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/ListCommands.h"
 
+#include <QFutureWatcher>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -28,6 +30,7 @@ class QTimer;
 
 namespace quenlix {
 
+class DeviceSidePanel;
 class TAddProgressForm;
 class TBatchAdder;
 class TFileInfoManager;
@@ -50,9 +53,17 @@ public:
     // remembered list) while the window keeps painting.
     TBatchAdder* fileAdder() const { return FileAdder; }
 
+    // Reads and parses a device file; runs on a worker thread.
+    using DeviceFileReader = std::function<DeviceSideConfig::DeviceFileRead(const QString& path)>;
+    // Replaces the reader of device files (DeviceSideConfig::ReadDeviceFile).
+    void setDeviceFileReader(DeviceFileReader reader);
+
 Q_SIGNALS:
     // DoAppClose has finished: the program asks the application to end.
     void terminateRequested();
+    // A device type's file was loaded and its values restored, or its load failed with `error`
+    // (shown in its box already); empty on success.
+    void deviceTypeApplied(const QString& error);
 
 public Q_SLOTS:
     // ---- life cycle and shell ------------------------------------------------------------------
@@ -93,7 +104,8 @@ public Q_SLOTS:
     // slots are declared in this block; its implementation lives in MainFormDevice.cpp.
     // =============================================================================================
 public Q_SLOTS:
-    void DeviceTypeSelect();
+    // A device type button clicked: `tag` is its type, 1 to 4.
+    void DeviceTypeSelect(int tag);
     void ApplyDeviceType();
     bool LoadDeviceTypeFile();
     void SaveInterfaceFields();
@@ -144,69 +156,17 @@ private:
     void readDeviceFields();
     // Shows deviceSide(): its Fields in the controls, then its stage.
     void showFields();
-    // Shows or hides the sections and pictures for the stage.
-    void showStage();
     void showDeviceError(const QString& message);
-    void SetSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded);
-    void SetChannelButtons(bool stereo, bool mono);
+    void showLoadError(const QString& message);
+    // The device file read on the worker: the rest of the load and the restore.
+    void deviceFileRead();
+    // True while a device file loads: the device side takes no new choice then.
+    bool deviceSideBusy();
 
     std::unique_ptr<DeviceSideConfig> deviceSide_;
-    // The picture files the two picture frames show (empty: none).
-    QString shownLogo_;
-    QString shownPicture_;
-
-    QWidget* CmdButtonsPanel = nullptr;
-    QPushButton* btnMediaPlayer = nullptr;
-    QPushButton* btnMobilePhone = nullptr;
-    QPushButton* btnPocketComputer = nullptr;
-    QPushButton* btnGameConsole = nullptr;
-    QWidget* ManufacturerPanel = nullptr;
-    QLabel* ManufacturerImage = nullptr;
-    QLabel* DeviceImage = nullptr;
-    QWidget* ManufacturerSelectPanel = nullptr;
-    QComboBox* ManufacturerCmb = nullptr;
-    QWidget* ModelSelectPanel = nullptr;
-    QComboBox* ModelCmb = nullptr;
-    QWidget* OptionsPanel = nullptr;
-    QWidget* QualityOptionsPanel = nullptr;
-    QGroupBox* VideoOptionsGroup = nullptr;
-    QWidget* VideoQualitySelectPanel = nullptr;
-    QComboBox* VideoQualityCmb = nullptr;
-    QPushButton* VideoConfigShowBtn = nullptr;
-    QWidget* VideoOptionsPanel = nullptr;
-    QLineEdit* VideoBitRateEdt = nullptr;
-    QLineEdit* VideoFrameRateEdt = nullptr;
-    QComboBox* ZoomModeCmb = nullptr;
-    QComboBox* ResolutionTypeCmb = nullptr;
-    QLineEdit* ResolutionXEdt = nullptr;
-    QLineEdit* ResolutionYEdt = nullptr;
-    QPushButton* ResetVideoOptionsBtn = nullptr;
-    QGroupBox* AudioOptionsGroup = nullptr;
-    QWidget* AudioQualitySelectPanel = nullptr;
-    QComboBox* AudioQualityCmb = nullptr;
-    QPushButton* AudioConfigShowBtn = nullptr;
-    QWidget* AudioOptionsPanel = nullptr;
-    QLineEdit* AudioBitRateEdt = nullptr;
-    QLineEdit* SamplingEdt = nullptr;
-    QRadioButton* ChanelsStereoRdo = nullptr;
-    QRadioButton* ChanelsMonoRdo = nullptr;
-    QComboBox* VolumeSelectCmb = nullptr;
-    QLineEdit* VolumeInputEdt = nullptr;
-    QPushButton* ResetAudioOption = nullptr;
-    QGroupBox* DestinationGroup = nullptr;
-    QRadioButton* PreserveFilesLocationRdo = nullptr;
-    QRadioButton* SaveFilesToFolderRdo = nullptr;
-    QLineEdit* DestPathEdt = nullptr;
-    QPushButton* BrowseBtn = nullptr;
-    QGroupBox* FileOptionsGroup = nullptr;
-    QRadioButton* AskOverwriteRdo = nullptr;
-    QRadioButton* ReplaceOverwriteRdo = nullptr;
-    QRadioButton* SkipOverwriteRdo = nullptr;
-    QRadioButton* NoOverwriteRdo = nullptr;
-    QCheckBox* DeleteAfterConversionChk = nullptr;
-    QCheckBox* SetConvertedAsOriginalChk = nullptr;
-    QWidget* CmdPanel = nullptr;
-    QPushButton* ConvertBtn = nullptr;
+    DeviceFileReader deviceFileReader_;
+    QFutureWatcher<DeviceSideConfig::DeviceFileRead>* deviceFileWatcher_ = nullptr;
+    DeviceSidePanel* DevicePanel = nullptr;
     // ==== end of the device side =================================================================
 
 protected:

@@ -3,7 +3,10 @@
 #include "platform/qt/CopyableMessageBox.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QWidget>
 
 namespace quenlix {
@@ -59,6 +62,22 @@ int fromQtButton(int pressed, int offered) {
     return Dialogs::Ok;
 }
 
+// Opens a file dialog large enough to read long video names with their sizes and dates: the
+// details view, the name column wide, the others wide enough for their longest values.
+void giveRoom(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(860, 520);
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        const QFontMetrics metrics = tree->fontMetrics();
+        const int widths[] = {440, metrics.horizontalAdvance(QStringLiteral("0000.0 MiB")) + 24,
+                              metrics.horizontalAdvance(QStringLiteral("Matroska video")) + 24,
+                              metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) + 24};
+        for (int column = 0; column < 4 && column < header->count(); ++column)
+            header->resizeSection(column, widths[column]);
+    }
+}
+
 }  // namespace
 
 QString QtDialogs::toQtFilter(const QString& filter) {
@@ -91,11 +110,19 @@ int QtDialogs::copyableMessageBox(QObject* owner, const QString& text, const QSt
 }
 
 QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileNames(ownerWidget(owner), title, QString(), toQtFilter(filter));
+    QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    giveRoom(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 QString QtDialogs::openFile(QObject* owner, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(ownerWidget(owner), title, QString(), toQtFilter(filter));
+    QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    giveRoom(dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtDialogs::saveFile(QObject* owner, const QString& title, const QString& filter,
@@ -104,6 +131,7 @@ QString QtDialogs::saveFile(QObject* owner, const QString& title, const QString&
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    giveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles().value(0);
 }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int formWidth = 431;
 constexpr int fieldX = 112;
+// The introduction keeps off the window's edges.
+constexpr int introLeft = 12;
 // The fields start below the introduction.
 constexpr int top = 50;
 
@@ -31,7 +33,7 @@ TformRequestDevice::TformRequestDevice(QWidget* parent) : QDialog(parent, Dialog
                               "publish the new version nearly every day. Thus, you can be sure "
                               "you will not wait \n"
                               "too long for response."),
-               5, 6, formWidth - 10, 56, Qt::AlignLeft | Qt::AlignTop);
+               introLeft, 6, formWidth - 2 * introLeft, 56, Qt::AlignLeft | Qt::AlignTop);
 
     DeviceRequestPanel::Placement placement;
     placement.fieldX = fieldX;
