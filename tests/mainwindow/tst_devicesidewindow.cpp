@@ -7,6 +7,7 @@
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
+#include "app/Skin.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/forms/MainForm.h"
@@ -341,10 +342,28 @@ void TestDeviceSideWindow::labelsAndTitles() {
     const QRect sizePlace = placeInWindow(size);
     QVERIFY(sizePlace.right() < width.left());
     QVERIFY(sizePlace.center().y() >= width.top() && sizePlace.center().y() <= width.bottom());
-    // Every control of the unfolded group is inside it, none cut by its frame.
-    const QRect group = placeInWindow(get<QGroupBox>("VideoOptionsGroup"));
-    for (const char* name : {"ResetVideoOptionsBtn", "ResolutionXEdt", "ResolutionYEdt"})
-        QVERIFY2(group.contains(placeInWindow(get<QWidget>(name))), name);
+    // In the converter's skin, every control of the unfolded groups is whole: inside the panel that holds it and inside
+    // its group, none cut by either.
+    QApplication::setFont(TSkinManager::ApplicationFont());
+    qApp->setStyleSheet(TSkinManager::InternalSkin());
+    const auto plain = qScopeGuard([] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(QFont());
+    });
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    runPendingEvents();
+    for (const char* groupName : {"VideoOptionsGroup", "AudioOptionsGroup"}) {
+        auto* group = get<QGroupBox>(groupName);
+        for (auto* control : group->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->parentWidget() == nullptr) continue;
+            const QString name = control->objectName().isEmpty()
+                                     ? QString::fromLatin1(control->metaObject()->className())
+                                     : control->objectName();
+            QVERIFY2(placeInWindow(control->parentWidget()).contains(placeInWindow(control)),
+                     qPrintable(name));
+            QVERIFY2(placeInWindow(group).contains(placeInWindow(control)), qPrintable(name));
+        }
+    }
 }
 
 // Tab goes left to right, top to bottom: the type buttons, the lists, the video group, the audio

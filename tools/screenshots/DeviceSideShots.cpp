@@ -117,6 +117,21 @@ const Registration stage3{{QStringLiteral("device-stage3-manufacturer"), Look::C
 const Registration stage4{{QStringLiteral("device-stage4-model"), Look::Converter,
                            [] { return std::unique_ptr<QWidget>(windowAtStage(4)); }}};
 
+// A model chosen with both groups' details open, the focus on the video quality list as Tab
+// leaves it.
+const Registration stage4Focus{
+    {QStringLiteral("device-stage4-focus"), Look::Converter, [] {
+         auto window = windowAtStage(4);
+         click(*window, "AudioConfigShowBtn");
+         TMainFrm* frame = window.get();
+         QTimer::singleShot(300, frame, [frame] {
+             frame->activateWindow();
+             if (auto* list = frame->findChild<QComboBox*>(QStringLiteral("VideoQualityCmb")))
+                 list->setFocus(Qt::TabFocusReason);
+         });
+         return std::unique_ptr<QWidget>(std::move(window));
+     }}};
+
 // Convert is pressed once the window shows; while the run converts, the progress window is
 // photographed on its own into the same folder.
 const Registration run{

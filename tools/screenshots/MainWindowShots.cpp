@@ -16,7 +16,10 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace quenlix::screenshots {
 
@@ -67,6 +70,12 @@ const QString& clipFolder() {
 
 std::unique_ptr<TMainFrm> windowWithClips(int selectedRow) {
     const QString& folder = clipFolder();
+    // Settings of its own, empty: no device type left stored by another shot, whose device file
+    // this program folder does not hold.
+    static std::unique_ptr<QTemporaryDir> settings;
+    settings = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings->path());
+    setProgramFolder(folder);
     // A shot's window is closed, which remembers its list; the next one starts from no list.
     QFile::remove(RememberedListPath());
     auto window = std::make_unique<TMainFrm>();
@@ -85,7 +94,9 @@ const Registration mainWindow{{QStringLiteral("main-window"), Look::Converter,
 const Registration fileInfo{
     {QStringLiteral("main-window-file-info"), Look::Converter, [] {
          auto window = windowWithClips(0);
-         if (auto* box = window->findChild<QCheckBox*>(QStringLiteral("ShowFileInfoChk")))
+         // The panel shows on a first start; a box unticked by remembered settings is ticked.
+         if (auto* box = window->findChild<QCheckBox*>(QStringLiteral("ShowFileInfoChk"));
+             box != nullptr && !box->isChecked())
              box->click();
          return std::unique_ptr<QWidget>(std::move(window));
      }}};

@@ -110,6 +110,13 @@ bool showPicture(QLabel* frame, const QString& path, QSize box) {
     return true;
 }
 
+// Narrow margins and spacing inside a quality group, so its six rows of details and Reset fit
+// the unfolded height.
+void tightGroup(QBoxLayout* layout) {
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(2);
+}
+
 void keepPlaceWhenHidden(QWidget* widget) {
     QSizePolicy policy = widget->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -251,12 +258,14 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
 
     VideoOptionsGroup = named(new QGroupBox(QualityOptionsPanel), "VideoOptionsGroup");
     auto* video = new QVBoxLayout(VideoOptionsGroup);
+    tightGroup(video);
     VideoQualitySelectPanel =
         qualityRow(VideoOptionsGroup, "VideoQualitySelectPanel", "Video quality:", VideoQualityCmb,
                    "VideoQualityCmb", VideoConfigShowBtn, "VideoConfigShowBtn");
     VideoOptionsPanel = panel("VideoOptionsPanel", VideoOptionsGroup);
     auto* videoGrid = new QGridLayout(VideoOptionsPanel);
     videoGrid->setContentsMargins(0, 0, 0, 0);
+    videoGrid->setVerticalSpacing(2);
     unitEdit(videoGrid, 0, "Bit Rate:", VideoBitRateEdt, "VideoBitRateEdt", "kbit/s");
     unitEdit(videoGrid, 1, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps");
     ZoomModeCmb = dropDown("ZoomModeCmb", {"Fit to Screen", "Full Screen"}, false);
@@ -266,6 +275,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     videoGrid->addWidget(new QLabel(QStringLiteral("Resolution:")), 3, 0);
     videoGrid->addWidget(ResolutionTypeCmb, 3, 1, 1, 2);
     auto* sizeRow = new QHBoxLayout;
+    sizeRow->setSpacing(4);
     ResolutionXEdt = named(new QLineEdit, "ResolutionXEdt");
     ResolutionYEdt = named(new QLineEdit, "ResolutionYEdt");
     ResolutionXEdt->setEnabled(false);
@@ -283,12 +293,14 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
 
     AudioOptionsGroup = named(new QGroupBox(QualityOptionsPanel), "AudioOptionsGroup");
     auto* audio = new QVBoxLayout(AudioOptionsGroup);
+    tightGroup(audio);
     AudioQualitySelectPanel =
         qualityRow(AudioOptionsGroup, "AudioQualitySelectPanel", "Audio quality:", AudioQualityCmb,
                    "AudioQualityCmb", AudioConfigShowBtn, "AudioConfigShowBtn");
     AudioOptionsPanel = panel("AudioOptionsPanel", AudioOptionsGroup);
     auto* audioGrid = new QGridLayout(AudioOptionsPanel);
     audioGrid->setContentsMargins(0, 0, 0, 0);
+    audioGrid->setVerticalSpacing(2);
     unitEdit(audioGrid, 0, "Bit Rate:", AudioBitRateEdt, "AudioBitRateEdt", "kbit/s");
     unitEdit(audioGrid, 1, "Sampling:", SamplingEdt, "SamplingEdt", "Hz");
     auto* channels = new QWidget;

@@ -70,7 +70,7 @@ void giveRoom(QFileDialog& dialog) {
     if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = tree->header();
         const QFontMetrics metrics = tree->fontMetrics();
-        const int widths[] = {440, metrics.horizontalAdvance(QStringLiteral("0000.0 MiB")) + 24,
+        const int widths[] = {380, metrics.horizontalAdvance(QStringLiteral("0000.0 MiB")) + 24,
                               metrics.horizontalAdvance(QStringLiteral("Matroska video")) + 24,
                               metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) + 24};
         for (int column = 0; column < 4 && column < header->count(); ++column)

@@ -12,8 +12,9 @@ namespace {
 
 constexpr int formWidth = 431;
 constexpr int fieldX = 112;
-// The introduction keeps off the window's edges.
-constexpr int introLeft = 12;
+// The introduction keeps off the window's edges: its longest line is about 417 wide, so the
+// margins are equal on both sides.
+constexpr int introLeft = 7;
 // The fields start below the introduction.
 constexpr int top = 50;
 
