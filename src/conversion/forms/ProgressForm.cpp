@@ -63,10 +63,19 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     FileConversionProgress = makeBar(this, "FileConversionProgress", 43);
     TotalProgressLabel = makeLabel(this, "TotalProgressLabel", QString(), 216, 88, 265);
     FilesConversionProgress = makeBar(this, "FilesConversionProgress", 107);
+    // Pause stands left of Stop, in the row's free space, so no other control moves; the pause
+    // line uses the free space left of the total. Made first, Pause comes first in the keyboard
+    // order, as it stands: the window opens with Pause focused, so a stray Return does not end
+    // the run.
+    PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    PauseBtn->setGeometry(93, 144, 99, 41);
+    PauseBtn->setAutoDefault(false);
     DoStopBtn = new QPushButton(QStringLiteral("Stop"), this);
     DoStopBtn->setObjectName(QStringLiteral("DoStopBtn"));
     DoStopBtn->setGeometry(200, 144, 99, 41);
     DoStopBtn->setAutoDefault(false);
+    PauseStateLabel = makeLabel(this, "PauseStateLabel", QString(), 24, 88, 185);
     TimeElapsedLabel =
         makeLabel(this, "TimeElapsedLabel", QStringLiteral("Time Elapsed:"), 24, 206, 160);
     EstimatedTimeLabel =
@@ -78,10 +87,13 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     ExecuteTaskTimer->setInterval(100);
 
     connect(DoStopBtn, &QPushButton::clicked, this, &TProgressFrm::DoStopBtnClick);
+    connect(PauseBtn, &QPushButton::clicked, this, &TProgressFrm::DoPauseBtnClick);
     connect(ExecuteTaskTimer, &QTimer::timeout, this, &TProgressFrm::ExecuteTaskTimerTimer);
 
     connect(run_, &ConversionRun::overwriteQuestion, this, &TProgressFrm::CheckOverwrites);
     connect(run_, &ConversionRun::finished, this, &TProgressFrm::runFinished);
+    connect(run_, &ConversionRun::pauseRequestChanged, this, &TProgressFrm::showPauseState);
+    connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::showPauseState);
     connect(run_, &ConversionRun::fileStarted, this,
             [this](int index, int count, const QString& fileName) {
                 FileNameLabel->setText(fileName);
@@ -154,6 +166,26 @@ void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
 
 void TProgressFrm::DoStopBtnClick() {
     run_->stop();
+    PauseBtn->setEnabled(false);  // a stopped run neither pauses nor resumes
+    showPauseState();
+}
+
+void TProgressFrm::DoPauseBtnClick() {
+    if (run_->isPauseRequested())
+        run_->resume();
+    else
+        run_->pause();
+}
+
+void TProgressFrm::showPauseState() {
+    const bool requested = run_->isPauseRequested() && !run_->isStopped();
+    PauseBtn->setText(requested ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    if (!requested)
+        PauseStateLabel->clear();
+    else if (run_->isPaused())
+        PauseStateLabel->setText(QStringLiteral("Paused"));
+    else
+        PauseStateLabel->setText(QStringLiteral("Pausing after this file"));
 }
 
 QString TProgressFrm::TimeText(std::int64_t seconds) {
