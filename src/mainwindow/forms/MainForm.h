@@ -28,6 +28,7 @@ class QTimer;
 
 namespace quenlix {
 
+class ConversionRun;
 class TAddProgressForm;
 class TBatchAdder;
 class TFileInfoManager;
@@ -49,6 +50,10 @@ public:
     // Adds several files at a time (folder, several chosen files, a drop, a play list, the
     // remembered list) while the window keeps painting.
     TBatchAdder* fileAdder() const { return FileAdder; }
+
+    // Shows each file's result on its row of the list as `run` reports it; the last run's marks
+    // go now. Called as a run is launched, before it starts.
+    void ShowRunResults(ConversionRun& run);
 
 Q_SIGNALS:
     // DoAppClose has finished: the program asks the application to end.

@@ -739,6 +739,7 @@ void TMainFrm::DoConvert() {
     TProgressFrm progress(this);
     progress.Parameters = CommonParameters;
     progress.Files = FileInfoManager->GetFileInfos();
+    ShowRunResults(progress.Conversion());
     progress.exec();
 }
 
