@@ -15,6 +15,7 @@ packages=(
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
     dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
     openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
+    dbus-daemon dbus-bin  # tests/desktopsession: a private bus from dbus-run-session
 )
 
 missing=()

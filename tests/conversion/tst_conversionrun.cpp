@@ -15,6 +15,7 @@
 #include "devices/DeviceOptions.h"
 #include "encoder/DurationParser.h"
 #include "encoder/ProgressLineParser.h"
+#include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/qt/ButtonKeys.h"
@@ -200,6 +201,8 @@ private Q_SLOTS:
     void pauseBeforeTheFirstFile();
     void stopWhilePaused();
     void pauseButtonThroughWindow();
+    void sleepLockAndNotice_data();
+    void sleepLockAndNotice();
 };
 
 void TestConversionRun::init() {
@@ -1748,6 +1751,93 @@ void TestConversionRun::pauseButtonThroughWindow() {
     QCOMPARE(outputsWhilePaused, 1);
     QCOMPARE(scene.outputs().size(), 3);
     QVERIFY(scene.platform.dialogs.calls.isEmpty());
+}
+
+namespace {
+
+// Records what the progress window asks of the desktop: the sleep lock taken and let go, and
+// each notice.
+class RecordingSession : public DesktopSession {
+public:
+    RecordingSession() { DesktopSession::install(this); }
+    ~RecordingSession() override { DesktopSession::install(nullptr); }
+    void notify(const QString& title, const QString& body) override {
+        calls.append(QStringLiteral("notify ") + title + QLatin1Char('|') + body);
+    }
+    void inhibitSleep(const QString& why) override {
+        if (held) return;  // held already: nothing changes
+        held = true;
+        calls.append(QStringLiteral("inhibit ") + why);
+    }
+    void releaseSleep() override {
+        if (!held) return;
+        held = false;
+        calls.append(QStringLiteral("release"));
+    }
+    QStringList calls;
+    bool held = false;
+};
+
+}  // namespace
+
+void TestConversionRun::sleepLockAndNotice_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("calls");
+    const QString inhibit = QStringLiteral("inhibit Converting videos");
+    const QString release = QStringLiteral("release");
+    QTest::newRow("ends in front") << "front" << QStringList{inhibit, release};
+    QTest::newRow("ends while the user looks elsewhere")
+        << "elsewhere"
+        << QStringList{inhibit, release,
+                       "notify Conversion finished|Converted: 3, incomplete: 0, failed: 0, "
+                       "skipped: 0."};
+    QTest::newRow("stopped") << "stop" << QStringList{inhibit, release};
+    QTest::newRow("stopped while elsewhere")
+        << "stop elsewhere"
+        << QStringList{inhibit, release,
+                       "notify Conversion stopped|Converted: 0, incomplete: 0, failed: 0, "
+                       "skipped: 0."};
+    QTest::newRow("paused and resumed")
+        << "pause" << QStringList{inhibit, release, inhibit, release};
+}
+
+void TestConversionRun::sleepLockAndNotice() {
+    // The computer may not sleep while the run converts: the lock is taken as the run starts,
+    // let go while it waits in a pause and at its end, Stop included. A run that ends while none
+    // of the converter's windows is active tells the desktop, with its counts.
+    QFETCH(QString, how);
+    QFETCH(QStringList, calls);
+    Scene scene;
+    QVERIFY(scene.ready());
+    RecordingSession session;
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    RunHarness run(form);
+    QStringList whileConverting;
+    bool acted = false;
+    run.onFileBarChange = [&] {
+        if (acted) return;
+        acted = true;
+        whileConverting = session.calls;
+        if (how.contains(QLatin1String("elsewhere"))) QApplication::setActiveWindow(nullptr);
+        if (how.startsWith(QLatin1String("stop"))) stopButton(form)->click();
+        if (how == QLatin1String("pause")) {
+            form.DoPauseBtnClick();
+            connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
+                    [&](ConversionRun::State state) {
+                        if (state == ConversionRun::State::Paused)
+                            QTimer::singleShot(100, &form, &TProgressFrm::DoPauseBtnClick);
+                    });
+        }
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(whileConverting, QStringList{"inhibit Converting videos"});
+    QCOMPARE(session.calls, calls);
+    QVERIFY(!session.held);
 }
 
 void TestConversionRun::roundHalfEven_data() {

@@ -1,10 +1,13 @@
 #include "conversion/forms/ProgressForm.h"
 
+#include "conversion/RunResults.h"
 #include "conversion/forms/OverwriteFilePromtForm.h"
+#include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "platform/qt/SkinColours.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
@@ -94,6 +97,7 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     connect(run_, &ConversionRun::finished, this, &TProgressFrm::runFinished);
     connect(run_, &ConversionRun::pauseRequestChanged, this, &TProgressFrm::showPauseState);
     connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::showPauseState);
+    connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::followSleepLock);
     connect(run_, &ConversionRun::fileStarted, this,
             [this](int index, int count, const QString& fileName) {
                 FileNameLabel->setText(fileName);
@@ -113,7 +117,11 @@ TProgressFrm::TProgressFrm(QWidget* parent)
             [this](qint64 ticks) { ShowEstimatedTime(ticks); });
 }
 
-TProgressFrm::~TProgressFrm() = default;  // the run, a child, ends its own worker
+TProgressFrm::~TProgressFrm() {
+    // A window that goes while its run is on (the program ends) lets the computer sleep again.
+    if (run_->isRunning()) DesktopSession::instance().releaseSleep();
+    // The run, a child, ends its own worker.
+}
 
 // ---- window events --------------------------------------------------------------------------
 
@@ -221,9 +229,38 @@ void TProgressFrm::BeginConversion() {
     run_->start();
 }
 
+void TProgressFrm::followSleepLock(ConversionRun::State state) {
+    switch (state) {
+        case ConversionRun::State::Idle:
+            break;
+        case ConversionRun::State::Paused:
+        case ConversionRun::State::Finished:
+            DesktopSession::instance().releaseSleep();
+            break;
+        default:  // the run examines, asks or converts
+            DesktopSession::instance().inhibitSleep(QStringLiteral("Converting videos"));
+            break;
+    }
+}
+
+bool TProgressFrm::inFront() const {
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    for (const QWidget* window = QApplication::activeWindow(); window != nullptr;
+         window = window->parentWidget()) {
+        if (window == this || window == owner) return true;
+    }
+    return false;
+}
+
 void TProgressFrm::runFinished() {
     // A question still open when the run was stopped is not answered any more.
     if (prompt_) prompt_->close();
+    // The user looks elsewhere: the desktop tells them the run is over, before any box waits
+    // for them.
+    if (!inFront()) {
+        const RunNotice notice = RunNoticeOf(run_->summary());
+        DesktopSession::instance().notify(notice.Title, notice.Body);
+    }
     const QString report = run_->FailureReport();
     // The files and their reasons go into a scrolling list, so the box fits the screen however
     // many there are.

@@ -71,6 +71,12 @@ private:
     void runFinished();
     // The Pause button's caption and the pause line follow the run.
     void showPauseState();
+    // The computer may not suspend while the run converts: held from the start, let go while
+    // the run waits in a pause, and at its end.
+    void followSleepLock(ConversionRun::State state);
+    // This window, the window it belongs to (the main window) or a window of theirs is the
+    // active one: the user sees the run end.
+    bool inFront() const;
 
     ConversionRun* const run_;
     QLabel* FileNameLabel;
