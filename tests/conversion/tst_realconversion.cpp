@@ -335,8 +335,8 @@ void TestRealConversion::pauseAfterTheFirstFileStarts() {
     QCOMPARE(run.lastSummary.converted, 3);
     QVERIFY(!run.lastSummary.stopped);
     QVERIFY2(job.elapsedSeconds() < 3600, qPrintable(QString::number(job.elapsedSeconds())));
-    for (const QString& name : {"one.mp4", "two clip.mp4", "three.mp4"})
-        QVERIFY2(ffprobe(out_ + name).ok, qPrintable(name));
+    for (const char* name : {"one.mp4", "two clip.mp4", "three.mp4"})
+        QVERIFY2(ffprobe(out_ + QLatin1String(name)).ok, name);
 }
 
 void TestRealConversion::stopWhilePaused() {
