@@ -22,5 +22,19 @@ fi
 out=${1:-build/screenshots}
 shift || true
 mkdir -p "$out"
-# A 24-bit screen large enough for the main window; the windows have no frame (no window manager).
-xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$program" "$out" "$@"
+# A 24-bit screen large enough for the main window, with a window manager (openbox, when it is
+# installed) so that windows are placed, activated and given focus as on a desktop; the pictures
+# hold the windows' own area, without the manager's frame.
+# shellcheck disable=SC2016
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    wm=
+    if command -v openbox >/dev/null 2>&1; then
+        openbox >/dev/null 2>&1 &
+        wm=$!
+        sleep 1
+    fi
+    status=0
+    env QT_QPA_PLATFORM=xcb "$@" || status=$?
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
+    exit "$status"
+' screenshots "$program" "$out" "$@"

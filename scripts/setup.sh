@@ -16,6 +16,7 @@ packages=(
     dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
     openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
     python3-pyatspi at-spi2-core dbus-daemon  # ... and what the screen shows, read through AT-SPI
+    dbus-bin  # tests/desktopsession: a private bus from dbus-run-session
 )
 
 missing=()

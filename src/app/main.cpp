@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/ConverterApp.h"
+#include "platform/dbus/DBusDesktopSession.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 
@@ -17,10 +18,16 @@ int main(int argc, char* argv[]) {
     quenlix::QtShell shell;
     quenlix::Dialogs::install(&dialogs);
     quenlix::Shell::install(&shell);
+    // Notices at the end of a run and the sleep lock during one, where the desktop offers them.
+    quenlix::DBusDesktopSession session(
+        {QStringLiteral("Quenlix"), QLatin1String(quenlix::kDesktopId),
+         QLatin1String(quenlix::kDesktopId)});
+    quenlix::DesktopSession::install(&session);
 
     const int status =
         quenlix::RunConverter(app, quenlix::StartFiles(QCoreApplication::arguments()));
 
+    quenlix::DesktopSession::install(nullptr);
     quenlix::Dialogs::install(nullptr);
     quenlix::Shell::install(nullptr);
     return status;

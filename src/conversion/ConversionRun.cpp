@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +85,16 @@ bool syncPath(const QString& path, bool folder) {
     return synced;
 }
 
+// Milliseconds on the system's monotonic clock, from the first reading on.
+qint64 monotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
 // "N s" for a duration in tenths, whole seconds rounded.
 QString secondsText(std::int64_t tenths) {
     return QStringLiteral("%1 s").arg((tenths + 5) / 10);
@@ -91,7 +102,8 @@ QString secondsText(std::int64_t tenths) {
 
 }  // namespace
 
-ConversionRun::ConversionRun(QObject* parent) : QObject(parent) {
+ConversionRun::ConversionRun(QObject* parent)
+    : QObject(parent), clock_(monotonicMs) {
     EstimatedTimer = makeTimer(this, "EstimatedTimer", 100);
     ElapsedTimer = makeTimer(this, "ElapsedTimer", 1000);
     connect(EstimatedTimer, &QTimer::timeout, this, &ConversionRun::EstimatedTimerTimer);
@@ -131,6 +143,10 @@ void ConversionRun::setOutputCheckTimeLimit(int milliseconds) {
 
 void ConversionRun::setOutputCheckProgram(const QString& program) {
     checkProgram_ = program;
+}
+
+void ConversionRun::setClock(Clock clock) {
+    if (state_ == State::Idle && clock) clock_ = std::move(clock);
 }
 
 int ConversionRun::fileCount() const {
@@ -283,7 +299,7 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
 
 int ConversionRun::elapsedSeconds() const {
     return static_cast<int>(
-        (convertedMs_ + (clockRunning_ ? convertingClock_.elapsed() : 0)) / 1000);
+        (convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0)) / 1000);
 }
 
 void ConversionRun::ElapsedTimerTimer() {
@@ -292,13 +308,13 @@ void ConversionRun::ElapsedTimerTimer() {
 
 void ConversionRun::startClock() {
     if (clockRunning_) return;
-    convertingClock_.start();
+    clockStartMs_ = clock_();
     clockRunning_ = true;
 }
 
 void ConversionRun::stopClock() {
     if (!clockRunning_) return;
-    convertedMs_ += convertingClock_.elapsed();
+    convertedMs_ += clock_() - clockStartMs_;
     clockRunning_ = false;
 }
 
@@ -333,6 +349,7 @@ void ConversionRun::stop() {
     switch (state_) {
         case State::Idle:
         case State::Asking:
+        case State::Paused:
             finish();  // no worker to wait for
             break;
         case State::Examining:
@@ -347,10 +364,38 @@ void ConversionRun::stop() {
     }
 }
 
+void ConversionRun::pause() {
+    if (pauseRequested_ || stopped_ || state_ == State::Finished) return;
+    pauseRequested_ = true;
+    Q_EMIT pauseRequestChanged(true);
+    // The run waits at its next step from one file to another (advance()); a file that is
+    // being converted, or asked about, is seen through first.
+}
+
+void ConversionRun::resume() {
+    if (!pauseRequested_) return;
+    pauseRequested_ = false;
+    Q_EMIT pauseRequestChanged(false);
+    if (state_ != State::Paused) return;  // the file before the pause is still on
+    setState(State::Examining);
+    QMetaObject::invokeMethod(this, &ConversionRun::advance, Qt::QueuedConnection);
+}
+
+void ConversionRun::enterPause() {
+    // Nothing is converted while the run waits: the elapsed clock and the estimate stand still.
+    stopClock();
+    estimateCounting_ = false;
+    setState(State::Paused);
+}
+
 void ConversionRun::advance() {
-    if (state_ == State::Finished) return;
+    if (state_ == State::Finished || state_ == State::Paused) return;
     const std::int32_t count = fileCount();
     while (currentIndex_ < count && !stopped_) {
+        if (pauseRequested_) {
+            enterPause();
+            return;
+        }
         setState(State::Examining);
         const TFileInfo info = CurrentFileInfo();
         sourceFile_ = info.FilePath;

@@ -5,7 +5,6 @@
 #include "encoder/FileInfoParser.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -35,7 +35,8 @@ class Process;
 //   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
 //   connect(&run, &ConversionRun::finished, ...);
 //   run.start();
-//   ... answerOverwrite(answer) after each overwriteQuestion; stop() at any time.
+//   ... answerOverwrite(answer) after each overwriteQuestion; pause()/resume() and stop() at any
+//   time.
 // An overwrite question (destination exists, policy Ask) waits for answerOverwrite(). Without a
 // receiver of overwriteQuestion and without an unattended answer, every question is answered
 // No: nothing a user owns is overwritten unasked. One run per object.
@@ -58,6 +59,7 @@ public:
         Asking,      // waiting for answerOverwrite()
         Converting,  // the encoder runs
         Checking,    // the finished output is being described and measured
+        Paused,      // between two files, waiting for resume()
         Finished     // over: every file handled, or stopped
     };
 
@@ -125,6 +127,10 @@ public:
     // The program that describes a finished output, run as `program -i output`; the encoder
     // when empty (the default).
     void setOutputCheckProgram(const QString& program);
+    // The clock the elapsed time is read from: milliseconds on a monotonic scale. The system's
+    // monotonic clock by default; tests give one they move by hand.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
 
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
@@ -133,6 +139,11 @@ public:
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
     bool isStopped() const { return stopped_; }
+    // pause() was asked for and resume() not yet: the run waits, or will wait once the current
+    // file is done.
+    bool isPauseRequested() const { return pauseRequested_; }
+    // Waiting between two files for resume().
+    bool isPaused() const { return state_ == State::Paused; }
     // The worker of the current file has ended.
     bool isWorkerFinished() const { return workerFinished_; }
     int currentIndex() const { return currentIndex_; }
@@ -191,6 +202,13 @@ public Q_SLOTS:
     void stop();
     // The answer to the open overwrite question; ignored when none is open.
     void answerOverwrite(std::uint8_t answer);
+    // Lets the current file finish, then waits before the next one until resume(): the run is
+    // Paused, its elapsed time and estimate stand still. Asked before the first file, the run
+    // waits before it. Ignored once the run is stopped or over.
+    void pause();
+    // Takes back a pause: a run that waits goes on with the next file; a pause still waiting for
+    // the current file to finish is dropped.
+    void resume();
 
     // The elapsed timer's tick, every second of the run: shows the time spent converting.
     void ElapsedTimerTimer();
@@ -199,6 +217,9 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void stateChanged(quenlix::ConversionRun::State state);
+    // pause() (true) or resume() (false) took effect; the run enters or leaves State::Paused
+    // through stateChanged().
+    void pauseRequestChanged(bool requested);
     // The existing file `destination` would be overwritten by the conversion of file `index`
     // (`source`); the run waits for answerOverwrite().
     void overwriteQuestion(int index, const QString& source, const QString& destination);
@@ -249,6 +270,7 @@ private:
     void checkTimeLimitReached();
     void startClock();
     void stopClock();
+    void enterPause();
     void finish();
     void joinWorker();
     // Taken by this run: written by an earlier file, or the source of another listed file.
@@ -279,9 +301,11 @@ private:
     QString destinationFile_;
     std::atomic<bool> stopped_{false};         // written by stop() only
     std::atomic<bool> workerFinished_{false};  // written by the worker only, at its end
-    QElapsedTimer convertingClock_;  // runs while a file is converted
-    qint64 convertedMs_ = 0;         // the converting periods before the current one
+    Clock clock_;
+    qint64 clockStartMs_ = 0;  // the clock when the current converting period began
+    qint64 convertedMs_ = 0;   // the converting periods before the current one
     bool clockRunning_ = false;
+    bool pauseRequested_ = false;
     std::int32_t estimateTicks_ = 0;
     std::int32_t totalProgressBase_ = 0;
     std::int32_t totalPosition_ = 0;  // the overall position reported so far

@@ -63,6 +63,7 @@ void TFileInfoManager::AddFiles(const QStringList& paths, QList<ReadError>* erro
 
 int TFileInfoManager::AddFileInfo(const TFileInfo& info) {
     if (!info.IsConvertible()) return NotAdded;
+    listChanged();
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
     store_.append(TSingleFileInfoStorage{row + 1, info});
@@ -72,6 +73,7 @@ int TFileInfoManager::AddFileInfo(const TFileInfo& info) {
 }
 
 void TFileInfoManager::Clear() {
+    listChanged();
     beginResetModel();
     store_.clear();
     rows_.clear();
@@ -108,6 +110,7 @@ void TFileInfoManager::RemoveSelected() {
 }
 
 void TFileInfoManager::removeRowSet(const QList<int>& sortedRows) {
+    listChanged();
     // The selection goes with the rows; clearing it first keeps the model from moving a
     // persistent index per selected block on every removal.
     selection_->clearSelection();
@@ -214,6 +217,7 @@ bool TFileInfoManager::MoveRows(const QList<int>& rows, int targetRow) {
         return false;
     }
 
+    listChanged();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Where each old row goes.
     QList<int> newRowOf(n);
@@ -265,6 +269,7 @@ bool TFileInfoManager::moveRows(const QModelIndex& sourceParent, int sourceRow, 
     }
     // Moving a block onto itself is no move.
     if (destinationChild >= sourceRow && destinationChild <= sourceRow + count) return false;
+    listChanged();
     if (!beginMoveRows(sourceParent, sourceRow, sourceRow + count - 1, destinationParent,
                        destinationChild)) {
         return false;
@@ -347,6 +352,48 @@ bool TFileInfoManager::LoadFromFile(const QString& fileName, QString* error,
     return true;
 }
 
+void TFileInfoManager::listChanged() {
+    ++changes_;
+    dropResults();
+}
+
+void TFileInfoManager::dropResults() {
+    if (results_.isEmpty()) return;
+    const int last = static_cast<int>(std::min<qsizetype>(results_.size(), rows_.size())) - 1;
+    results_.clear();
+    if (last >= 0)
+        Q_EMIT dataChanged(index(0, 0), index(last, ColumnCount - 1),
+                           {Qt::DecorationRole, Qt::ToolTipRole, RowMarkRole});
+    Q_EMIT RowResultsChanged(false);
+}
+
+int TFileInfoManager::BeginRunResults() {
+    ++changes_;
+    dropResults();
+    return changes_;
+}
+
+void TFileInfoManager::SetRowResult(int run, int row, const RowResult& result) {
+    if (run != changes_ || row < 0 || row >= Count()) return;
+    const bool first = results_.isEmpty();
+    if (first) results_.resize(Count());
+    results_[row] = result;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1),
+                       {Qt::DecorationRole, Qt::ToolTipRole, RowMarkRole});
+    if (first) Q_EMIT RowResultsChanged(true);
+}
+
+RowResult TFileInfoManager::RowResultAt(int row) const {
+    return row >= 0 && row < results_.size() ? results_.at(row) : RowResult{};
+}
+
+void TFileInfoManager::SetMarkDecorations(const QList<QVariant>& decorations) {
+    markDecorations_ = decorations;
+    if (!results_.isEmpty() && Count() > 0)
+        Q_EMIT dataChanged(index(0, NumberColumn), index(Count() - 1, NumberColumn),
+                           {Qt::DecorationRole});
+}
+
 int TFileInfoManager::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
@@ -358,9 +405,23 @@ int TFileInfoManager::columnCount(const QModelIndex& parent) const {
 QVariant TFileInfoManager::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count() || index.column() >= ColumnCount) return {};
     const TSingleFileInfoStorage& entry = store_[rows_[index.row()]];
+    const RowResult result = RowResultAt(index.row());
     switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DecorationRole:
+            if (index.column() != NumberColumn || result.Mark == RowMark::None) return {};
+            return markDecorations_.value(static_cast<int>(result.Mark));
+        case RowMarkRole:
+            return static_cast<int>(result.Mark);
         case Qt::ToolTipRole:
+            // A row with a result tells it wherever the pointer rests on the row; the name's
+            // column keeps the source's path above it.
+            if (result.Mark != RowMark::None) {
+                if (index.column() == FileNameColumn)
+                    return entry.FileInfo.FilePath + QLatin1Char('\n') + result.ToolTip;
+                return result.ToolTip;
+            }
+            [[fallthrough]];
+        case Qt::DisplayRole:
             switch (index.column()) {
                 case NumberColumn:
                     return QString::number(entry.Number);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "conversion/RunResults.h"
 #include "encoder/FileInfoParser.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 
@@ -36,6 +38,11 @@ namespace quenlix {
 //
 // The model shows three columns ("#", "File Name", "Duration") and owns the selection model that
 // the list view shares, so that RemoveSelected, the drag and Play act on what the user selected.
+//
+// After a run each row may carry its file's result (RowResult): a mark at the start of the row
+// (the decoration of the "#" column, drawn by the window and handed in with SetMarkDecorations)
+// and a tool tip with the output's path or the reason. The results hold until the list changes
+// (a file added, removed, moved, the list cleared) or the next run begins.
 class TFileInfoManager : public QAbstractTableModel {
     Q_OBJECT
 
@@ -44,7 +51,8 @@ public:
     enum Role {
         FileInfoRole = Qt::UserRole + 1,  // the row's TFileInfo (QVariant::fromValue)
         FilePathRole,                     // the row's FilePath
-        NumberRole                        // the row's number, as an int
+        NumberRole,                       // the row's number, as an int
+        RowMarkRole                       // the row's RowMark, as an int
     };
     // The result codes of AddFile.
     enum AddResult { Added = 0, NotAdded = 2 };
@@ -114,6 +122,18 @@ public:
     bool LoadFromFile(const QString& fileName, QString* error = nullptr,
                       QList<ReadError>* errors = nullptr);
 
+    // A run begins: the results of the last one go. Returns the run's token for SetRowResult.
+    int BeginRunResults();
+    // The result of `row` in the run whose token is `run`, in the order the run had the files
+    // (GetFileInfos at its start). Ignored once the list has changed since that run began: the
+    // row may show another file by then.
+    void SetRowResult(int run, int row, const RowResult& result);
+    // The result `row` shows; RowMark::None when it shows none.
+    RowResult RowResultAt(int row) const;
+    bool HasRowResults() const { return !results_.isEmpty(); }
+    // What the "#" column shows for each mark (the window's drawn icons), indexed by RowMark.
+    void SetMarkDecorations(const QList<QVariant>& decorations);
+
     // The number of rows.
     int Count() const { return static_cast<int>(rows_.size()); }
     // The store, in the order entries were added (removed entries have the number -1).
@@ -134,13 +154,24 @@ public:
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                   const QModelIndex& destinationParent, int destinationChild) override;
 
+Q_SIGNALS:
+    // The rows' results came or went: `any` tells whether a row shows one now.
+    void RowResultsChanged(bool any);
+
 private:
     void removeRowSet(const QList<int>& sortedRows);
+    // The list is no longer the one a run's results describe: they go.
+    void listChanged();
+    void dropResults();
 
     QList<TSingleFileInfoStorage> store_;
     // Display rows: the index into store_ of the entry each row shows.
     QList<qsizetype> rows_;
     QItemSelectionModel* selection_ = nullptr;
+    // The rows' results, by display row; empty when no row shows one.
+    QList<RowResult> results_;
+    QList<QVariant> markDecorations_;
+    int changes_ = 0;  // list changes so far: a run's token
 };
 
 }  // namespace quenlix

@@ -15,10 +15,14 @@
 #include "devices/DeviceOptions.h"
 #include "encoder/DurationParser.h"
 #include "encoder/ProgressLineParser.h"
+#include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/qt/ButtonKeys.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +196,13 @@ private Q_SLOTS:
     void eachFileReportsItsResult();
     void elapsedCountsOverManyShortFiles();
     void summaryCountsInTheWarningBox();
+    void pauseWaitsBetweenFiles();
+    void pauseTakenBackBeforeTheFileEnds();
+    void pauseBeforeTheFirstFile();
+    void stopWhilePaused();
+    void pauseButtonThroughWindow();
+    void sleepLockAndNotice_data();
+    void sleepLockAndNotice();
 };
 
 void TestConversionRun::init() {
@@ -1511,6 +1522,322 @@ void TestConversionRun::summaryCountsInTheWarningBox() {
                  QStringLiteral("Converted: 1, incomplete: 0, failed: 1, skipped: 1.")),
              qPrintable(calls.first().text));
     QVERIFY(calls.first().copyable.contains(bad));
+}
+
+namespace {
+
+// Three files of which each conversion takes a moment, so a pause asked for while the first
+// is converted comes before it ends.
+QList<TFileInfo> threeSlowFiles(const Scene& scene) {
+    QList<TFileInfo> files;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+        const QByteArray script = "args " + scene.argsLog.toUtf8() + "\nsleep 300\noutput 100\n" +
+                                  progressScriptLine("10.0") + "exit 0\n";
+        files.append(listedFile(scene.addSource(QLatin1String(name), script), "00:00:10.0"));
+    }
+    return files;
+}
+
+}  // namespace
+
+void TestConversionRun::pauseWaitsBetweenFiles() {
+    // Paused while the first file converts: that file finishes, the second does not start
+    // until resume(), and neither the elapsed time nor the estimate counts the wait. The clock
+    // is the test's: each conversion takes five seconds of it, the pause an hour.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    qint64 now = 1000;
+    job.setClock([&now] { return now; });
+
+    QList<int> started;
+    QList<bool> requests;
+    struct AtPause {
+        int started = -1;
+        int reports = -1;
+        int elapsed = -1;
+        int ticks = -1;
+        int outputs = -1;
+    } atPause, beforeResume;
+    int pauses = 0;
+    connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
+        started.append(index);
+        if (index == 0) job.pause();
+    });
+    connect(&job, &ConversionRun::fileFinished, &job,
+            [&](const ConversionRun::FileReport&) { now += 5000; });
+    connect(&job, &ConversionRun::pauseRequestChanged, &job,
+            [&](bool requested) { requests.append(requested); });
+    RunRecorder run(job);
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state != ConversionRun::State::Paused) return;
+        ++pauses;
+        atPause = {int(started.size()), int(run.reports.size()), job.elapsedSeconds(),
+                   job.estimateTicks(), int(scene.outputs().size())};
+        now += 3600 * 1000;                                  // an hour goes by
+        for (int i = 0; i < 50; ++i) job.EstimatedTimerTimer();  // five seconds of ticks
+        QTimer::singleShot(400, &job, [&] {
+            beforeResume = {int(started.size()), int(run.reports.size()), job.elapsedSeconds(),
+                            job.estimateTicks(), int(scene.outputs().size())};
+            QVERIFY(job.isPaused());
+            QCOMPARE(job.state(), ConversionRun::State::Paused);
+            QVERIFY(job.isRunning());
+            job.resume();
+        });
+    });
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QCOMPARE(pauses, 1);
+    QCOMPARE(requests, (QList<bool>{true, false}));
+    QCOMPARE(atPause.started, 1);
+    QCOMPARE(atPause.reports, 1);
+    QCOMPARE(atPause.outputs, 1);
+    QCOMPARE(beforeResume.started, 1);  // the second file waited for resume()
+    QCOMPARE(beforeResume.outputs, 1);
+    QCOMPARE(atPause.elapsed, 5);
+    QCOMPARE(beforeResume.elapsed, 5);
+    QCOMPARE(beforeResume.ticks, atPause.ticks);
+    QCOMPARE(started, (QList<int>{0, 1, 2}));
+    QCOMPARE(run.lastSummary.converted, 3);
+    QVERIFY(!run.lastSummary.stopped);
+    QCOMPARE(job.elapsedSeconds(), 15);  // three conversions of five seconds, no pause
+    QVERIFY(!job.isPauseRequested());
+}
+
+void TestConversionRun::pauseTakenBackBeforeTheFileEnds() {
+    // Resume while the file before the pause still converts: the run never waits.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    QList<ConversionRun::State> states;
+    connect(&job, &ConversionRun::stateChanged, &job,
+            [&](ConversionRun::State state) { states.append(state); });
+    connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
+        if (index != 0) return;
+        job.pause();
+        QVERIFY(job.isPauseRequested());
+        QVERIFY(!job.isPaused());
+        QTimer::singleShot(50, &job, &ConversionRun::resume);
+    });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(!states.contains(ConversionRun::State::Paused));
+    QCOMPARE(scene.outputs().size(), 3);
+    QCOMPARE(run.lastSummary.converted, 3);
+}
+
+void TestConversionRun::pauseBeforeTheFirstFile() {
+    // Paused before it starts, the run waits before its first file.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    int outputsWhilePaused = -1;
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state != ConversionRun::State::Paused) return;
+        QTimer::singleShot(300, &job, [&] {
+            outputsWhilePaused = int(scene.outputs().size());
+            job.resume();
+        });
+    });
+    job.pause();
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(outputsWhilePaused, 0);
+    QCOMPARE(scene.outputs().size(), 3);
+}
+
+void TestConversionRun::stopWhilePaused() {
+    // Stop while the run waits ends it at once and cleanly: the file converted before the pause
+    // stays converted and counted, no later file is touched, finished comes once.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    p.DestinationMode = 1;
+    p.DestinationFolder = scene.out;
+    ConversionRun job;
+    load(job, p, files);
+    connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
+        if (index == 0) job.pause();
+    });
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state == ConversionRun::State::Paused)
+            QTimer::singleShot(100, &job, &ConversionRun::stop);
+    });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QTest::qWait(100);
+    QCOMPARE(run.finishedCount, 1);
+    QCOMPARE(job.state(), ConversionRun::State::Finished);
+    QVERIFY(!job.isRunning());
+    QCOMPARE(scene.outputs(), QStringList{scene.out + "a.mp4"});
+    QVERIFY(QFileInfo::exists(scene.out + "a.mp4"));
+    QCOMPARE(run.reports.size(), 1);
+    QCOMPARE(run.reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(run.lastSummary.converted, 1);
+    QCOMPARE(run.lastSummary.failed + run.lastSummary.incomplete + run.lastSummary.skipped, 0);
+    QVERIFY(run.lastSummary.stopped);
+    QVERIFY(!job.OpensDestinationFolder());
+    QCOMPARE(job.FailureReport(), QString());
+}
+
+void TestConversionRun::pauseButtonThroughWindow() {
+    // The Pause button, pressed with Return where it has the focus: it reads Resume at once and
+    // the line beside the total says the run will wait, then that it waits; the second file
+    // starts only after Resume is clicked.
+    Scene scene;
+    QVERIFY(scene.ready());
+    ButtonKeys::install(qApp);
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    QLabel* line = labelOf(&form, "PauseStateLabel");
+    QVERIFY(line != nullptr);
+    QStringList captions;
+    QStringList lines;
+    QStringList labelsWhilePaused;
+    int outputsWhilePaused = -1;
+    RunHarness run(form);
+    bool pressed = false;
+    run.onFileBarChange = [&] {
+        if (pressed) return;
+        pressed = true;
+        // The window opens with Pause focused: Return presses it.
+        QCOMPARE(QApplication::focusWidget(), pause);
+        QTest::keyClick(pause, Qt::Key_Return);
+        captions.append(pause->text());
+        lines.append(line->text());
+    };
+    connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
+            [&](ConversionRun::State state) {
+                if (state != ConversionRun::State::Paused) return;
+                QTimer::singleShot(300, &form, [&] {
+                    captions.append(pause->text());
+                    lines.append(line->text());
+                    labelsWhilePaused = run.filesLabels;
+                    outputsWhilePaused = int(scene.outputs().size());
+                    QTest::mouseClick(pause, Qt::LeftButton);
+                    captions.append(pause->text());
+                    lines.append(line->text());
+                });
+            });
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(captions, (QStringList{"Resume", "Resume", "Pause"}));
+    QCOMPARE(lines, (QStringList{"Pausing after this file", "Paused", ""}));
+    labelsWhilePaused.removeDuplicates();
+    QCOMPARE(labelsWhilePaused, QStringList{"Files 1 of 3"});
+    QCOMPARE(outputsWhilePaused, 1);
+    QCOMPARE(scene.outputs().size(), 3);
+    QVERIFY(scene.platform.dialogs.calls.isEmpty());
+}
+
+namespace {
+
+// Records what the progress window asks of the desktop: the sleep lock taken and let go, and
+// each notice.
+class RecordingSession : public DesktopSession {
+public:
+    RecordingSession() { DesktopSession::install(this); }
+    ~RecordingSession() override { DesktopSession::install(nullptr); }
+    void notify(const QString& title, const QString& body) override {
+        calls.append(QStringLiteral("notify ") + title + QLatin1Char('|') + body);
+    }
+    void inhibitSleep(const QString& why) override {
+        if (held) return;  // held already: nothing changes
+        held = true;
+        calls.append(QStringLiteral("inhibit ") + why);
+    }
+    void releaseSleep() override {
+        if (!held) return;
+        held = false;
+        calls.append(QStringLiteral("release"));
+    }
+    QStringList calls;
+    bool held = false;
+};
+
+}  // namespace
+
+void TestConversionRun::sleepLockAndNotice_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("calls");
+    const QString inhibit = QStringLiteral("inhibit Converting videos");
+    const QString release = QStringLiteral("release");
+    QTest::newRow("ends in front") << "front" << QStringList{inhibit, release};
+    QTest::newRow("ends while the user looks elsewhere")
+        << "elsewhere"
+        << QStringList{inhibit, release,
+                       "notify Conversion finished|Converted: 3, incomplete: 0, failed: 0, "
+                       "skipped: 0."};
+    QTest::newRow("stopped") << "stop" << QStringList{inhibit, release};
+    QTest::newRow("stopped while elsewhere")
+        << "stop elsewhere"
+        << QStringList{inhibit, release,
+                       "notify Conversion stopped|Converted: 0, incomplete: 0, failed: 0, "
+                       "skipped: 0."};
+    QTest::newRow("paused and resumed")
+        << "pause" << QStringList{inhibit, release, inhibit, release};
+}
+
+void TestConversionRun::sleepLockAndNotice() {
+    // The computer may not sleep while the run converts: the lock is taken as the run starts,
+    // let go while it waits in a pause and at its end, Stop included. A run that ends while none
+    // of the converter's windows is active tells the desktop, with its counts.
+    QFETCH(QString, how);
+    QFETCH(QStringList, calls);
+    Scene scene;
+    QVERIFY(scene.ready());
+    RecordingSession session;
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    RunHarness run(form);
+    QStringList whileConverting;
+    bool acted = false;
+    run.onFileBarChange = [&] {
+        if (acted) return;
+        acted = true;
+        whileConverting = session.calls;
+        if (how.contains(QLatin1String("elsewhere"))) QApplication::setActiveWindow(nullptr);
+        if (how.startsWith(QLatin1String("stop"))) stopButton(form)->click();
+        if (how == QLatin1String("pause")) {
+            form.DoPauseBtnClick();
+            connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
+                    [&](ConversionRun::State state) {
+                        if (state == ConversionRun::State::Paused)
+                            QTimer::singleShot(100, &form, &TProgressFrm::DoPauseBtnClick);
+                    });
+        }
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(whileConverting, QStringList{"inhibit Converting videos"});
+    QCOMPARE(session.calls, calls);
+    QVERIFY(!session.held);
 }
 
 void TestConversionRun::roundHalfEven_data() {

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void windowControls_data();
     void windowControls();
     void windowCaptionAndSize();
+    void controlsDoNotOverlap();
     void labelsBeforeProgress();
     void timers_data();
     void timers();
@@ -60,6 +61,10 @@ void TestProgressForm::windowControls_data() {
                                              << "bar" << QRect(24, 107, 457, 17) << "";
     QTest::newRow("DoStopBtn") << "DoStopBtn"
                                << "button" << QRect(200, 144, 99, 41) << "Stop";
+    QTest::newRow("PauseBtn") << "PauseBtn"
+                              << "button" << QRect(93, 144, 99, 41) << "Pause";
+    QTest::newRow("PauseStateLabel") << "PauseStateLabel"
+                                     << "label" << QRect(24, 88, 0, 0) << "";
     QTest::newRow("TimeElapsedLabel") << "TimeElapsedLabel"
                                       << "label" << QRect(24, 206, 0, 0) << "Time Elapsed:";
     QTest::newRow("EstimatedTimeLabel") << "EstimatedTimeLabel"
@@ -108,6 +113,20 @@ void TestProgressForm::windowCaptionAndSize() {
     QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+}
+
+void TestProgressForm::controlsDoNotOverlap() {
+    // Pause came in beside Stop: no two controls share a pixel, and Pause and Stop keep the
+    // keyboard order they show (Pause first).
+    TProgressFrm form;
+    const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            QVERIFY2(!controls.at(i)->geometry().intersects(controls.at(j)->geometry()),
+                     qPrintable(controls.at(i)->objectName() + " / " + controls.at(j)->objectName()));
+    auto* pause = form.findChild<QWidget*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(pause->nextInFocusChain()->objectName(), QStringLiteral("DoStopBtn"));
 }
 
 void TestProgressForm::labelsBeforeProgress() {

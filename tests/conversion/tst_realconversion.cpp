@@ -14,11 +14,13 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace quenlix;
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void threeFilesInOneRun();
     void convertedFileGetsOriginalDates();
     void deleteSourceAfterGoodConversionOnly();
+    void pauseAfterTheFirstFileStarts();
+    void stopWhilePaused();
 
 private:
     QString fixture(const QString& name) const { return fixtures_.path() + "/" + name; }
@@ -275,6 +279,97 @@ void TestRealConversion::deleteSourceAfterGoodConversionOnly() {
         if (line.contains(QStringLiteral("incompletely"))) incomplete.append(line);
     QCOMPARE(incomplete.size(), 1);
     QVERIFY2(incomplete.first().contains(cut), qPrintable(incomplete.first()));
+}
+
+void TestRealConversion::pauseAfterTheFirstFileStarts() {
+    // Pause asked for as the first of three files starts: that file is converted whole, the
+    // second starts only after resume(), and the time shown leaves the wait out. The run's clock
+    // is the system's plus an hour that the test adds while the run waits.
+    const QStringList sources{copyOf("one.avi"), copyOf("two clip.mp4"), copyOf("three.mpg")};
+    const QList<TFileInfo> files = probeAll(sources);
+    ConversionRun job;
+    TCommonConversionParameters p = mp4Parameters(out_);
+    p.TotalDuration = totalOf(files);
+    TFileInfoArray listed = files;
+    listed.append(TFileInfo{});
+    job.setParameters(p);
+    job.setFiles(listed);
+    QElapsedTimer real;
+    real.start();
+    qint64 skipped = 0;
+    job.setClock([&] { return real.elapsed() + skipped; });
+
+    QList<int> started;
+    int startedAtResume = -1;
+    int elapsedAtPause = -1;
+    int elapsedAtResume = -1;
+    int ticksAtPause = -1;
+    int ticksAtResume = -1;
+    bool firstOutputWhole = false;
+    connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
+        started.append(index);
+        if (index == 0) job.pause();
+    });
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state != ConversionRun::State::Paused) return;
+        elapsedAtPause = job.elapsedSeconds();
+        ticksAtPause = job.estimateTicks();
+        firstOutputWhole = qAbs(ffprobe(out_ + "one.mp4").duration - 2.0) <= 0.2;
+        skipped += 3600 * 1000;
+        QTimer::singleShot(1500, &job, [&] {
+            startedAtResume = int(started.size());
+            elapsedAtResume = job.elapsedSeconds();
+            ticksAtResume = job.estimateTicks();
+            job.resume();
+        });
+    });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    QCOMPARE(startedAtResume, 1);
+    QVERIFY(firstOutputWhole);
+    QCOMPARE(elapsedAtResume, elapsedAtPause);
+    QCOMPARE(ticksAtResume, ticksAtPause);
+    QCOMPARE(started, (QList<int>{0, 1, 2}));
+    QCOMPARE(run.lastSummary.converted, 3);
+    QVERIFY(!run.lastSummary.stopped);
+    QVERIFY2(job.elapsedSeconds() < 3600, qPrintable(QString::number(job.elapsedSeconds())));
+    for (const char* name : {"one.mp4", "two clip.mp4", "three.mp4"})
+        QVERIFY2(ffprobe(out_ + QLatin1String(name)).ok, name);
+}
+
+void TestRealConversion::stopWhilePaused() {
+    // Stop while the run waits after its first file: the run ends at once with that file
+    // converted and counted, nothing of the later files on the disk.
+    const QStringList sources{copyOf("one.avi"), copyOf("two clip.mp4"), copyOf("three.mpg")};
+    const QList<TFileInfo> files = probeAll(sources);
+    ConversionRun job;
+    TCommonConversionParameters p = mp4Parameters(out_);
+    p.TotalDuration = totalOf(files);
+    TFileInfoArray listed = files;
+    listed.append(TFileInfo{});
+    job.setParameters(p);
+    job.setFiles(listed);
+    connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
+        if (index == 0) job.pause();
+    });
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state == ConversionRun::State::Paused)
+            QTimer::singleShot(200, &job, &ConversionRun::stop);
+    });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(run.finishedCount, 1);
+    QCOMPARE(job.state(), ConversionRun::State::Finished);
+    QCOMPARE(run.reports.size(), 1);
+    QCOMPARE(run.reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(run.lastSummary.converted, 1);
+    QVERIFY(run.lastSummary.stopped);
+    QVERIFY(ffprobe(out_ + "one.mp4").ok);
+    QCOMPARE(QDir(out_).entryList(QDir::Files), QStringList{"one.mp4"});
+    for (const QString& source : sources) QVERIFY(QFileInfo::exists(source));
 }
 
 QTEST_MAIN(TestRealConversion)

@@ -88,6 +88,14 @@ std::unique_ptr<TMainFrm> windowWithClips(int selectedRow) {
     return window;
 }
 
+}  // namespace
+
+std::unique_ptr<TMainFrm> windowWithSampleClips() {
+    return windowWithClips(-1);
+}
+
+namespace {
+
 const Registration mainWindow{{QStringLiteral("main-window"), Look::Converter,
                                [] { return std::unique_ptr<QWidget>(windowWithClips(-1)); }}};
 

@@ -1,10 +1,13 @@
 #include "conversion/forms/ProgressForm.h"
 
+#include "conversion/RunResults.h"
 #include "conversion/forms/OverwriteFilePromtForm.h"
+#include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "platform/qt/SkinColours.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
@@ -63,10 +66,19 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     FileConversionProgress = makeBar(this, "FileConversionProgress", 43);
     TotalProgressLabel = makeLabel(this, "TotalProgressLabel", QString(), 216, 88, 265);
     FilesConversionProgress = makeBar(this, "FilesConversionProgress", 107);
+    // Pause stands left of Stop, in the row's free space, so no other control moves; the pause
+    // line uses the free space left of the total. Made first, Pause comes first in the keyboard
+    // order, as it stands: the window opens with Pause focused, so a stray Return does not end
+    // the run.
+    PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    PauseBtn->setGeometry(93, 144, 99, 41);
+    PauseBtn->setAutoDefault(false);
     DoStopBtn = new QPushButton(QStringLiteral("Stop"), this);
     DoStopBtn->setObjectName(QStringLiteral("DoStopBtn"));
     DoStopBtn->setGeometry(200, 144, 99, 41);
     DoStopBtn->setAutoDefault(false);
+    PauseStateLabel = makeLabel(this, "PauseStateLabel", QString(), 24, 88, 185);
     TimeElapsedLabel =
         makeLabel(this, "TimeElapsedLabel", QStringLiteral("Time Elapsed:"), 24, 206, 160);
     EstimatedTimeLabel =
@@ -78,10 +90,14 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     ExecuteTaskTimer->setInterval(100);
 
     connect(DoStopBtn, &QPushButton::clicked, this, &TProgressFrm::DoStopBtnClick);
+    connect(PauseBtn, &QPushButton::clicked, this, &TProgressFrm::DoPauseBtnClick);
     connect(ExecuteTaskTimer, &QTimer::timeout, this, &TProgressFrm::ExecuteTaskTimerTimer);
 
     connect(run_, &ConversionRun::overwriteQuestion, this, &TProgressFrm::CheckOverwrites);
     connect(run_, &ConversionRun::finished, this, &TProgressFrm::runFinished);
+    connect(run_, &ConversionRun::pauseRequestChanged, this, &TProgressFrm::showPauseState);
+    connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::showPauseState);
+    connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::followSleepLock);
     connect(run_, &ConversionRun::fileStarted, this,
             [this](int index, int count, const QString& fileName) {
                 FileNameLabel->setText(fileName);
@@ -101,7 +117,11 @@ TProgressFrm::TProgressFrm(QWidget* parent)
             [this](qint64 ticks) { ShowEstimatedTime(ticks); });
 }
 
-TProgressFrm::~TProgressFrm() = default;  // the run, a child, ends its own worker
+TProgressFrm::~TProgressFrm() {
+    // A window that goes while its run is on (the program ends) lets the computer sleep again.
+    if (run_->isRunning()) DesktopSession::instance().releaseSleep();
+    // The run, a child, ends its own worker.
+}
 
 // ---- window events --------------------------------------------------------------------------
 
@@ -154,6 +174,26 @@ void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
 
 void TProgressFrm::DoStopBtnClick() {
     run_->stop();
+    PauseBtn->setEnabled(false);  // a stopped run neither pauses nor resumes
+    showPauseState();
+}
+
+void TProgressFrm::DoPauseBtnClick() {
+    if (run_->isPauseRequested())
+        run_->resume();
+    else
+        run_->pause();
+}
+
+void TProgressFrm::showPauseState() {
+    const bool requested = run_->isPauseRequested() && !run_->isStopped();
+    PauseBtn->setText(requested ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    if (!requested)
+        PauseStateLabel->clear();
+    else if (run_->isPaused())
+        PauseStateLabel->setText(QStringLiteral("Paused"));
+    else
+        PauseStateLabel->setText(QStringLiteral("Pausing after this file"));
 }
 
 QString TProgressFrm::TimeText(std::int64_t seconds) {
@@ -189,9 +229,38 @@ void TProgressFrm::BeginConversion() {
     run_->start();
 }
 
+void TProgressFrm::followSleepLock(ConversionRun::State state) {
+    switch (state) {
+        case ConversionRun::State::Idle:
+            break;
+        case ConversionRun::State::Paused:
+        case ConversionRun::State::Finished:
+            DesktopSession::instance().releaseSleep();
+            break;
+        default:  // the run examines, asks or converts
+            DesktopSession::instance().inhibitSleep(QStringLiteral("Converting videos"));
+            break;
+    }
+}
+
+bool TProgressFrm::inFront() const {
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    for (const QWidget* window = QApplication::activeWindow(); window != nullptr;
+         window = window->parentWidget()) {
+        if (window == this || window == owner) return true;
+    }
+    return false;
+}
+
 void TProgressFrm::runFinished() {
     // A question still open when the run was stopped is not answered any more.
     if (prompt_) prompt_->close();
+    // The user looks elsewhere: the desktop tells them the run is over, before any box waits
+    // for them.
+    if (!inFront()) {
+        const RunNotice notice = RunNoticeOf(run_->summary());
+        DesktopSession::instance().notify(notice.Title, notice.Body);
+    }
     const QString report = run_->FailureReport();
     // The files and their reasons go into a scrolling list, so the box fits the screen however
     // many there are.

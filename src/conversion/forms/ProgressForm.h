@@ -54,6 +54,8 @@ public:
 
 public Q_SLOTS:
     void DoStopBtnClick();
+    // Pause, or Resume once a pause was asked for: passed on to the run.
+    void DoPauseBtnClick();
     void ExecuteTaskTimerTimer();
     void ElapsedTimerTimer();
     void EstimatedTimerTimer();
@@ -67,6 +69,14 @@ private:
     void FormShow();
     bool runPending() const;  // the run is about to start or on
     void runFinished();
+    // The Pause button's caption and the pause line follow the run.
+    void showPauseState();
+    // The computer may not suspend while the run converts: held from the start, let go while
+    // the run waits in a pause, and at its end.
+    void followSleepLock(ConversionRun::State state);
+    // This window, the window it belongs to (the main window) or a window of theirs is the
+    // active one: the user sees the run end.
+    bool inFront() const;
 
     ConversionRun* const run_;
     QLabel* FileNameLabel;
@@ -75,6 +85,8 @@ private:
     QLabel* TotalProgressLabel;
     QProgressBar* FilesConversionProgress;
     QPushButton* DoStopBtn;
+    QPushButton* PauseBtn;
+    QLabel* PauseStateLabel;
     QLabel* TimeElapsedLabel;
     QLabel* EstimatedTimeLabel;
     QTimer* ExecuteTaskTimer;

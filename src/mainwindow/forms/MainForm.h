@@ -31,6 +31,7 @@ class QTimer;
 namespace quenlix {
 
 class DeviceSidePanel;
+class ConversionRun;
 class TAddProgressForm;
 class TBatchAdder;
 class TFileInfoManager;
@@ -57,6 +58,9 @@ public:
     using DeviceFileReader = std::function<DeviceSideConfig::DeviceFileRead(const QString& path)>;
     // Replaces the reader of device files (DeviceSideConfig::ReadDeviceFile).
     void setDeviceFileReader(DeviceFileReader reader);
+    // Shows each file's result on its row of the list as `run` reports it; the last run's marks
+    // go now. Called as a run is launched, before it starts.
+    void ShowRunResults(ConversionRun& run);
 
 Q_SIGNALS:
     // DoAppClose has finished: the program asks the application to end.

@@ -327,6 +327,7 @@ void TMainFrm::DoConvert() {
     TProgressFrm progress(this);
     progress.Parameters = CommonParameters;
     progress.Files = FileInfoManager->GetFileInfos();
+    ShowRunResults(progress.Conversion());
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
     // keyboard comes back to the list's window.

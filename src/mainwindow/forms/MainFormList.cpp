@@ -3,6 +3,9 @@
 
 #include "mainwindow/forms/MainForm.h"
 
+#include "conversion/ConversionRun.h"
+#include "conversion/RunResults.h"
+#include "conversion/forms/ResultMarks.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
@@ -14,6 +17,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QSize>
 #include <QToolButton>
 
 namespace quenlix {
@@ -25,11 +29,34 @@ void TMainFrm::bindList() {
     FilesLvw->setSelectionModel(FileInfoManager->SelectionModel());
     for (int column = 0; column < TFileInfoManager::ColumnCount; ++column)
         FilesLvw->header()->resizeSection(column, TFileInfoManager::ColumnWidth(column));
+    // A run's results show as a mark before the row's number: while the rows carry marks the
+    // "#" column takes the mark's room from the name's, so the row keeps its width.
+    FileInfoManager->SetMarkDecorations(ResultMarks::Decorations());
+    FilesLvw->setIconSize(QSize(ResultMarks::kSize, ResultMarks::kSize));
+    connect(FileInfoManager, &TFileInfoManager::RowResultsChanged, this, [this](bool any) {
+        const int room = any ? ResultMarks::kSize + 4 : 0;
+        FilesLvw->header()->resizeSection(
+            TFileInfoManager::NumberColumn,
+            TFileInfoManager::ColumnWidth(TFileInfoManager::NumberColumn) + room);
+        FilesLvw->header()->resizeSection(
+            TFileInfoManager::FileNameColumn,
+            TFileInfoManager::ColumnWidth(TFileInfoManager::FileNameColumn) - room);
+    });
     connect(FileInfoManager->SelectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainFrm::FilesLvwSelectionChanged);
 
     FileAdder = new TBatchAdder(FileInfoManager, this);
     AddProgress = new TAddProgressForm(FileAdder, this);
+}
+
+void TMainFrm::ShowRunResults(ConversionRun& run) {
+    // The run has the files in the list's order as it stands now; a list changed meanwhile
+    // takes no results (the token no longer matches).
+    const int token = FileInfoManager->BeginRunResults();
+    connect(&run, &ConversionRun::fileFinished, FileInfoManager,
+            [list = FileInfoManager, token](const ConversionRun::FileReport& report) {
+                list->SetRowResult(token, report.index, RowResultOf(report));
+            });
 }
 
 void TMainFrm::DoAddFile() {

@@ -1,0 +1,53 @@
+#include "conversion/RunResults.h"
+
+#include <QStringList>
+
+namespace quenlix {
+
+RowResult RowResultOf(const ConversionRun::FileReport& report) {
+    using R = ConversionRun::FileResult;
+    RowResult row;
+    QStringList lines;
+    switch (report.result) {
+        case R::Converted:
+            row.Mark = RowMark::Converted;
+            lines << QStringLiteral("Converted") << report.destination;
+            break;
+        case R::Incomplete:
+            // The output is kept: its path, then why it is not the whole file.
+            row.Mark = RowMark::Incomplete;
+            lines << QStringLiteral("Converted incompletely") << report.destination;
+            break;
+        case R::Failed:
+            row.Mark = RowMark::Failed;
+            lines << QStringLiteral("Not converted");
+            break;
+        case R::Skipped:
+            row.Mark = RowMark::Skipped;
+            lines << QStringLiteral("Skipped");
+            break;
+        case R::Stopped:
+            row.Mark = RowMark::Stopped;
+            lines << QStringLiteral("Stopped");
+            break;
+    }
+    // The report's own words for a file that did not end as converted; the worst case still
+    // names something, so no row ever shows a mark without a why.
+    QString reason = report.reason;
+    if (reason.isEmpty() && report.result != R::Converted)
+        reason = ConversionRun::ReasonText(report);
+    if (!reason.isEmpty()) lines << reason;
+    lines.removeAll(QString());
+    row.ToolTip = lines.join(QLatin1Char('\n'));
+    return row;
+}
+
+RunNotice RunNoticeOf(const ConversionRun::Summary& summary) {
+    RunNotice notice;
+    notice.Title = summary.stopped ? QStringLiteral("Conversion stopped")
+                                   : QStringLiteral("Conversion finished");
+    notice.Body = ConversionRun::SummaryText(summary);
+    return notice;
+}
+
+}  // namespace quenlix
