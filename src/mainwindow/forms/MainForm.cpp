@@ -8,6 +8,7 @@
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
+#include "mainwindow/ListSaver.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
@@ -418,6 +419,8 @@ void TMainFrm::DoAppInitialize() {
 void TMainFrm::DoAppClose() {
     if (closed_) return;
     closed_ = true;
+    // No write of the list after this point but the final one below.
+    if (auto* saver = findChild<TListSaver*>()) saver->Finish();
     SaveInterfaceFields();
 
     // An add still running stops here; what it added stays. When the remembered list itself
