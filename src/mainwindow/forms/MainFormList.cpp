@@ -7,6 +7,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/ListSaver.h"
+#include "mainwindow/OutputSizeView.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
@@ -53,6 +54,8 @@ void TMainFrm::bindList() {
         Dialogs::instance().messageBox(this, error, QStringLiteral("Error"), Dialogs::Icon::Error,
                                        Dialogs::Ok);
     });
+    // The output size estimates of the list, shown by the housekeeping timer.
+    new TOutputSizeView(FileInfoManager, this);
 }
 
 void TMainFrm::DoAddFile() {
