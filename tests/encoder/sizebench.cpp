@@ -10,7 +10,8 @@
 // "Best" and "Low" levels: converts each CLIP with the real encoder and prints one line
 //   format vcodec acodec level clip seconds payload_bytes estimate_bytes real_bytes error_%
 // where payload is the streams' bit rates times the duration, without any overhead. Then, per
-// format, the overhead fitted over the clips (real - payload against the duration, least squares):
+// format, the overhead fitted over the clips (real - payload - the encoder's start against the
+// duration, least squares; RateControlStartSeconds gives the start):
 //   overhead FORMAT fixed_bytes bytes_per_second
 // and the largest error of the estimate per format:
 //   worst FORMAT error_%
@@ -177,12 +178,14 @@ int main(int argc, char* argv[]) {
                             qPrintable(QFileInfo(clip).fileName()), seconds, payload,
                             static_cast<long long>(*estimate), real, error);
                 std::fflush(stdout);
-                byFormat[p.Format].append(Sample{seconds, payload, real, double(*estimate)});
+                const double start = RateControlStartSeconds(p.VideoCodec) * payload / seconds;
+                byFormat[p.Format].append(
+                    Sample{seconds, payload + start, real, double(*estimate)});
             }
         }
     }
     for (auto it = byFormat.cbegin(); it != byFormat.cend(); ++it) {
-        // real - payload = fixed + perSecond * seconds, fitted by least squares.
+        // real - payload - start = fixed + perSecond * seconds, fitted by least squares.
         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, worst = 0;
         for (const Sample& s : it.value()) {
             const double y = s.real - s.payload;
