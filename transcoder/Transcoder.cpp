@@ -34,6 +34,18 @@ int inputReadError(const AVFormatContext* in, int ret) {
     return 0;
 }
 
+// The line for a failed write of the output. A full disk (or a used-up quota) says so in words of
+// its own, which the converter recognises: "The disk is full".
+std::string writeFailure(const std::string& what, int ret) {
+    if (ret == AVERROR(ENOSPC) || ret == AVERROR(EDQUOT)) {
+        std::string step = what;
+        if (!step.empty() && step[0] >= 'A' && step[0] <= 'Z')
+            step[0] = static_cast<char>(step[0] - 'A' + 'a');
+        return "The disk is full: " + step + " (" + errorText(ret) + ")";
+    }
+    return what + ": " + errorText(ret);
+}
+
 double seconds(int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
 }
@@ -201,7 +213,7 @@ bool Transcoder::createOutputFile() {
     output_->flags |= AVFMT_FLAG_CUSTOM_IO;
     const int ret = avformat_write_header(output_, nullptr);
     if (ret < 0) {
-        fail("Cannot write the output's header for format " + formatName_ + ": " + errorText(ret));
+        fail(writeFailure("Cannot write the output's header for format " + formatName_, ret));
         return false;
     }
     return true;
@@ -236,13 +248,13 @@ void Transcoder::convert() {
     if (!failed() && framesEncoded_ == 0) fail("No video frame could be decoded from the input");
     if (!failed()) {
         const int ret = av_write_trailer(output_);
-        if (ret < 0) fail("Cannot finish the output: " + errorText(ret));
+        if (ret < 0) fail(writeFailure("Cannot finish the output", ret));
     }
     if (!failed()) {
         outputBytes_ = avio_size(output_->pb);
         output_->pb = nullptr;
         const int ret = file_.close();
-        if (ret < 0) fail("Cannot close the output: " + errorText(ret));
+        if (ret < 0) fail(writeFailure("Cannot close the output", ret));
     }
 }
 
@@ -608,7 +620,7 @@ bool Transcoder::writePacket(Stream& stream, AVPacket* packet) {
 
     const int ret = av_interleaved_write_frame(output_, packet);
     if (ret < 0) {
-        fail("Cannot write the output: " + errorText(ret));
+        fail(writeFailure("Cannot write the output", ret));
         return false;
     }
     progress_.update(framesEncoded_, avio_tell(output_->pb),

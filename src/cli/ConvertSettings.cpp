@@ -55,6 +55,10 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (auto e = flag(o.KeepDates); !e.isEmpty()) return e;
             continue;
         }
+        if (arg == QLatin1String("--force")) {
+            if (auto e = flag(o.Force); !e.isEmpty()) return e;
+            continue;
+        }
         if (arg == QLatin1String("--json")) {
             if (auto e = flag(o.Json); !e.isEmpty()) return e;
             continue;

@@ -27,6 +27,7 @@ struct TConvertOptions {
     bool DeleteSource = false;
     bool KeepDates = false;
     bool Json = false;
+    bool Force = false;            // convert even where the outputs may not fit
     QStringList Inputs;
 };
 

@@ -9,6 +9,7 @@
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
+#include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/ListCommands.h"
@@ -90,9 +91,12 @@ const char* const helpText =
     "  --delete-source         delete each source after its output is verified\n"
     "  --keep-dates            give outputs their sources' dates\n"
     "  --json                  one JSON object per line for each event\n"
+    "  --force                 convert even when the outputs may not fit on the\n"
+    "                          destination (too little free space, FAT's 4 GB limit)\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete or unreadable,\n"
-    "2 usage or launch-check error, 130/143 stopped by SIGINT/SIGTERM.\n"
+    "2 usage or launch-check error (too little room for the outputs included),\n"
+    "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
     "Examples:\n"
     "  quenlix devices \"Mobile Phone\" Nokia\n"
@@ -335,6 +339,19 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         return ExitUsage;
     }
     const TCommonConversionParameters& parameters = device.Parameters;
+
+    // Room for the outputs, as the window asks before a run: said, and the run not started
+    // unless --force.
+    const QStringList space = SpaceQuestions(VolumeNeeds(files, parameters));
+    for (const QString& question : space) {
+        QString warning = question;
+        warning.replace(QStringLiteral(" Convert anyway?"), QString());
+        err(QStringLiteral("quenlix: ") + warning);
+    }
+    if (!space.isEmpty() && !options.Force) {
+        err(QStringLiteral("quenlix: nothing converted; free some space, or use --force"));
+        return ExitUsage;
+    }
 
     // Two sources with one name but for the extension would make one output: said before the
     // run, which gives the later one a name of its own.

@@ -4,6 +4,7 @@
 #include "common/helpers.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
+#include "encoder/OutputSizeEstimate.h"
 #include "encoder/PipeParser.h"
 #include "encoder/ProgressLineParser.h"
 #include "platform/Process.h"
@@ -223,6 +224,10 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return QStringLiteral("The output could not be written through to the disk.");
         case Reason::Stopped:
             return QStringLiteral("The run was stopped.");
+        case Reason::DiskFull:
+            return QStringLiteral("The disk is full; the partial output was removed.");
+        case Reason::NoSpace:
+            return QStringLiteral("Not converted: the disk is still too full for its output.");
     }
     return QString();
 }
@@ -249,7 +254,8 @@ QString ConversionRun::FailureReport() const {
             lines.append(QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
                              .arg(report.source, report.destination));
         } else if (report.result == FileResult::Skipped &&
-                   (report.why == Reason::SourceMissing || report.why == Reason::SourceEmpty)) {
+                   (report.why == Reason::SourceMissing || report.why == Reason::SourceEmpty ||
+                    report.why == Reason::NoSpace)) {
             lines.append(QStringLiteral("The file \"%1\" was not converted.").arg(report.source));
         } else {
             continue;
@@ -405,6 +411,17 @@ void ConversionRun::advance() {
             skipCurrent(QFileInfo::exists(sourceFile_) ? Reason::SourceEmpty
                                                        : Reason::SourceMissing);
             continue;
+        }
+        // After a file failed on a full disk, a file goes on only when there is room for it
+        // again; otherwise the run ends here, the rest reported with the reason.
+        if (diskFull_ && !HasRoomFor(info, parameters_, destinationFile_)) {
+            for (;;) {
+                skipCurrent(Reason::NoSpace);
+                if (currentIndex_ >= count) break;
+                sourceFile_ = CurrentFileInfo().FilePath;
+                destinationFile_ = OutputNaming::DestinationFor(sourceFile_, parameters_);
+            }
+            break;
         }
         Q_EMIT fileProgress(0);
         stopClock();
@@ -571,6 +588,10 @@ void ConversionRun::workerDone(const WorkerOutcome& outcome) {
 
 void ConversionRun::afterConversion(const WorkerOutcome& given) {
     WorkerOutcome outcome = given;
+    if (outcome.why == Reason::EncoderFailed && IsDiskFullMessage(outcome.lastMessage)) {
+        outcome.why = Reason::DiskFull;
+        diskFull_ = true;
+    }
     // An output is only trusted when its source is as it was when the conversion started: a
     // source that grew, shrank or was rewritten meanwhile may not be in the output whole.
     if (outcome.result != FileResult::Failed && !(stampOf(sourceFile_) == sourceStamp_)) {

@@ -88,7 +88,9 @@ public:
         SourceChanged,      // the source's size or time changed while it was converted
         CheckUnfinished,    // the output check did not finish within its time limit
         NotFlushed,         // the output could not be written through to the disk
-        Stopped             // the run was stopped during this file
+        Stopped,            // the run was stopped during this file
+        DiskFull,           // the disk filled up while the output was written
+        NoSpace             // not converted: the disk was still too full after an earlier file
     };
 
     struct FileReport {
@@ -311,6 +313,7 @@ private:
     std::int32_t totalPosition_ = 0;  // the overall position reported so far
     int startedConversions_ = 0;
     bool estimateCounting_ = false;  // switched by the worker's hand-overs
+    bool diskFull_ = false;  // a file failed on a full disk: the next ones need room first
     QStringList writtenFiles_;       // destinations of the conversions started in this run
     QList<FileReport> reports_;
 

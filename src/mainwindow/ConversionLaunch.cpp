@@ -1,9 +1,12 @@
 #include "mainwindow/ConversionLaunch.h"
 
 #include "common/GeneralUtils.h"
+#include "encoder/OutputSizeEstimate.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace quenlix {
 
@@ -149,6 +152,88 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     p.FileFormat = model.FileFormat;
     p.TotalDuration = totalDuration;
     return std::nullopt;
+}
+
+std::int64_t SpaceMargin(std::int64_t needBytes) {
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    return needBytes * 15 / 100 + 8 * kMiB;
+}
+
+QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters) {
+    if (parameters.DestinationMode == 1) return parameters.DestinationFolder;
+    return QFileInfo(source).absolutePath();
+}
+
+QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
+                               const TCommonConversionParameters& parameters,
+                               const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    QList<TVolumeNeed> needs;
+    QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
+    for (const TFileInfo& info : files) {
+        if (info.FilePath.isEmpty()) continue;  // the closing record
+        const std::optional<std::int64_t> bytes = EstimateOutputSize(info, parameters);
+        if (!bytes) continue;
+        const QString folder = OutputFolderOf(info.FilePath, parameters);
+        qsizetype at = byFolder.value(folder, -1);
+        if (at < 0) {
+            const TVolumeInfo volume = volumeOf(folder);
+            for (qsizetype i = 0; i < needs.size() && volume.Known; ++i) {
+                if (needs.at(i).Volume.Known && needs.at(i).Volume.Id == volume.Id) at = i;
+            }
+            if (at < 0) {
+                TVolumeNeed need;
+                need.Folder = folder;
+                need.Volume = volume;
+                needs.append(need);
+                at = needs.size() - 1;
+            }
+            byFolder.insert(folder, at);
+        }
+        TVolumeNeed& need = needs[at];
+        need.NeedBytes += *bytes;
+        if (*bytes > need.LargestBytes) {
+            need.LargestBytes = *bytes;
+            need.LargestSource = info.FilePath;
+        }
+    }
+    return needs;
+}
+
+QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
+    QStringList questions;
+    qsizetype known = 0;
+    for (const TVolumeNeed& need : needs)
+        if (need.Volume.Known) ++known;
+    for (const TVolumeNeed& need : needs) {
+        if (!need.Volume.Known || need.NeedBytes <= 0) continue;
+        if (need.Volume.FreeBytes < need.NeedBytes + SpaceMargin(need.NeedBytes)) {
+            const QString destination =
+                known > 1 ? QStringLiteral("the destination \"%1\"").arg(need.Folder)
+                          : QStringLiteral("the destination");
+            questions.append(
+                QStringLiteral("The converted files need about %1; %2 has %3 free. Convert anyway?")
+                    .arg(SizeText(need.NeedBytes), destination, SizeText(need.Volume.FreeBytes)));
+        }
+        if (need.Volume.Fat && need.LargestBytes > kFatLargestFile) {
+            questions.append(
+                QStringLiteral("The output of \"%1\" needs about %2, but the destination \"%3\" "
+                               "is a FAT file system, which cannot hold a file of 4 GB or more. "
+                               "Convert anyway?")
+                    .arg(need.LargestSource, SizeText(need.LargestBytes), need.Folder));
+        }
+    }
+    return questions;
+}
+
+bool ConfirmSpace(QObject* owner, const TFileInfoArray& files,
+                  const TCommonConversionParameters& parameters) {
+    for (const QString& question : SpaceQuestions(VolumeNeeds(files, parameters))) {
+        const int answer = Dialogs::instance().messageBox(
+            owner, question, QStringLiteral("Warning"), Dialogs::Icon::Warning,
+            Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
+        if (answer != Dialogs::Yes) return false;
+    }
+    return true;
 }
 
 }  // namespace quenlix

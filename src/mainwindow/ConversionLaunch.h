@@ -1,12 +1,19 @@
 #pragma once
 
+#include "common/DiskSpace.h"
 #include "devices/DeviceOptions.h"
 #include "encoder/ConversionParameters.h"
+#include "encoder/FileInfoParser.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace quenlix {
 
@@ -89,5 +96,44 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& fields,
                                                 const TDeviceModel& model,
                                                 std::int32_t totalDuration,
                                                 TCommonConversionParameters& parameters);
+
+// ---- size and space before a run ------------------------------------------------------------
+
+// One file system that outputs of a run go to, with what the run needs there.
+struct TVolumeNeed {
+    QString Folder;  // the first output folder of the run on it
+    TVolumeInfo Volume;
+    std::int64_t NeedBytes = 0;     // the estimates of the outputs that go there, summed
+    std::int64_t LargestBytes = 0;  // the largest of those estimates
+    QString LargestSource;          // the source whose output that is
+};
+
+// The room kept beyond a run's estimate before the free space counts as enough: 15 % of the
+// estimate (its error on the measured containers stays within that) and 8 MiB.
+std::int64_t SpaceMargin(std::int64_t needBytes);
+
+// The output folder of `source` in a run with `parameters`: the destination folder, or the
+// source's own folder.
+QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters);
+
+// The file systems the outputs of `files` (as the run takes them) go to, in the order first met,
+// with the estimates summed per file system. `volumeOf` reads a folder's file system (VolumeOf
+// by default; tests give their own).
+QList<TVolumeNeed> VolumeNeeds(
+    const TFileInfoArray& files, const TCommonConversionParameters& parameters,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
+
+// What to ask before a run, in order; each is a Yes/No question ("... Convert anyway?") whose No
+// ends the launch. Empty when there is room everywhere (or nothing can be known):
+// - a file system with less free space than the estimate plus SpaceMargin: "The converted files
+//   need about 1.2 GB; the destination has 640 MB free. Convert anyway?" (the folder named when
+//   the run writes to more than one file system);
+// - a FAT file system where an output's estimate reaches 4 GiB, which FAT cannot hold.
+QStringList SpaceQuestions(const QList<TVolumeNeed>& needs);
+
+// The questions of SpaceQuestions for a run, asked through Dialogs (caption "Warning", Yes and
+// No, No the default) with `owner`. True when the run may start: nothing to ask, or Yes to all.
+bool ConfirmSpace(QObject* owner, const TFileInfoArray& files,
+                  const TCommonConversionParameters& parameters);
 
 }  // namespace quenlix

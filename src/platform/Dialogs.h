@@ -13,6 +13,8 @@ class Dialogs {
 public:
     enum class Icon { None, Information, Question, Warning, Error };
     enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
+    // Added to the buttons of a question: No is the default button (a hasty Enter backs out).
+    static constexpr int NoIsDefault = 0x100;
 
     virtual ~Dialogs() = default;
 

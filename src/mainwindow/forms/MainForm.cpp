@@ -8,6 +8,8 @@
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
+#include "mainwindow/ListSaver.h"
+#include "mainwindow/OutputSizeView.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
@@ -172,6 +174,11 @@ void TMainFrm::buildFrame() {
     buildInputPanel();
     BuildDeviceSide(OutputPanel);
     buildHelp();
+    // The run's output size estimate, just left of Convert.
+    auto* outputSize = new QLabel(CmdPanel);
+    outputSize->setObjectName(QStringLiteral("OutputSizeLbl"));
+    if (auto* commands = qobject_cast<QBoxLayout*>(CmdPanel->layout()))
+        commands->insertWidget(commands->indexOf(ConvertBtn), outputSize);
 
     InterfaceInteractive = new QTimer(this);
     InterfaceInteractive->setObjectName(QStringLiteral("InterfaceInteractive"));
@@ -352,6 +359,9 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     sectionHeading(QStringLiteral("Size"), kRightCaption, top += kRow + 2);
     SizeInfo = valueRow("SizeInfo", QStringLiteral("Size:"), kRightCaption, kRightValue,
                         kRightValueWidth, top += kRow);
+    // The selected file's output size estimate, on the row of its size.
+    valueRow("OutputSizeInfo", QStringLiteral("Output:"), kLeftCaption, kLeftValue,
+             kRightCaption - kLeftValue, top);
 
     sectionHeading(QStringLiteral("Path"), kLeftCaption, top += kRow + 6);
     auto* path = new TPathLabel(FileInfoPanel);
@@ -419,6 +429,8 @@ void TMainFrm::DoAppInitialize() {
 void TMainFrm::DoAppClose() {
     if (closed_) return;
     closed_ = true;
+    // No write of the list after this point but the final one below.
+    if (auto* saver = findChild<TListSaver*>()) saver->Finish();
     SaveInterfaceFields();
 
     // An add still running stops here; what it added stays. When the remembered list itself
@@ -468,6 +480,15 @@ void TMainFrm::Forum1Click() {
 }
 
 void TMainFrm::InterfaceInteractiveTimer() {
+    // The output size estimates follow the list and the device side as they change.
+    if (auto* sizes = findChild<TOutputSizeView*>(); sizes && FileInfoManager) {
+        const auto parameters = PreviewParameters(deviceSide_->Fields, deviceSide_->Model(),
+                                                  deviceSide_->Parameters);
+        if (auto* total = findChild<QLabel*>(QStringLiteral("OutputSizeLbl")))
+            total->setText(sizes->TotalText(parameters));
+        if (auto* file = findChild<QLabel*>(QStringLiteral("OutputSizeInfo")))
+            file->setText(sizes->FileText(parameters, FileInfoManager->FirstSelectedRow()));
+    }
     if (FileInfoManager && FileInfoManager->FirstSelectedRow() != -1) return;
     clearFileInfo();
 }

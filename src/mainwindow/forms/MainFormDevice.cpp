@@ -324,6 +324,7 @@ void TMainFrm::DoConvert() {
         return;
     }
     const TCommonConversionParameters& CommonParameters = deviceSide_->Parameters;
+    if (!ConfirmSpace(this, FileInfoManager->GetFileInfos(), CommonParameters)) return;
     TProgressFrm progress(this);
     progress.Parameters = CommonParameters;
     progress.Files = FileInfoManager->GetFileInfos();

@@ -9,8 +9,12 @@
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
+#include "mainwindow/ListSaver.h"
+#include "mainwindow/OutputSizeView.h"
+#include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -47,6 +51,28 @@ void TMainFrm::bindList() {
 
     FileAdder = new TBatchAdder(FileInfoManager, this);
     AddProgress = new TAddProgressForm(FileAdder, this);
+
+    // The remembered list follows every change of the list, so a crash loses nothing: the rows,
+    // then the remembered files the start has not reached yet. An empty list leaves the file as
+    // it is, as the close does.
+    auto* saver = new TListSaver(
+        RememberedListPath(),
+        [this]() -> std::optional<QStringList> {
+            if (FileInfoManager == nullptr || FileAdder == nullptr) return std::nullopt;
+            const QStringList paths =
+                FileInfoManager->GetPathList() + remembered_.Unreached(*FileAdder);
+            if (paths.isEmpty()) return std::nullopt;
+            return paths;
+        },
+        this);
+    saver->setObjectName(QStringLiteral("RememberedListSaver"));
+    saver->Watch(FileInfoManager);
+    connect(saver, &TListSaver::WriteFailed, this, [this](const QString& error) {
+        Dialogs::instance().messageBox(this, error, QStringLiteral("Error"), Dialogs::Icon::Error,
+                                       Dialogs::Ok);
+    });
+    // The output size estimates of the list, shown by the housekeeping timer.
+    new TOutputSizeView(FileInfoManager, this);
 }
 
 void TMainFrm::ShowRunResults(ConversionRun& run) {

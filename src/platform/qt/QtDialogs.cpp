@@ -99,6 +99,7 @@ QString QtDialogs::toQtFilter(const QString& filter) {
 int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
                           int buttons) {
     QMessageBox box(toQtIcon(icon), caption, text, toQtButtons(buttons), ownerWidget(owner));
+    if ((buttons & NoIsDefault) && (buttons & No)) box.setDefaultButton(QMessageBox::No);
     return fromQtButton(box.exec(), buttons);
 }
 

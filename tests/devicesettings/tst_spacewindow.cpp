@@ -1,0 +1,142 @@
+// Size and space in the main window: the run's estimate beside Convert and the selected file's in
+// the file information panel, and Convert with a destination that has too little room (a 2 MiB
+// tmpfs mounted by the test; skipped where mounting is refused) asking first, No starting nothing.
+
+#include "FormProbe.h"
+#include "ScriptedPlatform.h"
+#include "TestSupport.h"
+
+#include "encoder/OutputSizeEstimate.h"
+#include "mainwindow/FileInfoManager.h"
+#include "mainwindow/forms/MainForm.h"
+#include "platform/ProgramFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quenlix;
+using namespace quenlix::test;
+
+class TestSpaceWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void estimatesShownAndTooLittleRoomAsked();
+
+private:
+    template <typename T>
+    T* get(TMainFrm& window, const char* name) {
+        return NamedControl<T>(&window, name);
+    }
+    void choose(TMainFrm& window, const char* comboName, const QString& text) {
+        auto* combo = get<QComboBox>(window, comboName);
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    static bool run(const QStringList& program, QString* said = nullptr) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program.first(), program.mid(1));
+        if (!process.waitForFinished(60000)) return false;
+        if (said) *said = QString::fromLocal8Bit(process.readAll()).trimmed();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QTemporaryDir dir_;
+    QString small_;
+    QString clip_;
+    bool mounted_ = false;
+};
+
+void TestSpaceWindow::initTestCase() {
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
+    const QString program = installEncoder(dir_.filePath("program"), realEncoderPath());
+    QVERIFY(!program.isEmpty());
+    QVERIFY(QFile::copy(QStringLiteral(QUENLIX_BIN_DIR "/MobilePhone.dat"),
+                        program + "MobilePhone.dat"));
+    QVERIFY(QDir().mkpath(dir_.filePath("media")));
+    clip_ = dir_.filePath("media/long clip.avi");
+    QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=60", "-f",
+                         "lavfi", "-i", "sine=duration=60", "-shortest", clip_}));
+    small_ = dir_.filePath("small");
+    QVERIFY(QDir().mkpath(small_));
+    QString said;
+    if (!run({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", small_}, &said))
+        QSKIP(qPrintable("a 2 MiB tmpfs cannot be mounted here: " + said));
+    mounted_ = true;
+}
+
+void TestSpaceWindow::cleanupTestCase() {
+    if (mounted_) QVERIFY(run({"umount", small_}));
+    setProgramFolder({});
+}
+
+void TestSpaceWindow::estimatesShownAndTooLittleRoomAsked() {
+    ScriptedPlatform platform;
+    auto window = std::make_unique<TMainFrm>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    platform.dialogs.fileAnswers.enqueue({clip_});
+    window->DoAddFile();
+    QCOMPARE(window->fileInfoManager()->Count(), 1);
+    auto* total = get<QLabel>(*window, "OutputSizeLbl");
+    QCOMPARE(total->text(), QString());  // no device yet
+
+    get<QPushButton>(*window, "btnMobilePhone")->click();
+    choose(*window, "ManufacturerCmb", "Nokia");
+    choose(*window, "ModelCmb", "N95");
+    choose(*window, "VideoQualityCmb", "Best");
+    choose(*window, "AudioQualityCmb", "Best");
+    get<QRadioButton>(*window, "SaveFilesToFolderRdo")->click();
+    get<QLineEdit>(*window, "DestPathEdt")->setText(small_);
+
+    // The run's total beside Convert, the selected file's in the panel, both from one estimate.
+    QTRY_VERIFY(total->text().startsWith("Output: about "));
+    window->fileInfoManager()->SelectionModel()->select(
+        window->fileInfoManager()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* file = get<QLabel>(*window, "OutputSizeInfo");
+    QTRY_VERIFY(file->text().startsWith("about ") && file->text().endsWith(" mb"));
+
+    // Convert: the outputs need more than the 2 MiB free; No starts nothing.
+    platform.dialogs.messageAnswers.enqueue(Dialogs::No);
+    get<QPushButton>(*window, "ConvertBtn")->click();
+    QList<ScriptedDialogs::Call> boxes;
+    for (const auto& call : platform.dialogs.calls)
+        if (call.kind == "messageBox") boxes << call;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().caption, QStringLiteral("Warning"));
+    QVERIFY2(boxes.first().text.startsWith("The converted files need about ") &&
+                 boxes.first().text.endsWith("; the destination has 2 MB free. Convert anyway?"),
+             qPrintable(boxes.first().text));
+    QCOMPARE(boxes.first().buttons, Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
+    QCOMPARE(boxes.first().owner, window.get());
+    // The estimate the question gives is the one beside Convert.
+    QVERIFY2(
+        boxes.first().text.contains(total->text().mid(QStringLiteral("Output: about ").size())),
+        qPrintable(total->text()));
+    QCOMPARE(QDir(small_).entryList(QDir::Files | QDir::Hidden), QStringList());
+    window->close();
+}
+
+QTEST_MAIN(TestSpaceWindow)
+#include "tst_spacewindow.moc"
