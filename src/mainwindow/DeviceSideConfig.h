@@ -183,6 +183,13 @@ public:
     // ---- levels and values ----
     void ApplyVideoLevel();
     void ApplyAudioLevel();
+    // The user claimed a value (left its field, or clicked a channel button): it is no longer
+    // taken from each source, whether or not it was changed. `flag` is one of the members of
+    // TakeFromSource.
+    void ClaimValue(bool TakeFromSource::*flag) { Fields.FromSource.*flag = false; }
+    // An "Edit" button: unfolds its group's details, or folds them.
+    void ToggleVideoDetails() { Fields.VideoConfigVisible = !Fields.VideoConfigVisible; }
+    void ToggleAudioDetails() { Fields.AudioConfigVisible = !Fields.AudioConfigVisible; }
     // Fields.ResolutionType chosen: "Original" shows the model's size, not editable; "Custom"
     // makes it editable.
     void ApplyResolutionType();

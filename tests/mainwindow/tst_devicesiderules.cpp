@@ -41,6 +41,9 @@ private Q_SLOTS:
     void typeHint();
     void fileInfoBox_data();
     void fileInfoBox();
+    void claimsClearOneFlagEach_data();
+    void claimsClearOneFlagEach();
+    void editTogglesItsGroupOnly();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -151,6 +154,45 @@ void TestDeviceSideRules::fileInfoBox() {
     QVERIFY(!side.LoadDeviceTypeFile().has_value());
     QVERIFY(!side.RestoreStoredSettings().has_value());
     QCOMPARE(side.Fields.ShowFileInfo, afterSwitch);
+}
+
+using Flag = bool TakeFromSource::*;
+Q_DECLARE_METATYPE(Flag)
+
+// A claim clears its own flag and leaves the four others as they were.
+void TestDeviceSideRules::claimsClearOneFlagEach_data() {
+    QTest::addColumn<Flag>("flag");
+    QTest::newRow("video bit rate") << &TakeFromSource::VideoBitRate;
+    QTest::newRow("frame rate") << &TakeFromSource::FrameRate;
+    QTest::newRow("audio bit rate") << &TakeFromSource::AudioBitRate;
+    QTest::newRow("sampling") << &TakeFromSource::Sampling;
+    QTest::newRow("channels") << &TakeFromSource::ChannelsCount;
+}
+
+void TestDeviceSideRules::claimsClearOneFlagEach() {
+    QFETCH(Flag, flag);
+    DeviceSideConfig side(program_);
+    side.Fields.FromSource = {true, true, true, true, true};
+    TakeFromSource expected = side.Fields.FromSource;
+    expected.*flag = false;
+    side.ClaimValue(flag);
+    QCOMPARE(side.Fields.FromSource, expected);
+    // A second claim of an already claimed value changes nothing.
+    side.ClaimValue(flag);
+    QCOMPARE(side.Fields.FromSource, expected);
+}
+
+void TestDeviceSideRules::editTogglesItsGroupOnly() {
+    DeviceSideConfig side(program_);
+    QVERIFY(!side.Fields.VideoConfigVisible);
+    QVERIFY(!side.Fields.AudioConfigVisible);
+    side.ToggleVideoDetails();
+    QVERIFY(side.Fields.VideoConfigVisible);
+    QVERIFY(!side.Fields.AudioConfigVisible);
+    side.ToggleAudioDetails();
+    side.ToggleVideoDetails();
+    QVERIFY(!side.Fields.VideoConfigVisible);
+    QVERIFY(side.Fields.AudioConfigVisible);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSideRules)

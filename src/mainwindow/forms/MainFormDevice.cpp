@@ -103,13 +103,13 @@ void TMainFrm::ShowOptionsSection() {
 
 void TMainFrm::DoManageVideoSectionVisible() {
     readDeviceFields();
-    deviceSide_->Fields.VideoConfigVisible = !deviceSide_->Fields.VideoConfigVisible;
+    deviceSide_->ToggleVideoDetails();
     showFields();
 }
 
 void TMainFrm::DoManageAudioSectionVisible() {
     readDeviceFields();
-    deviceSide_->Fields.AudioConfigVisible = !deviceSide_->Fields.AudioConfigVisible;
+    deviceSide_->ToggleAudioDetails();
     showFields();
 }
 
@@ -216,27 +216,27 @@ void TMainFrm::DoSelectAudioQuality() {
 }
 
 void TMainFrm::VideoBitRateChange() {
-    deviceSide_->Fields.FromSource.VideoBitRate = false;
+    deviceSide_->ClaimValue(&TakeFromSource::VideoBitRate);
 }
 
 void TMainFrm::VideoFrameRateEdtChange() {
-    deviceSide_->Fields.FromSource.FrameRate = false;
+    deviceSide_->ClaimValue(&TakeFromSource::FrameRate);
 }
 
 void TMainFrm::AudioBitRateEdtChange() {
-    deviceSide_->Fields.FromSource.AudioBitRate = false;
+    deviceSide_->ClaimValue(&TakeFromSource::AudioBitRate);
 }
 
 void TMainFrm::SamplingEdtChange() {
-    deviceSide_->Fields.FromSource.Sampling = false;
+    deviceSide_->ClaimValue(&TakeFromSource::Sampling);
 }
 
 void TMainFrm::ChanelsStereoRdoClick() {
-    deviceSide_->Fields.FromSource.ChannelsCount = false;
+    deviceSide_->ClaimValue(&TakeFromSource::ChannelsCount);
 }
 
 void TMainFrm::ChanelsMonoRdoClick() {
-    deviceSide_->Fields.FromSource.ChannelsCount = false;
+    deviceSide_->ClaimValue(&TakeFromSource::ChannelsCount);
 }
 
 void TMainFrm::DoResetVideoOptions() {
