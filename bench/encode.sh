@@ -5,8 +5,9 @@
 #   bench/encode.sh [--quick] [JOB...]
 #
 # JOB: a or mpeg4, b or x264, c or h263, d or hevc4k, e or h264psp (default: all five, in that
-# order). A full run of the five jobs with 7 pairs takes about 25 minutes on a quiet two-core
-# machine (most of it the two 4K jobs); --quick runs 3 pairs, for development only.
+# order). A full run of the five jobs with 7 pairs takes roughly 25 minutes on a quiet two-core
+# machine, most of it the two 4K jobs (the run prints its own time at the end); --quick runs 3
+# pairs, for development only.
 #
 # Environment: ENCODER (default build/bin/encoder/encoder); PAIRS (default 7, at least 7 are
 # needed for a fair median, fewer only with --quick); BENCH_SOURCES, a folder where the source
@@ -221,7 +222,8 @@ for c in "${jobs[@]}"; do
     summary+=("$(printf '%-8s %-6s %-15s %-5s %-13s %-17s %-9s %-13s %-6s %-5s %s' \
         "$c" "$BENCH_RATIO" "$BENCH_RANGE" "$goal" "$BENCH_CPU_OURS/$BENCH_CPU_PEER" \
         "$BENCH_RSS_OURS/$BENCH_RSS_PEER" "$BENCH_FRAMES_OURS/$BENCH_FRAMES_PEER" \
-        "$BENCH_PSNR_OURS/$BENCH_PSNR_PEER" "$check" "$BENCH_LOAD" "$goals")")
+        "$(printf '%.2f/%.2f' "$BENCH_PSNR_OURS" "$BENCH_PSNR_PEER")" "$check" "$BENCH_LOAD" \
+        "$goals")")
 done
 
 echo
