@@ -155,6 +155,22 @@ void TestEncoderConvert::initTestCase() {
                     QStringLiteral("log-level=none"), QStringLiteral("-c:a"),
                     QStringLiteral("aac")},
                    QStringLiteral("wide10.mp4")));
+    // 50 fps with B-pictures that nothing refers to, as cameras write them: HEVC and H.264 in
+    // MP4 (lengths before the NAL units) and H.264 in MPEG-TS (start codes).
+    const QStringList x265{QStringLiteral("-c:v"),        QStringLiteral("libx265"),
+                           QStringLiteral("-preset"),     QStringLiteral("ultrafast"),
+                           QStringLiteral("-x265-params"), QStringLiteral("log-level=none"),
+                           QStringLiteral("-c:a"),        QStringLiteral("aac")};
+    const QStringList x264b{QStringLiteral("-c:v"),    QStringLiteral("libx264"),
+                            QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                            QStringLiteral("-bf"),     QStringLiteral("3"),
+                            QStringLiteral("-c:a"),    QStringLiteral("aac")};
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x265,
+                   QStringLiteral("hevc50.mp4")));
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
+                   QStringLiteral("avc50.mp4")));
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
+                   QStringLiteral("avc50.ts")));
 }
 
 void TestEncoderConvert::workedExample() {
@@ -621,6 +637,13 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec;
         QTest::newRow("progressive, 30 to 25 fps" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec;
+        // Half the pictures go, and those that nothing refers to are never decoded.
+        QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
+            << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec;
+        QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
+            << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec;
+        QTest::newRow("H.264 with B-pictures in MPEG-TS, 50 to 25 fps" + suffix)
+            << QStringLiteral("avc50.ts") << QStringLiteral("25") << false << codec;
     }
 }
 
