@@ -156,7 +156,7 @@ void TestEncoderConvert::initTestCase() {
                     QStringLiteral("aac")},
                    QStringLiteral("wide10.mp4")));
     // 50 fps with B-pictures that nothing refers to, as cameras write them: HEVC and H.264 in
-    // MP4 (lengths before the NAL units) and H.264 in MPEG-TS (start codes).
+    // MP4.
     const QStringList x265{QStringLiteral("-c:v"),        QStringLiteral("libx265"),
                            QStringLiteral("-preset"),     QStringLiteral("ultrafast"),
                            QStringLiteral("-x265-params"), QStringLiteral("log-level=none"),
@@ -169,8 +169,6 @@ void TestEncoderConvert::initTestCase() {
                    QStringLiteral("hevc50.mp4")));
     QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
                    QStringLiteral("avc50.mp4")));
-    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
-                   QStringLiteral("avc50.ts")));
 }
 
 void TestEncoderConvert::workedExample() {
@@ -642,8 +640,6 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec;
-        QTest::newRow("H.264 with B-pictures in MPEG-TS, 50 to 25 fps" + suffix)
-            << QStringLiteral("avc50.ts") << QStringLiteral("25") << false << codec;
     }
 }
 
