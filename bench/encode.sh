@@ -2,15 +2,29 @@
 # Speed, memory and picture quality of conversions by our encoder against Debian's ffmpeg on the
 # same jobs with the same options, alternating the two in one run.
 #
-#   bench/encode.sh [CASE...]        CASE: mpeg4, x264, h263, hevc4k, h264psp (default: all five)
+#   bench/encode.sh [--quick] [JOB...]
 #
-# Environment: ENCODER (default build/bin/encoder/encoder), PAIRS (default 7, at least 7 are
-# needed for a fair median). Each case makes its source clip with ffmpeg in a temporary folder,
-# runs one warm-up of each side, then PAIRS alternating pairs, and prints the median of the
-# per-pair wall time ratios (encoder / ffmpeg) with their range, the peak memory of both
-# (maximum resident set size from GNU time), output sizes, frame counts, and the luma PSNR of both
-# outputs against one reference: the source scaled with lanczos to the same picture size, frames
-# matched by time. Both sides deinterlace, resample and scale (bicubic) alike.
+# JOB: a or mpeg4, b or x264, c or h263, d or hevc4k, e or h264psp (default: all five, in that
+# order). A full run of the five jobs with 7 pairs takes roughly 25 minutes on a quiet two-core
+# machine, most of it the two 4K jobs (the run prints its own time at the end); --quick runs 3
+# pairs, for development only.
+#
+# Environment: ENCODER (default build/bin/encoder/encoder); PAIRS (default 7, at least 7 are
+# needed for a fair median, fewer only with --quick); BENCH_SOURCES, a folder where the source
+# clips are kept and reused between runs (default: made anew in a temporary folder);
+# BENCH_SECONDS, a shorter length for every source clip, for development only (the goals are for
+# the jobs' own lengths, 20 s for a and c, 10 s for the others).
+#
+# Each job makes its source clip with ffmpeg, runs one warm-up of each side, then PAIRS
+# alternating pairs, and prints the median of the per-pair wall time ratios (encoder / ffmpeg)
+# with their range, the median CPU time and peak memory (maximum resident set size, from GNU
+# time) of both, the load average while it ran, output sizes, frame counts, and the luma PSNR of
+# both outputs against one reference: the source turned upright as ffmpeg shows it and scaled
+# with lanczos to the same picture size, frames matched by time. Both sides deinterlace, resample
+# and scale (bicubic) alike. The outputs are then checked: the device's frame size and 8-bit
+# 4:2:0, no rotation left for the player, the same number of frames as ffmpeg's, and a PSNR no
+# more than 0.1 dB below ffmpeg's. A summary table closes the run; the exit status is 1 when a
+# check failed (a goal missed is only marked).
 #
 # Goals: mpeg4 <= 0.70, x264 <= 0.85, h263 <= 0.60, hevc4k <= 0.80, h264psp <= 0.80;
 # PSNR >= ffmpeg's - 0.1 dB; memory <= ffmpeg's.
@@ -18,30 +32,77 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
+
+quick=0
+jobs=()
+for arg in "$@"; do
+    case $arg in
+    --quick) quick=1 ;;
+    -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    a | mpeg4) jobs+=(mpeg4) ;;
+    b | x264) jobs+=(x264) ;;
+    c | h263) jobs+=(h263) ;;
+    d | hevc4k) jobs+=(hevc4k) ;;
+    e | h264psp) jobs+=(h264psp) ;;
+    *) echo "unknown job $arg (a/mpeg4, b/x264, c/h263, d/hevc4k, e/h264psp, --quick)" >&2; exit 1 ;;
+    esac
+done
+((${#jobs[@]})) || jobs=(mpeg4 x264 h263 hevc4k h264psp)
+
 encoder=${ENCODER:-$here/../build/bin/encoder/encoder}
-pairs=${PAIRS:-7}
+if ((quick)); then pairs=${PAIRS:-3}; else pairs=${PAIRS:-7}; fi
 [ -x "$encoder" ] || { echo "no encoder at $encoder (build it first)" >&2; exit 1; }
 bench_need ffmpeg ffprobe awk
-((pairs >= 7)) || { echo "PAIRS must be at least 7" >&2; exit 1; }
+((pairs >= 1)) || { echo "PAIRS must be at least 1" >&2; exit 1; }
+((quick || pairs >= 7)) || { echo "PAIRS must be at least 7 (or use --quick)" >&2; exit 1; }
 
 BENCH_WORK=$(mktemp -d)
 trap 'rm -rf "$BENCH_WORK"' EXIT
 w=$BENCH_WORK
+sources=${BENCH_SOURCES:-$w/sources}
+mkdir -p "$sources"
 
-cases=("$@")
-((${#cases[@]})) || cases=(mpeg4 x264 h263 hevc4k h264psp)
+# make_source FILE FFMPEG_ARGS...: makes FILE in the sources folder unless an earlier run left it
+# there complete (a marker is written after it).
+make_source() {
+    local file=$sources/$1
+    shift
+    if [ -f "$file" ] && [ -f "$file.done" ]; then
+        echo "  source: $file (kept from an earlier run)"
+        return
+    fi
+    rm -f "$file.done"
+    local started=$SECONDS
+    ffmpeg -nostdin -v error -y "$@" "$file"
+    : >"$file.done"
+    echo "  source: $file made in $((SECONDS - started)) s"
+}
 
+# The 4K sources: a test pattern with moving parts, a fine fixed grain over all of it (texture the
+# encoder must keep) and a slow pan of the whole picture (motion everywhere), as a hand-held
+# camera gives.
+uhd_pattern() {
+    echo "testsrc2=size=3840x2160:rate=$1:duration=$2,noise=alls=16:allf=p,scroll=horizontal=0.0006:vertical=0.0003"
+}
+
+started_all=$SECONDS
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
 ffmpeg -version | head -n 1
+echo "pairs per job: $pairs$( ((quick)) && echo ' (quick mode: not a fair median)')"
+summary=()
+checks_failed=0
 
-for c in "${cases[@]}"; do
+for c in "${jobs[@]}"; do
+    job_started=$SECONDS
+    rotation_expected=0
     case $c in
     mpeg4)
-        src=$w/hd720.mp4
-        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
-            -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -ac 2 \
-            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$src"
-        echo "case mpeg4: 20 s 1280x720 30 fps H.264/AAC -> 320x180 in 320x240 (bands) MPEG-4/AAC MP4"
+        d=${BENCH_SECONDS:-20}
+        echo "job a, mpeg4: $d s 1280x720 30 fps H.264/AAC -> 320x180 in 320x240 (bands) MPEG-4/AAC MP4"
+        src=$sources/hd720_${d}s.mp4
+        make_source hd720_${d}s.mp4 -f lavfi -i testsrc2=size=1280x720:rate=30:duration=$d \
+            -f lavfi -i sine=frequency=440:sample_rate=44100:duration=$d -ac 2 \
+            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest
         ours=("$encoder" -i "$src" -f mp4 -s 320x180 -vcodec mpeg4 -vol 100 -deinterlace -padtop 30
               -padbottom 30 -r 25 -b 256k -acodec aac -ab 64k -ac 2 -ar 22050 -async 100
               -bitexact -y "$w/ours.mp4")
@@ -49,15 +110,16 @@ for c in "${cases[@]}"; do
               -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=25,scale=320:180:flags=bicubic,pad=320:240:0:30"
               -af aresample=async=100 -c:v mpeg4 -b:v 256k -c:a aac -b:a 64k -ac 2 -ar 22050
               -bitexact "$w/peer.mp4")
-        ref="fps=25,scale=320:180:flags=lanczos"; crop="320:180:0:30"; goal=0.70
+        ref="fps=25,scale=320:180:flags=lanczos"; crop="320:180:0:30"; goal=0.70; frame=320x240
         outs=("$w/ours.mp4" "$w/peer.mp4")
         ;;
     x264)
-        src=$w/hd1080.mp4
-        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 \
-            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -ac 2 \
-            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$src"
-        echo "case x264: 10 s 1920x1080 30 fps H.264/AAC -> 640x360 libx264/AAC MP4"
+        d=${BENCH_SECONDS:-10}
+        echo "job b, x264: $d s 1920x1080 30 fps H.264/AAC -> 640x360 libx264/AAC MP4"
+        src=$sources/hd1080_${d}s.mp4
+        make_source hd1080_${d}s.mp4 -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=$d \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
+            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest
         ours=("$encoder" -i "$src" -f mp4 -s 640x360 -vcodec libx264 -r 30 -b 1000k
               -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
         # The encoder writes H.264 for portable players: Constrained Baseline at the lowest level
@@ -66,15 +128,16 @@ for c in "${cases[@]}"; do
         peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=640:360:flags=bicubic"
               -c:v libx264 -b:v 1000k -profile:v baseline -level 30 -maxrate 10000k
               -bufsize 10000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
-        ref="fps=30,scale=640:360:flags=lanczos"; crop="640:360:0:0"; goal=0.85
+        ref="fps=30,scale=640:360:flags=lanczos"; crop="640:360:0:0"; goal=0.85; frame=640x360
         outs=("$w/ours.mp4" "$w/peer.mp4")
         ;;
     h263)
-        src=$w/pal.mpg
-        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=20 \
-            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -ac 2 \
-            -c:v mpeg2video -b:v 6000k -flags +ilme+ildct -top 1 -c:a mp2 -b:a 192k -f vob "$src"
-        echo "case h263: 20 s 720x576 25 fps interlaced MPEG-2/MP2 -> 176x144 H.263/AMR-NB 3GP"
+        d=${BENCH_SECONDS:-20}
+        echo "job c, h263: $d s 720x576 25 fps interlaced MPEG-2/MP2 -> 176x144 H.263/AMR-NB 3GP"
+        src=$sources/pal_${d}s.mpg
+        make_source pal_${d}s.mpg -f lavfi -i testsrc2=size=720x576:rate=25:duration=$d \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
+            -c:v mpeg2video -b:v 6000k -flags +ilme+ildct -top 1 -c:a mp2 -b:a 192k -f vob
         ours=("$encoder" -i "$src" -f 3gp -s 176x144 -vcodec h263 -deinterlace -r 15 -b 128k
               -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -bitexact -y "$w/ours.3gp")
         peer=(ffmpeg -nostdin -v error -y -i "$src"
@@ -82,20 +145,21 @@ for c in "${cases[@]}"; do
               -c:v h263 -b:v 128k -c:a libopencore_amrnb -b:a 12.2k -ac 1 -ar 8000 -bitexact
               "$w/peer.3gp")
         ref="yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=lanczos"
-        crop="176:144:0:0"; goal=0.60
+        crop="176:144:0:0"; goal=0.60; frame=176x144
         outs=("$w/ours.3gp" "$w/peer.3gp")
         ;;
     hevc4k)
-        src=$w/uhd60.mp4
-        # Phone footage: 4K, 60 frames a second, 10-bit HEVC, shot on its side (rotation 90).
-        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=60:duration=10 \
-            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -ac 2 \
-            -c:v libx265 -preset ultrafast -pix_fmt yuv420p10le -x265-params log-level=none \
-            -c:a aac -b:a 128k -shortest "$w/uhd60_flat.mp4"
-        # ffmpeg 5.1 writes the rotation only when copying the streams.
-        ffmpeg -nostdin -v error -y -i "$w/uhd60_flat.mp4" -c copy -metadata:s:v:0 rotate=90 "$src"
-        rm -f "$w/uhd60_flat.mp4"
-        echo "case hevc4k: 10 s 3840x2160 60 fps 10-bit HEVC/AAC, rotated 90 -> 404x720 upright in 1280x720 (bands) libx264/AAC MP4"
+        d=${BENCH_SECONDS:-10}
+        echo "job d, hevc4k: $d s 3840x2160 60 fps 10-bit HEVC (40 Mb/s)/AAC, shot on its side (rotation 90) -> 404x720 upright in 1280x720 (bands) libx264/AAC MP4"
+        src=$sources/uhd60_${d}s.mp4
+        # Phone footage: 4K, 60 frames a second, 10-bit HEVC at a phone's bit rate, shot on its
+        # side. ffmpeg 5.1 writes the rotation only when copying the streams.
+        make_source uhd60_flat_${d}s.mp4 -f lavfi -i "$(uhd_pattern 60 "$d")" \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
+            -c:v libx265 -preset ultrafast -b:v 40M -pix_fmt yuv420p10le -tag:v hvc1 \
+            -x265-params log-level=none -c:a aac -b:a 128k -shortest
+        make_source uhd60_${d}s.mp4 -i "$sources/uhd60_flat_${d}s.mp4" -c copy -metadata:s:v:0 rotate=90
+        rotation_expected=90
         # Upright the picture is 2160x3840: 404x720 in the 1280x720 frame. Both sides turn it
         # upright; ffmpeg does so by itself. Both write Main at level 3.1 (1280x720, 30 fps) with
         # that level's rate cap, in 8 bits.
@@ -105,33 +169,67 @@ for c in "${cases[@]}"; do
               -vf "fps=30,scale=404:720:flags=bicubic,format=yuv420p,pad=1280:720:438:0"
               -c:v libx264 -b:v 2500k -profile:v main -level 31 -maxrate 14000k -bufsize 14000k
               -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
-        ref="fps=30,scale=404:720:flags=lanczos"; crop="404:720:438:0"; goal=0.80
+        ref="fps=30,scale=404:720:flags=lanczos"; crop="404:720:438:0"; goal=0.80; frame=1280x720
         outs=("$w/ours.mp4" "$w/peer.mp4")
         ;;
     h264psp)
-        src=$w/uhd30.mp4
-        ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=10 \
-            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -ac 2 \
-            -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$src"
-        echo "case h264psp: 10 s 3840x2160 30 fps H.264/AAC -> 480x272 H.264 (Constrained Baseline)/AAC PSP MP4"
+        d=${BENCH_SECONDS:-10}
+        echo "job e, h264psp: $d s 3840x2160 30 fps H.264 (45 Mb/s)/AAC -> 480x272 H.264 (Constrained Baseline)/AAC PSP MP4"
+        src=$sources/uhd30_${d}s.mp4
+        make_source uhd30_${d}s.mp4 -f lavfi -i "$(uhd_pattern 30 "$d")" \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
+            -c:v libx264 -preset veryfast -b:v 45M -pix_fmt yuv420p -c:a aac -b:a 128k -shortest
         # Constrained Baseline at level 2.1 (480x272, 30 fps) with that level's rate cap.
         ours=("$encoder" -i "$src" -f psp -s 480x272 -vcodec libx264 -r 30 -b 768k
               -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
         peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=480:272:flags=bicubic"
               -c:v libx264 -b:v 768k -profile:v baseline -level 21 -maxrate 4000k -bufsize 4000k
               -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact -f psp "$w/peer.mp4")
-        ref="fps=30,scale=480:272:flags=lanczos"; crop="480:272:0:0"; goal=0.80
+        ref="fps=30,scale=480:272:flags=lanczos"; crop="480:272:0:0"; goal=0.80; frame=480x272
         outs=("$w/ours.mp4" "$w/peer.mp4")
         ;;
-    *)
-        echo "unknown case $c (mpeg4, x264, h263, hevc4k, h264psp)" >&2
-        exit 1
-        ;;
     esac
+    if ((rotation_expected)); then
+        printf '  source rotation: %s degrees (display matrix)\n' "$(bench_rotation "$src")"
+    fi
     bench_pairs "$c" "$pairs" -- "${ours[@]}" -- "${peer[@]}"
     echo "  goal: ratio <= $goal"
-    printf '  peak memory from /usr/bin/time -v (one more run each): encoder %s kB, ffmpeg %s kB\n' \
-        "$(bench_peak_memory "${ours[@]}")" "$(bench_peak_memory "${peer[@]}")"
     bench_report_outputs "${outs[0]}" "${outs[1]}" "$src" "$ref" "$crop"
+
+    # The outputs' checks.
+    problems=()
+    for side in 0 1; do
+        name=$( ((side)) && echo ffmpeg || echo encoder)
+        got=$(bench_video_geometry "${outs[$side]}")
+        [ "$got" = "$frame yuv420p 0" ] ||
+            problems+=("$name's picture is $got, not $frame yuv420p without rotation")
+    done
+    [ "$BENCH_FRAMES_OURS" = "$BENCH_FRAMES_PEER" ] ||
+        problems+=("frames $BENCH_FRAMES_OURS against ffmpeg's $BENCH_FRAMES_PEER")
+    awk -v a="$BENCH_PSNR_OURS" -v b="$BENCH_PSNR_PEER" 'BEGIN { exit !(a + 0.1 >= b) }' ||
+        problems+=("PSNR $BENCH_PSNR_OURS dB, more than 0.1 dB below ffmpeg's $BENCH_PSNR_PEER dB")
+    goals="ratio $(awk -v r="$BENCH_RATIO" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "missed" }')"
+    goals+=", memory $( ((BENCH_RSS_OURS <= BENCH_RSS_PEER)) && echo met || echo missed)"
+    if ((${#problems[@]})); then
+        checks_failed=1
+        check="FAILED"
+        for p in "${problems[@]}"; do echo "  check failed: $p"; done
+    else
+        check="ok"
+        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's, PSNR within 0.1 dB: ok"
+    fi
+    echo "  goals: $goals; job took $((SECONDS - job_started)) s"
+    summary+=("$(printf '%-8s %-6s %-15s %-5s %-13s %-17s %-9s %-13s %-6s %-5s %s' \
+        "$c" "$BENCH_RATIO" "$BENCH_RANGE" "$goal" "$BENCH_CPU_OURS/$BENCH_CPU_PEER" \
+        "$BENCH_RSS_OURS/$BENCH_RSS_PEER" "$BENCH_FRAMES_OURS/$BENCH_FRAMES_PEER" \
+        "$(printf '%.2f/%.2f' "$BENCH_PSNR_OURS" "$BENCH_PSNR_PEER")" "$check" "$BENCH_LOAD" \
+        "$goals")")
 done
-echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+
+echo
+echo "summary ($pairs pairs per job$( ((quick)) && echo ', quick mode'); CPU in s, memory in kB; load: median 1-minute load average over the pairs)"
+printf '%-8s %-6s %-15s %-5s %-13s %-17s %-9s %-13s %-6s %-5s %s\n' job ratio range goal \
+    "cpu enc/ffm" "memory enc/ffm" frames "PSNR enc/ffm" checks load goals
+for line in "${summary[@]}"; do echo "$line"; done
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; the run took $(((SECONDS - started_all) / 60)) min $(((SECONDS - started_all) % 60)) s"
+exit $checks_failed

@@ -36,7 +36,9 @@ bench_median() {
 # bench_pairs NAME PAIRS -- OURS... -- PEER...
 # One warm-up of each, then PAIRS pairs, the side that goes first alternating from pair to pair.
 # Prints one line per pair and a summary: the median of the per-pair ratios (ours / peer) with
-# their range, the median times and the median peak memory of both.
+# their range, the median times, CPU times and peak memory of both, and the median 1-minute load
+# average seen at the end of each pair. Leaves them in BENCH_RATIO, BENCH_RANGE, BENCH_CPU_OURS,
+# BENCH_CPU_PEER, BENCH_RSS_OURS, BENCH_RSS_PEER (kB) and BENCH_LOAD.
 bench_pairs() {
     local name=$1 pairs=$2
     shift 3
@@ -47,34 +49,36 @@ bench_pairs() {
     bench_measure "${ours[@]}" >/dev/null
     bench_measure "${peer[@]}" >/dev/null
     : >"$BENCH_WORK/$name.pairs"
-    local i o p
+    local i o p load
     for ((i = 1; i <= pairs; i++)); do
         if ((i % 2)); then
             o=$(bench_measure "${ours[@]}"); p=$(bench_measure "${peer[@]}")
         else
             p=$(bench_measure "${peer[@]}"); o=$(bench_measure "${ours[@]}")
         fi
-        echo "$o $p" >>"$BENCH_WORK/$name.pairs"
-        printf '  pair %d: encoder %s s %s kB cpu %s s | ffmpeg %s s %s kB cpu %s s\n' "$i" $o $p
+        load=$(cut -d' ' -f1 /proc/loadavg)
+        echo "$o $p $load" >>"$BENCH_WORK/$name.pairs"
+        printf '  pair %d: encoder %s s %s kB cpu %s s | ffmpeg %s s %s kB cpu %s s | load %s\n' \
+            "$i" $o $p "$load"
     done
     local ratios
     ratios=$(awk '{ printf "%.4f\n", ($4 > 0 ? $1 / $4 : 0) }' "$BENCH_WORK/$name.pairs")
-    local median low high ot pt orss prss
+    bench_pair_column() { awk -v c="$1" '{ print $c }' "$BENCH_WORK/$name.pairs" | bench_median; }
+    local median low high
     median=$(echo "$ratios" | bench_median)
     low=$(echo "$ratios" | sort -g | head -n 1)
     high=$(echo "$ratios" | sort -g | tail -n 1)
-    ot=$(awk '{ print $1 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    pt=$(awk '{ print $4 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    orss=$(awk '{ print $2 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    prss=$(awk '{ print $5 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    local oc pc
-    oc=$(awk '{ print $3 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    pc=$(awk '{ print $6 }' "$BENCH_WORK/$name.pairs" | bench_median)
-    printf '  wall time ratio encoder/ffmpeg: median %s (range %s - %s) over %d pairs; median times %s s / %s s\n' \
-        "$median" "$low" "$high" "$pairs" "$ot" "$pt"
-    printf '  median CPU time (user + system): encoder %s s, ffmpeg %s s\n' "$oc" "$pc"
-    printf '  median peak memory (max RSS): encoder %s kB, ffmpeg %s kB\n' "$orss" "$prss"
-    BENCH_RATIO=$median
+    BENCH_RATIO=$(printf '%.3f' "$median")
+    BENCH_RANGE=$(printf '%.3f-%.3f' "$low" "$high")
+    BENCH_RSS_OURS=$(bench_pair_column 2); BENCH_RSS_PEER=$(bench_pair_column 5)
+    BENCH_CPU_OURS=$(bench_pair_column 3); BENCH_CPU_PEER=$(bench_pair_column 6)
+    BENCH_LOAD=$(bench_pair_column 7)
+    printf '  wall time ratio encoder/ffmpeg: median %s (range %s) over %d pairs; median times %s s / %s s\n' \
+        "$BENCH_RATIO" "$BENCH_RANGE" "$pairs" "$(bench_pair_column 1)" "$(bench_pair_column 4)"
+    printf '  median CPU time (user + system): encoder %s s, ffmpeg %s s\n' "$BENCH_CPU_OURS" "$BENCH_CPU_PEER"
+    printf '  median peak memory (maximum resident set size): encoder %s kB, ffmpeg %s kB\n' \
+        "$BENCH_RSS_OURS" "$BENCH_RSS_PEER"
+    printf '  median load average (1 min) over the pairs: %s\n' "$BENCH_LOAD"
 }
 
 # bench_psnr OUTPUT SOURCE REFERENCE_FILTER CROP: the mean luma PSNR of OUTPUT's pictures (cropped
@@ -96,14 +100,30 @@ bench_size() {
     stat -c %s "$1"
 }
 
-# Prints sizes, frame counts and PSNR of both outputs.
+# "WIDTHxHEIGHT PIXEL_FORMAT ROTATION" of a file's first video stream; ROTATION is what its
+# display matrix asks of the player, 0 for none.
+bench_video_geometry() {
+    ffprobe -v error -select_streams v:0 \
+        -show_entries stream=width,height,pix_fmt:stream_side_data=rotation -of default=nw=1 "$1" |
+        awk -F= '{ v[$1] = $2 } END { printf "%sx%s %s %d\n", v["width"], v["height"], v["pix_fmt"], v["rotation"] }'
+}
+
+# The rotation a file's display matrix asks for, 0 for none.
+bench_rotation() {
+    bench_video_geometry "$1" | awk '{ print $3 }'
+}
+
+# Prints sizes, frame counts and PSNR of both outputs; leaves them in BENCH_FRAMES_OURS,
+# BENCH_FRAMES_PEER, BENCH_PSNR_OURS and BENCH_PSNR_PEER.
 bench_report_outputs() {
     local ours=$1 peer=$2 source=$3 reference=$4 crop=$5
-    local po pp
-    po=$(bench_psnr "$ours" "$source" "$reference" "$crop")
-    pp=$(bench_psnr "$peer" "$source" "$reference" "$crop")
+    BENCH_PSNR_OURS=$(bench_psnr "$ours" "$source" "$reference" "$crop")
+    BENCH_PSNR_PEER=$(bench_psnr "$peer" "$source" "$reference" "$crop")
+    BENCH_FRAMES_OURS=$(bench_frames "$ours")
+    BENCH_FRAMES_PEER=$(bench_frames "$peer")
     printf '  output size: encoder %s bytes, ffmpeg %s bytes\n' "$(bench_size "$ours")" "$(bench_size "$peer")"
-    printf '  video frames: encoder %s, ffmpeg %s\n' "$(bench_frames "$ours")" "$(bench_frames "$peer")"
+    printf '  video frames: encoder %s, ffmpeg %s\n' "$BENCH_FRAMES_OURS" "$BENCH_FRAMES_PEER"
     printf '  luma PSNR against the lanczos reference: encoder %s dB, ffmpeg %s dB (difference %s dB)\n' \
-        "$po" "$pp" "$(awk -v a="$po" -v b="$pp" 'BEGIN { printf "%+.2f", a - b }')"
+        "$BENCH_PSNR_OURS" "$BENCH_PSNR_PEER" \
+        "$(awk -v a="$BENCH_PSNR_OURS" -v b="$BENCH_PSNR_PEER" 'BEGIN { printf "%+.2f", a - b }')"
 }

@@ -52,12 +52,20 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     std::string& chain = spec.chain;
     if (options.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
     if (dropping) chain += fps + ",";
-    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer.
-    if (plan.rotation) chain += std::string(rotationFilters(plan.rotation)) + ",";
-    chain += "scale=w=" + std::to_string(plan.scaledWidth) +
-             ":h=" + std::to_string(plan.scaledHeight) + ":flags=bicubic";
+    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer. The
+    // scaler also converts to the encoder's pixel format (10 to 8 bits, 4:2:2 to 4:2:0) in the
+    // same pass, at the output size.
+    // A picture stored on its side is scaled as it is stored and turned upright afterwards: the
+    // turn then moves the device's small picture instead of the source's (a 4K picture costs
+    // more to turn than to shrink).
+    const bool sideways = plan.rotation % 180 != 0;
+    const int storedWidth = sideways ? plan.scaledHeight : plan.scaledWidth;
+    const int storedHeight = sideways ? plan.scaledWidth : plan.scaledHeight;
+    chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
+             ":flags=bicubic";
     chain += ",format=pix_fmts=" +
              std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
+    if (plan.rotation) chain += "," + std::string(rotationFilters(plan.rotation));
     if (pads.left || pads.right || pads.top || pads.bottom)
         chain += ",pad=w=" + std::to_string(enc.width) + ":h=" + std::to_string(enc.height) +
                  ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +

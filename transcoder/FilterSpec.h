@@ -20,8 +20,8 @@ struct FilterSpec {
     int threads = 1;
 };
 
-// Pictures: deinterlace, drop or repeat to the output rate, turn upright, scale, convert, add the
-// bands. `fromStart`: the first chain of the conversion, which starts the output at 0.
+// Pictures: deinterlace, drop or repeat to the output rate, scale and convert, turn upright, add
+// the bands. `fromStart`: the first chain of the conversion, which starts the output at 0.
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
                            const AVFrame* frame, bool fromStart);
 

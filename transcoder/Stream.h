@@ -2,6 +2,7 @@
 
 #include "FilterChain.h"
 #include "FrameQueue.h"
+#include "PictureReferences.h"
 
 #include <cstdint>
 
@@ -43,6 +44,7 @@ struct StreamPlan {
     bool dropsFrames = false;           // the output rate is below a steady input rate
     bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
     int64_t nominalDuration = 0;        // of one input frame, in the input's time base
+    NalPacking nalPacking;              // H.264 and HEVC: how to tell unreferenced pictures
     // The filter chain runs on the encoding thread, next to an encoder that keeps one core busy
     // at most, while the decoding thread decodes on the other core.
     bool filtersOnEncodingThread = false;

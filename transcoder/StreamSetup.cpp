@@ -286,6 +286,8 @@ void StreamSetup::planFrameDrops(Stream& stream) const {
         p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
         p.dropsFrames = p.nominalDuration > 0 && !(options_.deinterlace && interlaced);
         p.deinterlacesKeptOnly = p.nominalDuration > 0 && options_.deinterlace;
+        if (p.dropsFrames)
+            p.nalPacking = readNalPacking(par->codec_id, par->extradata, par->extradata_size);
     }
 }
 

@@ -50,6 +50,12 @@ double seconds(int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
 }
 
+// A packet that carries new settings for the decoder, which it must see.
+bool packetChangesDecoder(const AVPacket* packet) {
+    return av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, nullptr) ||
+           av_packet_get_side_data(packet, AV_PKT_DATA_PARAM_CHANGE, nullptr);
+}
+
 }  // namespace
 
 Transcoder::Transcoder(EncoderOptions options) : options_(std::move(options)) {}
@@ -339,9 +345,17 @@ void Transcoder::decodePacket(Stream& stream, const AVPacket* packet) {
     AVCodecContext* decoder = stream.decoding.decoder;
     // A picture the frame rate filter would drop anyway is not decoded at all when nothing refers
     // to it (the decoder skips it only if no other picture is predicted from it).
-    if (packet && stream.plan.kind == StreamKind::Video && stream.plan.dropsFrames)
-        decoder->skip_frame =
-            frameWillBeDropped(stream.plan, packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (packet && stream.plan.kind == StreamKind::Video && stream.plan.dropsFrames) {
+        const bool dropped = frameWillBeDropped(stream.plan, packet);
+        // Where the packet itself shows that (H.264, HEVC), it does not even reach the decoder:
+        // a decoder that threads over frames would give it one of its threads, and at 60 to 30
+        // fps half of them would wait for nothing.
+        if (dropped && !packetChangesDecoder(packet) &&
+            unreferencedPicture(stream.plan.nalPacking, stream.plan.input->codecpar->codec_id,
+                                packet->data, static_cast<std::size_t>(packet->size)))
+            return;
+        decoder->skip_frame = dropped ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
     AVFrame* frame = av_frame_alloc();
     if (!frame) {
         fail("Out of memory");

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
     void joinedRecordingKeepsEveryPart();
+    void turnsPicturesStoredOnTheirSide_data();
     void turnsPicturesStoredOnTheirSide();
     void bitexactLeavesOutVersionStrings_data();
     void bitexactLeavesOutVersionStrings();
@@ -147,6 +148,27 @@ void TestEncoderConvert::initTestCase() {
     QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"),
                          QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                          path(QStringLiteral("silent.mkv"))}));
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("25"), QStringLiteral("2"),
+                   {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("yuv420p10le"), QStringLiteral("-x265-params"),
+                    QStringLiteral("log-level=none"), QStringLiteral("-c:a"),
+                    QStringLiteral("aac")},
+                   QStringLiteral("wide10.mp4")));
+    // 50 fps with B-pictures that nothing refers to, as cameras write them: HEVC and H.264 in
+    // MP4.
+    const QStringList x265{QStringLiteral("-c:v"),        QStringLiteral("libx265"),
+                           QStringLiteral("-preset"),     QStringLiteral("ultrafast"),
+                           QStringLiteral("-x265-params"), QStringLiteral("log-level=none"),
+                           QStringLiteral("-c:a"),        QStringLiteral("aac")};
+    const QStringList x264b{QStringLiteral("-c:v"),    QStringLiteral("libx264"),
+                            QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                            QStringLiteral("-bf"),     QStringLiteral("3"),
+                            QStringLiteral("-c:a"),    QStringLiteral("aac")};
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x265,
+                   QStringLiteral("hevc50.mp4")));
+    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
+                   QStringLiteral("avc50.mp4")));
 }
 
 void TestEncoderConvert::workedExample() {
@@ -613,6 +635,11 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec;
         QTest::newRow("progressive, 30 to 25 fps" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec;
+        // Half the pictures go, and those that nothing refers to are never decoded.
+        QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
+            << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec;
+        QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
+            << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec;
     }
 }
 
@@ -712,36 +739,79 @@ void TestEncoderConvert::joinedRecordingKeepsEveryPart() {
     QVERIFY2(std::fabs(soundSeconds - 4.0) < 0.1, qPrintable(QString::number(soundSeconds)));
 }
 
-void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
-    // A telephone's upright video: stored 640x360 with a display matrix turning it a quarter.
-    const QString source = path(QStringLiteral("upright.mp4"));
-    QVERIFY(makeFixture({QStringLiteral("-i"), path(QStringLiteral("wide.mp4")),
-                         QStringLiteral("-c"), QStringLiteral("copy"),
-                         QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90"), source}));
-    const EncoderResult described = runEncoder({QStringLiteral("-i"), source});
-    QCOMPARE(described.exitCode, 0);
-    QVERIFY2(described.errorText.contains(", 360x640, "), described.errorText.constData());
+void TestEncoderConvert::turnsPicturesStoredOnTheirSide_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("upright");  // the stored 640x360 picture as it is shown
+    QTest::addColumn<QString>("scaled");   // the converted picture, as -s names it
+    // A telephone's video: stored 640x360 with a display matrix (written by ffmpeg from its
+    // "rotate" tag) that turns it. The 10-bit HEVC rows are what newer telephones record.
+    for (const QString& source : {QStringLiteral("wide.mp4"), QStringLiteral("wide10.mp4")}) {
+        const QByteArray name = source.toLatin1();
+        QTest::newRow(name + ", rotate=90")
+            << source << 90 << QStringLiteral("360x640") << QStringLiteral("180x320");
+        QTest::newRow(name + ", rotate=180")
+            << source << 180 << QStringLiteral("640x360") << QStringLiteral("320x180");
+        QTest::newRow(name + ", rotate=270")
+            << source << 270 << QStringLiteral("360x640") << QStringLiteral("180x320");
+        QTest::newRow(name + ", rotate=90, not scaled")
+            << source << 90 << QStringLiteral("360x640") << QString();
+    }
+}
 
-    const QString output = path(QStringLiteral("upright_out.mkv"));
-    const EncoderResult converted =
-        runEncoder({QStringLiteral("-i"), source, QStringLiteral("-f"), QStringLiteral("matroska"),
-                    QStringLiteral("-vcodec"), QStringLiteral("mpeg4"), QStringLiteral("-b"),
-                    QStringLiteral("3000k"), QStringLiteral("-acodec"), QStringLiteral("aac"),
-                    QStringLiteral("-y"), output});
+void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
+    QFETCH(QString, source);
+    QFETCH(int, rotation);
+    QFETCH(QString, upright);
+    QFETCH(QString, scaled);
+    const QString turned = path(QStringLiteral("turned.mp4"));
+    QFile::remove(turned);
+    QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-c"),
+                         QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"),
+                         QStringLiteral("rotate=%1").arg(rotation), turned}));
+    const EncoderResult described = runEncoder({QStringLiteral("-i"), turned});
+    QCOMPARE(described.exitCode, 0);
+    QVERIFY2(described.errorText.contains((", " + upright + ", ").toLatin1()),
+             described.errorText.constData());
+
+    // Lossless pictures, so that only the turning and scaling show.
+    const QString output = path(QStringLiteral("turned_out.mkv"));
+    QStringList args{QStringLiteral("-i"),      turned, QStringLiteral("-f"),
+                     QStringLiteral("matroska"), QStringLiteral("-vcodec"), QStringLiteral("ffv1"),
+                     QStringLiteral("-acodec"),  QStringLiteral("aac")};
+    if (!scaled.isEmpty()) args << QStringLiteral("-s") << scaled;
+    const EncoderResult converted = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(converted.exitCode == 0, converted.errorText.constData());
+    const QString size = scaled.isEmpty() ? upright : scaled;
+    const int width = size.section(QLatin1Char('x'), 0, 0).toInt();
+    const int height = size.section(QLatin1Char('x'), 1, 1).toInt();
     const QJsonObject video = probeStream(ffprobeJson(output), QStringLiteral("video"));
-    QCOMPARE(video.value(QLatin1String("width")).toInt(), 360);
-    QCOMPARE(video.value(QLatin1String("height")).toInt(), 640);
-    // The picture stands as ffmpeg itself shows the source.
-    const QByteArray ours = decodeGreyFrame(output, 10, 360, 640);
-    const QByteArray reference = decodeGreyFrame(source, 10, 360, 640);
-    QCOMPARE(ours.size(), 360 * 640);
-    QCOMPARE(reference.size(), 360 * 640);
-    double difference = 0;
-    for (int k = 0; k < ours.size(); ++k)
-        difference += std::abs(static_cast<unsigned char>(ours[k]) -
-                               static_cast<unsigned char>(reference[k]));
-    QVERIFY2(difference / ours.size() < 8, qPrintable(QString::number(difference / ours.size())));
+    QCOMPARE(video.value(QLatin1String("width")).toInt(), width);
+    QCOMPARE(video.value(QLatin1String("height")).toInt(), height);
+    // Upright already: a player must not turn it again.
+    QVERIFY(video.value(QLatin1String("side_data_list")).toArray().isEmpty());
+
+    // The picture stands as ffmpeg itself shows the source, scaled the same way.
+    const QString reference = path(QStringLiteral("turned_reference.mkv"));
+    QFile::remove(reference);
+    QVERIFY(makeFixture({QStringLiteral("-i"), turned, QStringLiteral("-an"),
+                         QStringLiteral("-vf"),
+                         QStringLiteral("scale=%1:%2:flags=bicubic").arg(width).arg(height),
+                         QStringLiteral("-c:v"), QStringLiteral("ffv1"), reference}));
+    for (const int frame : {0, 10, 40}) {
+        const QByteArray ours = decodeGreyFrame(output, frame, width, height);
+        const QByteArray expected = decodeGreyFrame(reference, frame, width, height);
+        QCOMPARE(ours.size(), width * height);
+        QCOMPARE(expected.size(), width * height);
+        double difference = 0;
+        for (int k = 0; k < ours.size(); ++k)
+            difference += std::abs(static_cast<unsigned char>(ours[k]) -
+                                   static_cast<unsigned char>(expected[k]));
+        // Scaling before or after the turn rounds differently, by a level here and there; a
+        // picture turned the wrong way is off by tens.
+        QVERIFY2(difference / ours.size() < 1.0,
+                 qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference / ours.size())));
+    }
 }
 
 void TestEncoderConvert::bitexactLeavesOutVersionStrings_data() {
