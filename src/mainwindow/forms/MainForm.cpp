@@ -175,10 +175,11 @@ void TMainFrm::buildFrame() {
     BuildDeviceSide(OutputPanel);
     buildHelp();
     // The run's output size estimate, just left of Convert.
-    auto* outputSize = new QLabel(CmdPanel);
+    QPushButton* convert = DevicePanel->convertButton();
+    auto* outputSize = new QLabel(convert->parentWidget());
     outputSize->setObjectName(QStringLiteral("OutputSizeLbl"));
-    if (auto* commands = qobject_cast<QBoxLayout*>(CmdPanel->layout()))
-        commands->insertWidget(commands->indexOf(ConvertBtn), outputSize);
+    if (auto* commands = qobject_cast<QBoxLayout*>(convert->parentWidget()->layout()))
+        commands->insertWidget(commands->indexOf(convert), outputSize);
 
     InterfaceInteractive = new QTimer(this);
     InterfaceInteractive->setObjectName(QStringLiteral("InterfaceInteractive"));
