@@ -3,6 +3,7 @@
 // tmpfs mounted by the test; skipped where mounting is refused) asking first, No starting nothing.
 
 #include "FormProbe.h"
+#include "MainWindowProbe.h"
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
@@ -102,6 +103,7 @@ void TestSpaceWindow::estimatesShownAndTooLittleRoomAsked() {
     QCOMPARE(total->text(), QString());  // no device yet
 
     get<QPushButton>(*window, "btnMobilePhone")->click();
+    QCOMPARE(WaitForDeviceSide(*window), QString());
     choose(*window, "ManufacturerCmb", "Nokia");
     choose(*window, "ModelCmb", "N95");
     choose(*window, "VideoQualityCmb", "Best");
