@@ -137,16 +137,31 @@ def describe(node):
         return "a vanished control"
 
 
+def identity(node):
+    """A control's description and place on the screen: two "Edit" buttons are two controls."""
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return describe(node) + " at %d,%d" % (box.x, box.y)
+    except Exception:
+        return describe(node)
+
+
 def tab_to(wanted, limit=60):
     """Presses Tab until the focused control matches `wanted` (a function of the node); returns it.
-    Fails naming the controls the focus went through."""
+    After each press it waits for the focus to move, so that a slow machine is not sent presses
+    ahead of what it shows. Fails naming the controls the focus went through."""
     seen = []
     for _ in range(limit):
         node = focused()
         if node is not None and wanted(node):
             return node
+        before = identity(node) if node is not None else "nothing"
         seen.append(describe(node))
         key("Tab")
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline and \
+                (lambda now: identity(now) if now is not None else "nothing")(focused()) == before:
+            time.sleep(0.1)
     fail("Tab never reached the control; the focus went through: " + " | ".join(seen))
 
 
