@@ -50,6 +50,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
+    if (args.size() == 1 && args[0] == "-describe-stdin") {
+        o.describeStdin = true;
+        result.ok = true;
+        return result;
+    }
     if (args.size() == 1) {
         if (args[0] == "-i") return failure("Missing value for option -i");
         return failure("No input given: use -i PATH");

@@ -20,6 +20,9 @@ struct PadBands {
 // encoder's own default".
 struct EncoderOptions {
     bool describeOnly = false;  // only "-i PATH": describe the input and end
+    // only "-describe-stdin": describe every file named on standard input (see
+    // DescriptionService.h) until it ends
+    bool describeStdin = false;
     std::string input;
     std::string output;
     std::string format;  // muxer name; empty: guessed from the output's name

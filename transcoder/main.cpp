@@ -1,6 +1,8 @@
-// The encoder program: describes a media file, or converts it for a portable device.
+// The encoder program: describes a media file (or each file named on its standard input), or
+// converts one for a portable device.
 #include "Console.h"
 #include "Description.h"
+#include "DescriptionService.h"
 #include "InputMedia.h"
 #include "Options.h"
 #include "StopSignals.h"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         printLine(parsed.error);
         return 1;
     }
+    if (parsed.options.describeStdin) return serveDescriptions(STDIN_FILENO, STDOUT_FILENO);
     if (parsed.options.describeOnly) {
         InputMedia media;
         if (const std::string error = media.open(parsed.options.input); !error.empty()) {

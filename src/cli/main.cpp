@@ -9,6 +9,7 @@
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/MediaDescriber.h"
 #include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -189,8 +191,9 @@ int devicesCommand(QStringList args) {
 
 // ---- info ----
 
-// Probes `path`; an empty text, or why it cannot be converted.
-QString probe(const QString& path, TFileInfo& info) {
+// Probes `path` through `describer` (one encoder for the whole list); an empty text, or why it
+// cannot be converted.
+QString probe(const QString& path, TFileInfo& info, MediaDescriber& describer) {
     if (!QFileInfo(path).isFile()) {
         return QFileInfo::exists(path) ? QStringLiteral("not a file")
                                        : QStringLiteral("the file does not exist");
@@ -198,7 +201,7 @@ QString probe(const QString& path, TFileInfo& info) {
     if (!QFileInfo(path).isReadable()) return QStringLiteral("the file cannot be read");
     try {
         TFileInfoParser parser(path);
-        parser.Probe(info);
+        parser.Probe(info, describer);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }
@@ -209,9 +212,10 @@ QString probe(const QString& path, TFileInfo& info) {
 int infoCommand(const QStringList& args) {
     if (args.isEmpty()) return usageError(QStringLiteral("info needs at least one FILE"));
     int status = 0;
+    MediaDescriber describer;
     for (const QString& path : args) {
         TFileInfo info;
-        if (const QString why = probe(path, info); !why.isEmpty()) {
+        if (const QString why = probe(path, info, describer); !why.isEmpty()) {
             err(QStringLiteral("%1: %2").arg(path, why));
             status = 1;
             continue;
@@ -262,6 +266,11 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         }
     }
 
+    // One encoder describes the whole list, started now so that it loads while the device
+    // database is read; it is ended before the run starts its own.
+    std::optional<MediaDescriber> describer(std::in_place);
+    describer->prepare();
+
     // The window's device side, chosen by name or restored as the window left it.
     DeviceSideConfig device{QString()};
     QString description;
@@ -306,7 +315,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
             }
             if (!canonical.isEmpty()) seen.insert(canonical, path);
             TFileInfo info;
-            if (const QString why = probe(path, info); !why.isEmpty()) {
+            if (const QString why = probe(path, info, *describer); !why.isEmpty()) {
                 presenter.addUnreadable(path, why);
                 continue;
             }
@@ -328,6 +337,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
             files << info;
         }
     }
+    describer.reset();
 
     const TLaunchCheck check = device.Check(static_cast<int>(files.size()));
     if (!check.Passed()) {

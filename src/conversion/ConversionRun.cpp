@@ -1,9 +1,12 @@
 #include "conversion/ConversionRun.h"
 
+#include "encoder/MediaDescriber.h"
+
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
+#include "encoder/MediaDescriber.h"
 #include "encoder/OutputSizeEstimate.h"
 #include "encoder/PipeParser.h"
 #include "encoder/ProgressLineParser.h"
@@ -119,7 +122,7 @@ ConversionRun::~ConversionRun() {
     if (WorkerThread.joinable()) {
         stopped_ = true;
         if (EncoderProcess) EncoderProcess->kill();
-        if (CheckProcess) CheckProcess->kill();
+        if (Describer) Describer->kill();
         WorkerThread.join();
     }
 }
@@ -351,7 +354,7 @@ void ConversionRun::stop() {
     // still sees the flag and ends that program itself.
     stopped_ = true;
     if (EncoderProcess) EncoderProcess->kill();
-    if (CheckProcess) CheckProcess->kill();
+    if (Describer) Describer->kill();
     switch (state_) {
         case State::Idle:
         case State::Asking:
@@ -536,7 +539,12 @@ void ConversionRun::startConversion() {
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
     EncoderProcess = std::make_unique<Process>();
-    CheckProcess = std::make_unique<Process>();
+    // One describing encoder serves the checks of the whole run; started with the first
+    // conversion, it is ready by the time the first output is checked.
+    if (!Describer) {
+        Describer = std::make_unique<MediaDescriber>(checkProgram_);
+        Describer->prepare();
+    }
     try {
         WorkerThread = std::thread(&ConversionRun::ConversionThreadProc, this);
     } catch (const std::exception&) {
@@ -558,13 +566,12 @@ ConversionRun::SourceStamp ConversionRun::stampOf(const QString& path) {
 void ConversionRun::checkTimeLimitReached() {
     // The check's program is ended; the worker then reports the output as not verified.
     checkTimedOut_ = true;
-    if (CheckProcess) CheckProcess->kill();
+    if (Describer) Describer->kill();
 }
 
 void ConversionRun::joinWorker() {
     if (WorkerThread.joinable()) WorkerThread.join();
     EncoderProcess.reset();
-    CheckProcess.reset();
 }
 
 void ConversionRun::workerDone(const WorkerOutcome& outcome) {
@@ -640,6 +647,8 @@ void ConversionRun::finish() {
     ElapsedTimer->stop();
     EstimatedTimer->stop();
     estimateCounting_ = false;
+    // No worker runs any more: the describing encoder is not left waiting after the run.
+    if (!WorkerThread.joinable()) Describer.reset();
     setState(State::Finished);
     Q_EMIT finished(summary());
 }
@@ -651,25 +660,15 @@ void ConversionRun::handOver(std::function<void()> change) {
 }
 
 bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
-    // The output is described as any listed file is, through a program that stop() and the
-    // time limit can end.
+    // The output is described as any listed file is, by an encoder that stop() and the time
+    // limit can end.
     video = false;
     tenths = -1;
+    const MediaDescriber::Answer answer =
+        Describer->describe(output, [this] { return stopped_ || checkTimedOut_; });
+    if (!answer.finished || stopped_ || checkTimedOut_) return false;
     TFileInfoParser probe(output);
-    const QString program = checkProgram_.isEmpty() ? encoderPath() : checkProgram_;
-    if (!CheckProcess->start(program, {QStringLiteral("-i"), output}, Process::Stream::StdErr))
-        return false;
-    if (stopped_ || checkTimedOut_) CheckProcess->kill();
-    QByteArray captured;
-    char buffer[kChunkSize];
-    for (;;) {
-        const qint64 count = CheckProcess->read(buffer, kChunkSize);
-        if (count <= 0) break;
-        captured.append(buffer, count);
-    }
-    CheckProcess->wait();
-    if (stopped_ || checkTimedOut_) return false;
-    probe.Output = TPipeParser::SplitLines(captured);
+    probe.Output = TPipeParser::SplitLines(answer.text);
     TFileInfo described;
     probe.ParseOutput(described);
     video = !described.VideoCodec.isEmpty();

@@ -20,6 +20,7 @@ class QTimer;
 
 namespace quenlix {
 
+class MediaDescriber;
 class Process;
 
 // One conversion run as a job, without any window: converts the files one after another, each
@@ -126,8 +127,8 @@ public:
     // How long the check of a finished output may take before the file is reported as not
     // verified (its source is then never deleted).
     void setOutputCheckTimeLimit(int milliseconds);
-    // The program that describes a finished output, run as `program -i output`; the encoder
-    // when empty (the default).
+    // The program that describes finished outputs, kept running for the whole run as
+    // `program -describe-stdin` (see MediaDescriber); the encoder when empty (the default).
     void setOutputCheckProgram(const QString& program);
     // The clock the elapsed time is read from: milliseconds on a monotonic scale. The system's
     // monotonic clock by default; tests give one they move by hand.
@@ -320,11 +321,12 @@ private:
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;
 
-    // The worker and its two programs (the encoder, then the output's description): made before
-    // the worker starts and destroyed after it has ended; stop() only kills them.
+    // The worker and its two programs: the encoder, made before the worker starts and destroyed
+    // after it has ended, and the describing encoder that checks the outputs, kept for the whole
+    // run (started again after a kill). stop() only kills them.
     std::thread WorkerThread;
     std::unique_ptr<Process> EncoderProcess;
-    std::unique_ptr<Process> CheckProcess;
+    std::unique_ptr<MediaDescriber> Describer;
 };
 
 }  // namespace quenlix

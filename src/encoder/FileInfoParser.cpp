@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
+#include "encoder/MediaDescriber.h"
 #include "encoder/NumberText.h"
 
 #include <QFileInfo>
@@ -125,6 +126,14 @@ std::optional<QString> TFileInfoParser::Probe(TFileInfo& info) {
     if (FileSizeByName(FileName) <= 0) return std::nullopt;
     Parameters = QStringList{QStringLiteral("-i"), FileName};
     Execute(true);
+    return ParseOutput(info);
+}
+
+std::optional<QString> TFileInfoParser::Probe(TFileInfo& info, MediaDescriber& describer) {
+    if (FileSizeByName(FileName) <= 0) return std::nullopt;
+    // An unfinished answer is read as far as it goes, as the output of an encoder that ended
+    // half-way would be.
+    Output = SplitLines(describer.describe(FileName).text);
     return ParseOutput(info);
 }
 

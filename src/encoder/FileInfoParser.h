@@ -10,6 +10,8 @@
 
 namespace quenlix {
 
+class MediaDescriber;
+
 // The media properties of one input file as the probe reads them.
 struct TFileInfo {
     QString FileName;  // name without folder
@@ -42,6 +44,8 @@ public:
     // what ParseOutput returns. A path that names no file (or an empty one) leaves `info` as it
     // was without starting the encoder.
     std::optional<QString> Probe(TFileInfo& info);
+    // The same through an encoder kept running for many descriptions.
+    std::optional<QString> Probe(TFileInfo& info, MediaDescriber& describer);
     // Parses Output into `info`. A description that cannot be read leaves `info` as it was and
     // returns the text of the probe's "error" box; the caller decides whether to show it. Shows
     // nothing itself.

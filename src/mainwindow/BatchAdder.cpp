@@ -3,6 +3,7 @@
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/MediaDescriber.h"
 #include "mainwindow/FileInfoManager.h"
 #include "platform/Dialogs.h"
 
@@ -33,8 +34,12 @@ struct ProbeResult {
 }  // namespace
 
 struct TBatchAdder::State {
-    std::mutex mutex;  // guards `probed` (workers fill it, the owner's thread empties it)
-    std::vector<std::unique_ptr<ProbeResult>> probed;
+    std::mutex mutex;  // guards `probed` and `describers`
+    std::vector<std::unique_ptr<ProbeResult>> probed;  // workers fill it, the owner empties it
+    // Describing encoders not in use: each probe takes one (or starts one) and gives it back, so
+    // a batch starts as many encoders as it runs probes at a time, not one per file. They are
+    // ended when the batch is over.
+    std::vector<std::unique_ptr<MediaDescriber>> describers;
 
     QStringList paths;
     QStringList pending;  // queued while a cancelled batch waits for its probes
@@ -125,19 +130,30 @@ void TBatchAdder::startProbes() {
             auto result = std::make_unique<ProbeResult>();
             const std::shared_ptr<State> state = weak.lock();
             if (!state) return;
+            std::unique_ptr<MediaDescriber> describer;
             if (!state->stop) {
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    if (!state->describers.empty()) {
+                        describer = std::move(state->describers.back());
+                        state->describers.pop_back();
+                    }
+                }
                 // Read here, shown on the owner's thread: nothing on a worker opens a window.
                 try {
+                    if (!describer) describer = std::make_unique<MediaDescriber>();
                     TFileInfoParser parser(path);
-                    result->parseError = parser.Probe(result->info);
+                    result->parseError = parser.Probe(result->info, *describer);
                 } catch (const std::exception& error) {
                     result->failure = QString::fromLocal8Bit(error.what());
                 }
             }
             {
+                // Given back with the result: once every result is in, every encoder is back.
                 std::lock_guard<std::mutex> lock(state->mutex);
                 if (std::size_t(index) < state->probed.size())
                     state->probed[index] = std::move(result);
+                if (describer) state->describers.push_back(std::move(describer));
             }
             QMetaObject::invokeMethod(
                 this, [this, index] { probeEnded(index); }, Qt::QueuedConnection);
@@ -186,10 +202,13 @@ void TBatchAdder::deliver() {
         QStringList pending = std::move(s.pending);
         s.paths.clear();
         s.pending.clear();
+        std::vector<std::unique_ptr<MediaDescriber>> describers;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.probed.clear();
+            describers.swap(s.describers);
         }
+        describers.clear();  // their encoders end, outside the lock
         s.nextToStart = s.nextToDeliver = 0;
         s.added = 0;
         s.running = false;

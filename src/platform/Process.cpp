@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,8 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool prepare(int pipeWriteFd, Process::Stream captured) {
+    // `inputFd`: the child's end of its standard input stream, -1 for /dev/null.
+    bool prepare(int pipeWriteFd, Process::Stream captured, int inputFd) {
         if (!attrOk_ || !actionsOk_) return false;
         // The child starts with every signal at its default action and none blocked, whatever
         // the calling thread has set up for itself.
@@ -73,9 +75,13 @@ public:
 
         const int capturedFd = captured == Process::Stream::StdOut ? STDOUT_FILENO : STDERR_FILENO;
         const int discardedFd = captured == Process::Stream::StdOut ? STDERR_FILENO : STDOUT_FILENO;
-        if (::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) !=
-            0)
+        if (inputFd >= 0) {
+            if (::posix_spawn_file_actions_adddup2(&actions_, inputFd, STDIN_FILENO) != 0)
+                return false;
+        } else if (::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
+                                                      O_RDONLY, 0) != 0) {
             return false;
+        }
         if (::posix_spawn_file_actions_adddup2(&actions_, pipeWriteFd, capturedFd) != 0)
             return false;
         if (::posix_spawn_file_actions_addopen(&actions_, discardedFd, "/dev/null", O_WRONLY, 0) !=
@@ -110,13 +116,15 @@ void Process::release() {
         wait();
     }
     closeFd(pipeFd_);
+    closeFd(inputFd_);
     closeFd(pidFd_);
     pid_.store(-1);
     reaped_ = false;
     exitStatus_ = -1;
 }
 
-bool Process::start(const QString& program, const QStringList& arguments, Stream captured) {
+bool Process::start(const QString& program, const QStringList& arguments, Stream captured,
+                    Input input) {
     if (pid_.load() > 0 && !reaped_) return false;  // the previous child still runs
     release();
     if (program.isEmpty()) return false;
@@ -137,12 +145,26 @@ bool Process::start(const QString& program, const QStringList& arguments, Stream
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     int readFd = fds[0];
     int writeFd = fds[1];
+    // The input is a socket rather than a pipe: send() with MSG_NOSIGNAL reports a child that
+    // is gone as an error, where a pipe would raise SIGPIPE in the whole program.
+    int inputFds[2] = {-1, -1};
+    if (input == Input::Stream &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
+        closeFd(readFd);
+        closeFd(writeFd);
+        return false;
+    }
+    // Our end only sends, the child's only receives.
+    if (input == Input::Stream) {
+        ::shutdown(inputFds[0], SHUT_RD);
+        ::shutdown(inputFds[1], SHUT_WR);
+    }
 
     pid_t child = -1;
     int spawnError = 0;
     {
         SpawnSetup setup;
-        if (!setup.prepare(writeFd, captured)) {
+        if (!setup.prepare(writeFd, captured, inputFds[1])) {
             spawnError = EINVAL;
         } else {
             // When exec fails, posix_spawn reports the error and has already reaped the child.
@@ -151,12 +173,15 @@ bool Process::start(const QString& program, const QStringList& arguments, Stream
         }
     }
     closeFd(writeFd);  // the child holds its own copy; ours would keep the stream from ending
+    closeFd(inputFds[1]);
     if (spawnError != 0 || child <= 0) {
         closeFd(readFd);
+        closeFd(inputFds[0]);
         return false;
     }
 
     pipeFd_ = readFd;
+    inputFd_ = inputFds[0];
     pidFd_ = openPidFd(child);
     reaped_ = false;
     exitStatus_ = -1;
@@ -173,6 +198,25 @@ qint64 Process::read(char* buffer, qint64 size) {
         if (got >= 0) return got;
         if (errno != EINTR) return -1;
     }
+}
+
+bool Process::write(const char* data, qint64 size) {
+    if (inputFd_ < 0 || data == nullptr || size < 0) return false;
+    while (size > 0) {
+        const ssize_t sent =
+            ::send(inputFd_, data, static_cast<size_t>(qMin<qint64>(size, SSIZE_MAX)), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
+void Process::closeInput() {
+    closeFd(inputFd_);
 }
 
 void Process::kill() {

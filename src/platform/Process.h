@@ -10,12 +10,13 @@
 namespace quenlix {
 
 // A child program started from an argument vector (never through a shell), with an empty
-// environment, standard input from /dev/null, one captured output stream on a pipe and the other
-// stream sent to /dev/null. Only the thread that calls wait() reaps the child; any thread may call
-// kill() to end it.
+// environment, standard input from /dev/null (or a stream we write to), one captured output
+// stream on a pipe and the other stream sent to /dev/null. Only the thread that calls wait()
+// reaps the child; any thread may call kill() to end it.
 class Process {
 public:
     enum class Stream { StdOut, StdErr };
+    enum class Input { None, Stream };
 
     Process() = default;
     ~Process();  // closes the pipe; a child still running is killed and reaped
@@ -24,7 +25,16 @@ public:
 
     // Starts `program` with `arguments` (argv[0] is the program path). Returns false when the
     // program cannot be started; nothing is left open then.
-    bool start(const QString& program, const QStringList& arguments, Stream captured);
+    // With Input::Stream the child's standard input is a stream that write() feeds and
+    // closeInput() ends.
+    bool start(const QString& program, const QStringList& arguments, Stream captured,
+               Input input = Input::None);
+
+    // Writes all `size` bytes to the child's standard input; false when the child does not read
+    // it (it ended, or was started without an input stream). Never raises SIGPIPE.
+    bool write(const char* data, qint64 size);
+    // Ends the child's standard input: it reads the end of its input next.
+    void closeInput();
 
     // Blocking read of at most `size` bytes of the captured stream. Returns the number of bytes
     // read, 0 at the end of the stream (the child closed it), -1 on error. Interrupted reads are
@@ -50,6 +60,7 @@ private:
 
     std::atomic<pid_t> pid_{-1};
     int pipeFd_ = -1;
+    int inputFd_ = -1;  // our end of the child's standard input, -1 without one
     bool reaped_ = false;
     // A descriptor of the child that cannot come to name another process, -1 where the kernel
     // offers none; kept open until the object is released so that kill() never races its close.

@@ -10,6 +10,12 @@
 //      with its link followed).
 // Without any script it writes "fake_encoder: no script" to standard error and exits with 2.
 //
+// Started as `fake_encoder -describe-stdin` it serves descriptions as the encoder does: it reads
+// paths from standard input, each ended by a NUL byte, runs the script of each path (found as
+// above, as if started with "-i PATH") with "err" writing to standard output, where the answer
+// goes, then writes a NUL byte; it ends at the end of its input. A path without any script gets
+// the answer "fake_encoder: no script". "exit" in a script ends the whole program.
+//
 // Script: one command per line, run in order. Empty lines and lines starting with "#" are
 // skipped; a CR before the line's LF is dropped. The word and its argument are separated by one
 // blank; TEXT is everything after that blank.
@@ -211,25 +217,21 @@ std::string findScript(int argc, char** argv) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::string scriptPath = findScript(argc, argv);
-    if (scriptPath.empty()) {
-        writeText(STDERR_FILENO, "fake_encoder: no script\n");
-        return 2;
-    }
+std::vector<std::string> readScript(const std::string& scriptPath) {
     // The whole script is read and closed first, so the commands see no descriptor of ours.
     std::vector<std::string> lines;
-    {
-        std::ifstream in(scriptPath, std::ios::binary);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
+    std::ifstream in(scriptPath, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
     }
+    return lines;
+}
 
+// Runs `lines`; `errFd` takes what "err" writes. Returns the status the program ends with when
+// the script says so (exit, an unknown command), -1 when the script ran to its end.
+int runScript(const std::vector<std::string>& lines, int argc, char** argv, int errFd) {
     for (const std::string& line : lines) {
         if (line.empty() || line[0] == '#') continue;
         const auto blank = line.find(' ');
@@ -239,10 +241,10 @@ int main(int argc, char** argv) {
 
         if (word == "err" || word == "out") {
             const std::string text = decodeEscapes(rest);
-            const int fd = word == "err" ? STDERR_FILENO : STDOUT_FILENO;
+            const int fd = word == "err" ? errFd : STDOUT_FILENO;
             if (!text.empty()) writeAll(fd, text.data(), text.size());
         } else if (word == "errbytes" || word == "outbytes") {
-            writeBytes(word == "errbytes" ? STDERR_FILENO : STDOUT_FILENO, number(rest));
+            writeBytes(word == "errbytes" ? errFd : STDOUT_FILENO, number(rest));
         } else if (word == "sleep") {
             const long long ms = number(rest);
             timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -276,5 +278,45 @@ int main(int argc, char** argv) {
             return 99;
         }
     }
-    return 0;
+    return -1;
+}
+
+// The describing service: one script per path read from standard input.
+int serve(char** argv) {
+    std::string path;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;
+        if (c != '\0') {
+            path += c;
+            continue;
+        }
+        std::string arg0 = argv[0];
+        std::string minusI = "-i";
+        char* args[] = {arg0.data(), minusI.data(), path.data(), nullptr};
+        const std::string scriptPath = findScript(3, args);
+        if (scriptPath.empty()) {
+            writeText(STDOUT_FILENO, "fake_encoder: no script\n");
+        } else if (const int status = runScript(readScript(scriptPath), 3, args, STDOUT_FILENO);
+                   status >= 0) {
+            return status;
+        }
+        writeAll(STDOUT_FILENO, "", 1);
+        path.clear();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "-describe-stdin") == 0) return serve(argv);
+    const std::string scriptPath = findScript(argc, argv);
+    if (scriptPath.empty()) {
+        writeText(STDERR_FILENO, "fake_encoder: no script\n");
+        return 2;
+    }
+    const int status = runScript(readScript(scriptPath), argc, argv, STDERR_FILENO);
+    return status < 0 ? 0 : status;
 }
