@@ -64,6 +64,15 @@ int main(int argc, char** argv) {
     snprintf(real, sizeof real, "%s/encoder.real", dir);
     snprintf(log, sizeof log, "%s/calls.log", dir);
     double start = now();
+    /* A describing encoder is ended by a kill when the converter is done with it, so it would
+       never log its end: every call is logged when it starts as well. */
+    FILE* f = fopen(log, "a");
+    if (f) {
+        fprintf(f, "begin");
+        for (int i = 1; i < argc; ++i) fprintf(f, " %s", argv[i]);
+        fputc('\n', f);
+        fclose(f);
+    }
     pid_t child = fork();
     if (child == 0) {
         argv[0] = real;
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {}
     double end = now();
-    FILE* f = fopen(log, "a");
+    f = fopen(log, "a");
     if (f) {
         fprintf(f, "%.6f %.6f", start, end);
         for (int i = 1; i < argc; ++i) fprintf(f, " %s", argv[i]);
@@ -103,14 +112,18 @@ log, start, end, work, quenlix, device, src, rounds = sys.argv[1:]
 start, end, rounds = float(start), float(end), int(rounds)
 
 calls = []
+starts = 0
 for line in open(log):
+    if line.startswith("begin"):
+        starts += 1
+        continue
     s, e, args = line.rstrip("\n").split(" ", 2)
     calls.append((float(s), float(e), args.split(" ")))
 conversions = [c for c in calls if len(c[2]) > 2]
 encoder_time = sum(e - s for s, e, _ in conversions)
 own = (end - start) - encoder_time
-print(f"wrapped run: {end - start:.2f} s, encoder conversions {encoder_time:.2f} s, "
-      f"{len(calls) - len(conversions)} probes and checks")
+print(f"wrapped run: {end - start:.2f} s, encoder conversions {encoder_time:.2f} s; "
+      f"{starts} encoder starts for 20 files ({starts - len(conversions)} to describe)")
 print(f"converter's own time per file: {own / 20:.3f} s = "
       f"{100 * own / encoder_time:.1f} % of the encoder's (goal <= 5 %)")
 
