@@ -1,5 +1,7 @@
 #include "RunHarness.h"
 
+#include "TestSupport.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -20,20 +22,7 @@ QByteArray progressScriptLine(const QString& time) {
 }
 
 TFileInfo listedFile(const QString& path, const QString& duration) {
-    TFileInfo info;
-    info.FilePath = path;
-    info.FileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    info.SizeMB = 0.5;
-    info.Duration = duration;
-    info.VideoCodec = QStringLiteral("mpeg4");
-    info.AudioCodec = QStringLiteral("mp3");
-    info.Channels = 2;
-    info.BitRate = 800;
-    info.Resolution = QStringLiteral("320x240");
-    info.FrameRate = 25;
-    info.AudioBitRate = 128;
-    info.Sampling = 44100;
-    return info;
+    return describedClip(path, duration, QStringLiteral("320x240"), 0.5);
 }
 
 TCommonConversionParameters baseParameters() {

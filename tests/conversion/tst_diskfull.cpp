@@ -32,20 +32,10 @@ private Q_SLOTS:
     void commandLineRefusesUnlessForced();
 
 private:
-    bool run(const QStringList& program, QString* said = nullptr);
     QTemporaryDir work_;
     QString small_;  // the tmpfs mount point, 2 MiB
-    bool mounted_ = false;
+    ScopedTmpfs tmpfs_;
 };
-
-bool TestDiskFull::run(const QStringList& program, QString* said) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program.first(), program.mid(1));
-    if (!process.waitForFinished(60000)) return false;
-    if (said) *said = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 void TestDiskFull::initTestCase() {
     QLocale::setDefault(QLocale::c());
@@ -53,15 +43,13 @@ void TestDiskFull::initTestCase() {
     if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
     QVERIFY(!installEncoder(work_.filePath("program"), realEncoderPath()).isEmpty());
     small_ = work_.filePath("small");
-    QVERIFY(QDir().mkpath(small_));
     QString said;
-    if (!run({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", small_}, &said))
+    if (!tmpfs_.mount(small_, QStringLiteral("2m"), &said))
         QSKIP(qPrintable("a 2 MiB tmpfs cannot be mounted here: " + said));
-    mounted_ = true;
 }
 
 void TestDiskFull::cleanupTestCase() {
-    if (mounted_) QVERIFY(run({"umount", small_}));
+    QVERIFY(tmpfs_.unmount());
     setProgramFolder({});
 }
 

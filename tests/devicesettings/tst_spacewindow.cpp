@@ -50,19 +50,10 @@ private:
         combo->setCurrentIndex(index);
         Q_EMIT combo->activated(index);
     }
-    static bool run(const QStringList& program, QString* said = nullptr) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program.first(), program.mid(1));
-        if (!process.waitForFinished(60000)) return false;
-        if (said) *said = QString::fromLocal8Bit(process.readAll()).trimmed();
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
     QTemporaryDir dir_;
     QString small_;
     QString clip_;
-    bool mounted_ = false;
+    ScopedTmpfs tmpfs_;
 };
 
 void TestSpaceWindow::initTestCase() {
@@ -78,15 +69,13 @@ void TestSpaceWindow::initTestCase() {
     QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=60", "-f",
                          "lavfi", "-i", "sine=duration=60", "-shortest", clip_}));
     small_ = dir_.filePath("small");
-    QVERIFY(QDir().mkpath(small_));
     QString said;
-    if (!run({"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", small_}, &said))
+    if (!tmpfs_.mount(small_, QStringLiteral("2m"), &said))
         QSKIP(qPrintable("a 2 MiB tmpfs cannot be mounted here: " + said));
-    mounted_ = true;
 }
 
 void TestSpaceWindow::cleanupTestCase() {
-    if (mounted_) QVERIFY(run({"umount", small_}));
+    QVERIFY(tmpfs_.unmount());
     setProgramFolder({});
 }
 

@@ -2,6 +2,7 @@
 // capped by the level; the audio codecs that do not follow the requested rate), the size from
 // rates, duration and container, and the size texts.
 
+#include "TestSupport.h"
 #include "encoder/OutputSizeEstimate.h"
 
 #include <QLocale>
@@ -12,20 +13,7 @@ using namespace quenlix;
 namespace {
 
 TFileInfo clip(const QString& duration = QStringLiteral("00:00:10.0")) {
-    TFileInfo info;
-    info.FilePath = QStringLiteral("/media/clip.avi");
-    info.FileName = QStringLiteral("clip.avi");
-    info.SizeMB = 3;
-    info.Duration = duration;
-    info.VideoCodec = QStringLiteral("mpeg4");
-    info.AudioCodec = QStringLiteral("mp3");
-    info.Channels = 2;
-    info.BitRate = 800;
-    info.Resolution = QStringLiteral("640x360");
-    info.FrameRate = 25;
-    info.AudioBitRate = 128;
-    info.Sampling = 44100;
-    return info;
+    return test::describedClip(QStringLiteral("/media/clip.avi"), duration);
 }
 
 TCommonConversionParameters settings(const QString& format, const QString& audioCodec) {

@@ -2,6 +2,7 @@
 // the questions asked from the free space and the kind of file system (a table of cases); the
 // estimates the window shows for the list and the selected file.
 
+#include "TestSupport.h"
 #include "encoder/OutputSizeEstimate.h"
 #include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/FileInfoManager.h"
@@ -18,20 +19,7 @@ constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 GiB = 1024 * MiB;
 
 TFileInfo clip(const QString& path, const QString& duration) {
-    TFileInfo info;
-    info.FilePath = path;
-    info.FileName = path.section(QLatin1Char('/'), -1);
-    info.SizeMB = 3;
-    info.Duration = duration;
-    info.VideoCodec = QStringLiteral("mpeg4");
-    info.AudioCodec = QStringLiteral("mp3");
-    info.Channels = 2;
-    info.BitRate = 800;
-    info.Resolution = QStringLiteral("640x360");
-    info.FrameRate = 25;
-    info.AudioBitRate = 128;
-    info.Sampling = 44100;
-    return info;
+    return test::describedClip(path, duration);
 }
 
 TCommonConversionParameters settings() {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDebug>
@@ -119,6 +120,59 @@ ScopedCurrentDir::ScopedCurrentDir() : saved_(QDir::currentPath()) {}
 
 ScopedCurrentDir::~ScopedCurrentDir() {
     QDir::setCurrent(saved_);
+}
+
+TFileInfo describedClip(const QString& path, const QString& duration, const QString& resolution,
+                        double sizeMB) {
+    TFileInfo info;
+    info.FilePath = path;
+    info.FileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    info.SizeMB = sizeMB;
+    info.Duration = duration;
+    info.VideoCodec = QStringLiteral("mpeg4");
+    info.AudioCodec = QStringLiteral("mp3");
+    info.Channels = 2;
+    info.BitRate = 800;
+    info.Resolution = resolution;
+    info.FrameRate = 25;
+    info.AudioBitRate = 128;
+    info.Sampling = 44100;
+    return info;
+}
+
+namespace {
+
+bool runTool(const QStringList& program, QString* said) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program.first(), program.mid(1));
+    if (!process.waitForFinished(60000)) return false;
+    if (said) *said = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+bool ScopedTmpfs::mount(const QString& folder, const QString& size, QString* why) {
+    if (!folder_.isEmpty() || !QDir().mkpath(folder)) return false;
+    QString said;
+    if (!runTool({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}, &said)) {
+        if (why) *why = said;
+        return false;
+    }
+    folder_ = folder;
+    return true;
+}
+
+bool ScopedTmpfs::unmount() {
+    if (folder_.isEmpty()) return true;
+    if (!runTool({"umount", folder_}, nullptr)) return false;
+    folder_.clear();
+    return true;
+}
+
+ScopedTmpfs::~ScopedTmpfs() {
+    unmount();
 }
 
 }  // namespace quenlix::test

@@ -7,7 +7,32 @@
 #include <QString>
 #include <QStringList>
 
+namespace quenlix {
+struct TFileInfo;
+}
+
 namespace quenlix::test {
+
+// A listed file as the probe would describe a short MPEG-4/MP3 clip (800 kb/s, 25 fps, stereo
+// 44.1 kHz at 128 kb/s): for tests that need a list without media.
+TFileInfo describedClip(const QString& path, const QString& duration,
+                        const QString& resolution = QStringLiteral("640x360"), double sizeMB = 3);
+
+// Mounts a tmpfs of `size` (such as "2m") on `folder` (made when missing) and unmounts it when
+// the object goes. Mounting needs root; mount() says why it failed, and a test skips then.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs() = default;
+    ~ScopedTmpfs();
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool mount(const QString& folder, const QString& size, QString* why = nullptr);
+    // Unmounts now; false when that fails (a file still open on it).
+    bool unmount();
+
+private:
+    QString folder_;
+};
 
 // Lays out `folder` as a program folder whose encoder is a copy of `encoderProgram`
 // (folder/encoder/encoder), points programFolder() at it and returns the folder with a trailing
