@@ -90,6 +90,14 @@ void TestSpaceWindow::estimatesShownAndTooLittleRoomAsked() {
     QCOMPARE(window->fileInfoManager()->Count(), 1);
     auto* total = get<QLabel>(*window, "OutputSizeLbl");
     QCOMPARE(total->text(), QString());  // no device yet
+    // A selected file with no device: the panel shows no "Output:" caption over an empty value.
+    window->fileInfoManager()->SelectionModel()->select(
+        window->fileInfoManager()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* file = get<QLabel>(*window, "OutputSizeInfo");
+    auto* caption = get<QLabel>(*window, "OutputSizeInfoCaption");
+    QTRY_VERIFY(caption->isHidden());
+    QCOMPARE(file->text(), QString());
 
     get<QPushButton>(*window, "btnMobilePhone")->click();
     QCOMPARE(WaitForDeviceSide(*window), QString());
@@ -102,11 +110,8 @@ void TestSpaceWindow::estimatesShownAndTooLittleRoomAsked() {
 
     // The run's total beside Convert, the selected file's in the panel, both from one estimate.
     QTRY_VERIFY(total->text().startsWith("Output: about "));
-    window->fileInfoManager()->SelectionModel()->select(
-        window->fileInfoManager()->index(0, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    auto* file = get<QLabel>(*window, "OutputSizeInfo");
     QTRY_VERIFY(file->text().startsWith("about ") && file->text().endsWith(" mb"));
+    QVERIFY(!caption->isHidden());
 
     // Convert: the outputs need more than the 2 MiB free; No starts nothing.
     platform.dialogs.messageAnswers.enqueue(Dialogs::No);

@@ -325,6 +325,7 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     auto valueRow = [this](const char* name, const QString& caption, int captionLeft, int valueLeft,
                            int valueWidth, int top) {
         auto* captionLabel = new QLabel(caption, FileInfoPanel);
+        captionLabel->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
         captionLabel->setProperty("infoCaption", true);
         captionLabel->setGeometry(captionLeft, top, valueLeft - captionLeft, kRow);
         auto* value = new QLabel(FileInfoPanel);
@@ -487,8 +488,12 @@ void TMainFrm::InterfaceInteractiveTimer() {
                                                   deviceSide_->Parameters);
         if (auto* total = findChild<QLabel*>(QStringLiteral("OutputSizeLbl")))
             total->setText(sizes->TotalText(parameters));
-        if (auto* file = findChild<QLabel*>(QStringLiteral("OutputSizeInfo")))
+        if (auto* file = findChild<QLabel*>(QStringLiteral("OutputSizeInfo"))) {
             file->setText(sizes->FileText(parameters, FileInfoManager->FirstSelectedRow()));
+            // No estimate (no model chosen yet): no caption standing over an empty value.
+            if (auto* caption = findChild<QLabel*>(QStringLiteral("OutputSizeInfoCaption")))
+                caption->setVisible(!file->text().isEmpty());
+        }
     }
     if (FileInfoManager && FileInfoManager->FirstSelectedRow() != -1) return;
     clearFileInfo();
