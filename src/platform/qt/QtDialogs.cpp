@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTreeView>
 #include <QWidget>
 
@@ -78,6 +79,21 @@ void giveRoom(QFileDialog& dialog) {
     }
 }
 
+// When a modal window closes, its owner's window takes the keyboard back: a window manager may
+// otherwise give the focus to no window at all, and every key after the dialog would be lost.
+class ReturnFocus {
+public:
+    explicit ReturnFocus(QWidget* owner) : owner_(owner ? owner->window() : nullptr) {}
+    ~ReturnFocus() {
+        if (owner_ && owner_->isVisible()) owner_->activateWindow();
+    }
+    ReturnFocus(const ReturnFocus&) = delete;
+    ReturnFocus& operator=(const ReturnFocus&) = delete;
+
+private:
+    QPointer<QWidget> owner_;
+};
+
 }  // namespace
 
 QString QtDialogs::toQtFilter(const QString& filter) {
@@ -98,6 +114,7 @@ QString QtDialogs::toQtFilter(const QString& filter) {
 
 int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& caption, Icon icon,
                           int buttons) {
+    const ReturnFocus focus(ownerWidget(owner));
     QMessageBox box(toQtIcon(icon), caption, text, toQtButtons(buttons), ownerWidget(owner));
     if ((buttons & NoIsDefault) && (buttons & No)) box.setDefaultButton(QMessageBox::No);
     return fromQtButton(box.exec(), buttons);
@@ -105,12 +122,14 @@ int QtDialogs::messageBox(QObject* owner, const QString& text, const QString& ca
 
 int QtDialogs::copyableMessageBox(QObject* owner, const QString& text, const QString& copyable,
                                   const QString& caption, Icon icon, int buttons) {
+    const ReturnFocus focus(ownerWidget(owner));
     CopyableMessageBox box(ownerWidget(owner), text, copyable, caption, icon, buttons);
     box.exec();
     return box.answer();
 }
 
 QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QString& filter) {
+    const ReturnFocus focus(ownerWidget(owner));
     QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     giveRoom(dialog);
@@ -119,6 +138,7 @@ QStringList QtDialogs::openFiles(QObject* owner, const QString& title, const QSt
 }
 
 QString QtDialogs::openFile(QObject* owner, const QString& title, const QString& filter) {
+    const ReturnFocus focus(ownerWidget(owner));
     QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     giveRoom(dialog);
@@ -128,6 +148,7 @@ QString QtDialogs::openFile(QObject* owner, const QString& title, const QString&
 
 QString QtDialogs::saveFile(QObject* owner, const QString& title, const QString& filter,
                             const QString& defaultSuffix) {
+    const ReturnFocus focus(ownerWidget(owner));
     QFileDialog dialog(ownerWidget(owner), title, QString(), toQtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -138,6 +159,7 @@ QString QtDialogs::saveFile(QObject* owner, const QString& title, const QString&
 }
 
 QString QtDialogs::chooseFolder(QObject* owner, const QString& title) {
+    const ReturnFocus focus(ownerWidget(owner));
     QString folder = QFileDialog::getExistingDirectory(ownerWidget(owner), title);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     return folder;
