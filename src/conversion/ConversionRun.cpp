@@ -1,7 +1,5 @@
 #include "conversion/ConversionRun.h"
 
-#include "encoder/MediaDescriber.h"
-
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "conversion/OutputNaming.h"

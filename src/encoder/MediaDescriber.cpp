@@ -18,9 +18,7 @@ MediaDescriber::MediaDescriber(QString program)
     : program_(program.isEmpty() ? encoderPath() : std::move(program)) {}
 
 MediaDescriber::~MediaDescriber() {
-    // Process's own destructor kills and reaps a child still running; closing its input first
-    // lets an idle encoder see the end and leave by itself.
-    process_.closeInput();
+    // An idle encoder holds nothing worth a goodbye: Process's destructor kills and reaps it.
 }
 
 MediaDescriber::Answer MediaDescriber::describe(const QString& path,
