@@ -490,9 +490,11 @@ void TMainFrm::InterfaceInteractiveTimer() {
             total->setText(sizes->TotalText(parameters));
         if (auto* file = findChild<QLabel*>(QStringLiteral("OutputSizeInfo"))) {
             file->setText(sizes->FileText(parameters, FileInfoManager->FirstSelectedRow()));
-            // No estimate (no model chosen yet): no caption standing over an empty value.
+            // A file shown with no estimate (no model chosen yet): no caption over an empty
+            // value beside the file's filled rows. With no file shown every row is empty.
             if (auto* caption = findChild<QLabel*>(QStringLiteral("OutputSizeInfoCaption")))
-                caption->setVisible(!file->text().isEmpty());
+                caption->setVisible(!file->text().isEmpty() ||
+                                    FileInfoManager->FirstSelectedRow() < 0);
         }
     }
     if (FileInfoManager && FileInfoManager->FirstSelectedRow() != -1) return;
