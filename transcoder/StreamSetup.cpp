@@ -1,6 +1,7 @@
 #include "StreamSetup.h"
 
 #include "Console.h"
+#include "DecoderShortcuts.h"
 #include "EncoderChoice.h"
 #include "Rotation.h"
 
@@ -67,7 +68,10 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
     if (in->start_time != AV_NOPTS_VALUE)
         stream.plan.startOffset =
             av_rescale_q(in->start_time, AV_TIME_BASE_Q, stream.plan.input->time_base);
-    if (kind == StreamKind::Video) planFrameDrops(stream);
+    if (kind == StreamKind::Video) {
+        planFrameDrops(stream);
+        planDecoderShortcuts(stream);
+    }
     *used = true;
     return {};
 }
@@ -289,6 +293,17 @@ void StreamSetup::planFrameDrops(Stream& stream) const {
         if (p.dropsFrames)
             p.nalPacking = readNalPacking(par->codec_id, par->extradata, par->extradata_size);
     }
+}
+
+void StreamSetup::planDecoderShortcuts(Stream& stream) const {
+    // Decided once the picture's size at the scaler is known; the decoder's threads take the
+    // setting over with each packet.
+    const StreamPlan& p = stream.plan;
+    const AVCodecParameters* par = p.input->codecpar;
+    const bool sideways = p.rotation % 180 != 0;
+    stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
+        par->codec_id, par->width, par->height, sideways ? p.scaledHeight : p.scaledWidth,
+        sideways ? p.scaledWidth : p.scaledHeight);
 }
 
 void copyEncoderTarget(Stream& stream) {

@@ -150,4 +150,25 @@ QByteArray videoFramesHash(const QString& path) {
     return hashes;
 }
 
+double lumaPsnr(const QString& path, const QString& reference, const QString& referenceFilters) {
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-i"),
+                  path, QStringLiteral("-i"), reference, QStringLiteral("-lavfi"),
+                  QStringLiteral("[0:v]settb=AVTB,setpts=N*1000[a];"
+                                 "[1:v]%1,settb=AVTB,setpts=N*1000[b];[a][b]psnr")
+                      .arg(referenceFilters),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForStarted(30000) || !ffmpeg.waitForFinished(120000) ||
+        ffmpeg.exitCode() != 0)
+        return std::nan("");
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("PSNR y:([0-9.]+|inf)"))
+            .match(QString::fromUtf8(ffmpeg.readAll()));
+    if (!match.hasMatch()) return std::nan("");
+    return match.captured(1) == QLatin1String("inf") ? INFINITY : match.captured(1).toDouble();
+}
+
 }  // namespace quenlix::test

@@ -62,4 +62,9 @@ QStringList temporaryOutputs(const QString& folder);
 // Hash of the decoded video frames (ffmpeg's framemd5 of the video stream).
 QByteArray videoFramesHash(const QString& path);
 
+// The mean luma PSNR (dB) of the video of `path` against `reference` passed through
+// `referenceFilters` (a filter chain that makes its pictures the same size), frames matched in
+// their order; NaN when ffmpeg cannot measure it.
+double lumaPsnr(const QString& path, const QString& reference, const QString& referenceFilters);
+
 }  // namespace quenlix::test

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void deinterlacesOnlyInterlacedFrames();
     void picturesMatchFfmpegFilters_data();
     void picturesMatchFfmpegFilters();
+    void shrunkPicturesKeepFfmpegsQuality_data();
+    void shrunkPicturesKeepFfmpegsQuality();
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
     void joinedRecordingKeepsEveryPart();
@@ -169,6 +171,11 @@ void TestEncoderConvert::initTestCase() {
                    QStringLiteral("hevc50.mp4")));
     QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("50"), QStringLiteral("2"), x264b,
                    QStringLiteral("avc50.mp4")));
+    // A camera's H.264 with deblocking and B-pictures, large enough to be shrunk to a quarter.
+    QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"), x264b,
+                   QStringLiteral("avc30.mp4")));
+    QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"), x265,
+                   QStringLiteral("hevc30.mp4")));
 }
 
 void TestEncoderConvert::workedExample() {
@@ -623,23 +630,46 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     QTest::addColumn<QString>("rate");
     QTest::addColumn<bool>("deinterlace");
     QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("size");
+    // What ffmpeg's decoder is told for the reference: where the picture is shrunk to a third or
+    // less, the encoder does not deblock the pictures nothing refers to, and the reference then
+    // shows every filter step exactly with the same decoding.
+    QTest::addColumn<QStringList>("decoding");
+    const QString small = QStringLiteral("176x144");
+    const QStringList full;
+    const QStringList nonrefUnfiltered{QStringLiteral("-skip_loop_filter"),
+                                       QStringLiteral("noref")};
     // Two lossless encoders: rawvideo threads over frames, so the filters run where the pictures
     // are decoded; FFV1 only slices, so the filters run beside it on the encoding thread.
     for (const QString& codec : {QStringLiteral("rawvideo"), QStringLiteral("ffv1")}) {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
-            << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec;
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
+            << full;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
-            << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec;
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
+            << full;
         QTest::newRow("interlaced, same rate" + suffix)
-            << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec;
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
+            << full;
         QTest::newRow("progressive, 30 to 25 fps" + suffix)
-            << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec;
+            << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
+            << nonrefUnfiltered;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
-            << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec;
+            << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
+            << full;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
-            << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec;
+            << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec << small
+            << full;
+        // Deblocked B-pictures: shrunk to a quarter, those nothing refers to are not deblocked;
+        // at their own size every picture is.
+        QTest::newRow("H.264 with B-pictures, shrunk to a quarter" + suffix)
+            << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
+            << QStringLiteral("176x108") << nonrefUnfiltered;
+        QTest::newRow("H.264 with B-pictures, same size" + suffix)
+            << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
+            << QStringLiteral("704x432") << full;
     }
 }
 
@@ -651,27 +681,66 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QFETCH(QString, rate);
     QFETCH(bool, deinterlace);
     QFETCH(QString, codec);
+    QFETCH(QString, size);
+    QFETCH(QStringList, decoding);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
     QStringList args{QStringLiteral("-i"),      path(source),
                      QStringLiteral("-f"),      QStringLiteral("avi"),
-                     QStringLiteral("-s"),      QStringLiteral("176x144"),
+                     QStringLiteral("-s"),      size,
                      QStringLiteral("-vcodec"), codec,
                      QStringLiteral("-r"),      rate};
     if (deinterlace) args << QStringLiteral("-deinterlace");
     const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
 
-    QString filters = QStringLiteral("fps=%1,scale=176:144:flags=bicubic").arg(rate);
+    QString filters = QStringLiteral("fps=%1,scale=%2:flags=bicubic")
+                          .arg(rate, QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
     if (deinterlace)
         filters.prepend(QStringLiteral("yadif=mode=send_frame:parity=auto:deint=interlaced,"));
     const QString reference = path(QStringLiteral("raw_reference.avi"));
-    QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
-                         QStringLiteral("-vf"), filters, QStringLiteral("-pix_fmt"),
-                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-                         QStringLiteral("rawvideo"), reference}));
+    QVERIFY(makeFixture(QStringList(decoding)
+                        << QStringLiteral("-i") << path(source) << QStringLiteral("-an")
+                        << QStringLiteral("-vf") << filters << QStringLiteral("-pix_fmt")
+                        << QStringLiteral("yuv420p") << QStringLiteral("-c:v")
+                        << QStringLiteral("rawvideo") << reference));
     const QByteArray ours = videoFramesHash(output);
     QVERIFY(ours.count('\n') >= 9);
     QCOMPARE(ours, videoFramesHash(reference));
+}
+
+void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("H.264, a quarter") << QStringLiteral("avc30.mp4") << QStringLiteral("176x108");
+    QTest::newRow("H.264, a third") << QStringLiteral("avc30.mp4") << QStringLiteral("234x144");
+    QTest::newRow("HEVC, a quarter") << QStringLiteral("hevc30.mp4") << QStringLiteral("176x108");
+}
+
+void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
+    // Where the encoder leaves decoding work out for a shrunk picture, its pictures stay as close
+    // to the source as ffmpeg's fully decoded ones: luma PSNR against the source shrunk with
+    // lanczos at most 0.1 dB below ffmpeg's.
+    QFETCH(QString, source);
+    QFETCH(QString, size);
+    const QString scale = QStringLiteral("scale=%1:flags=%2")
+                              .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
+    const QString output = path(QStringLiteral("shrunk_ours.avi"));
+    const EncoderResult result = runEncoder(
+        {QStringLiteral("-i"), path(source), QStringLiteral("-f"), QStringLiteral("avi"),
+         QStringLiteral("-s"), size, QStringLiteral("-vcodec"), QStringLiteral("rawvideo"),
+         QStringLiteral("-y"), output});
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    const QString peer = path(QStringLiteral("shrunk_ffmpeg.avi"));
+    QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
+                         QStringLiteral("-vf"), scale.arg(QStringLiteral("bicubic")),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                         QStringLiteral("-c:v"), QStringLiteral("rawvideo"), peer}));
+    QCOMPARE(countVideoFrames(output), countVideoFrames(peer));
+    const QString reference = scale.arg(QStringLiteral("lanczos"));
+    const double ours = lumaPsnr(output, path(source), reference);
+    const double ffmpeg = lumaPsnr(peer, path(source), reference);
+    QVERIFY2(std::isfinite(ffmpeg) && ours >= ffmpeg - 0.1,
+             qPrintable(QStringLiteral("%1 dB against ffmpeg's %2 dB").arg(ours).arg(ffmpeg)));
 }
 
 void TestEncoderConvert::commaDecimalsAndCodecNames() {
