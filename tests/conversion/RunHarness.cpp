@@ -26,18 +26,7 @@ TFileInfo listedFile(const QString& path, const QString& duration) {
 }
 
 TCommonConversionParameters baseParameters() {
-    TCommonConversionParameters p;
-    p.VideoCodec = QStringLiteral("mpeg4");
-    p.AudioCodec = QStringLiteral("aac");
-    p.FileFormat = QStringLiteral("mp4");
-    p.Channels = 2;
-    p.VideoBitRate = 256;
-    p.Width = 320;
-    p.Height = 240;
-    p.FrameRate = 25;
-    p.AudioBitRate = 64;
-    p.Sampling = 22050;
-    p.Volume = 100;
+    TCommonConversionParameters p = mp4Settings(256);
     p.ZoomMode = 0;
     p.OverwriteMode = 1;
     p.DestinationMode = 0;

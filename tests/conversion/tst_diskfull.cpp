@@ -74,18 +74,7 @@ void TestDiskFull::fullDiskFailsTheFileAndStopsWhenNoRoomIsBack() {
     }
     files << TFileInfo{};
 
-    TCommonConversionParameters p;
-    p.VideoCodec = QStringLiteral("mpeg4");
-    p.AudioCodec = QStringLiteral("aac");
-    p.FileFormat = QStringLiteral("mp4");
-    p.Width = 320;
-    p.Height = 240;
-    p.VideoBitRate = 2000;
-    p.FrameRate = 25;
-    p.AudioBitRate = 64;
-    p.Sampling = 22050;
-    p.Channels = 2;
-    p.Volume = 100;
+    TCommonConversionParameters p = mp4Settings(2000);
     p.OverwriteMode = 1;
     p.DestinationMode = 1;
     p.DestinationFolder = small_ + QLatin1Char('/');

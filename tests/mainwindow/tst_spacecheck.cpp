@@ -23,19 +23,7 @@ TFileInfo clip(const QString& path, const QString& duration) {
 }
 
 TCommonConversionParameters settings() {
-    TCommonConversionParameters p;
-    p.VideoCodec = QStringLiteral("mpeg4");
-    p.AudioCodec = QStringLiteral("aac");
-    p.FileFormat = QStringLiteral("mp4");
-    p.Width = 320;
-    p.Height = 240;
-    p.VideoBitRate = 1000;
-    p.FrameRate = 25;
-    p.AudioBitRate = 64;
-    p.Sampling = 22050;
-    p.Channels = 2;
-    p.Volume = 100;
-    return p;
+    return test::mp4Settings(1000);
 }
 
 TVolumeNeed need(const QString& folder, qint64 needBytes, qint64 freeBytes, bool fat = false,

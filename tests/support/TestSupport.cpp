@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "encoder/ConversionParameters.h"
 #include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
 
@@ -138,6 +139,22 @@ TFileInfo describedClip(const QString& path, const QString& duration, const QStr
     info.AudioBitRate = 128;
     info.Sampling = 44100;
     return info;
+}
+
+TCommonConversionParameters mp4Settings(int videoKbps) {
+    TCommonConversionParameters p;
+    p.VideoCodec = QStringLiteral("mpeg4");
+    p.AudioCodec = QStringLiteral("aac");
+    p.FileFormat = QStringLiteral("mp4");
+    p.Width = 320;
+    p.Height = 240;
+    p.VideoBitRate = videoKbps;
+    p.FrameRate = 25;
+    p.AudioBitRate = 64;
+    p.Sampling = 22050;
+    p.Channels = 2;
+    p.Volume = 100;
+    return p;
 }
 
 namespace {

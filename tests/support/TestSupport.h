@@ -9,6 +9,7 @@
 
 namespace quenlix {
 struct TFileInfo;
+struct TCommonConversionParameters;
 }
 
 namespace quenlix::test {
@@ -17,6 +18,10 @@ namespace quenlix::test {
 // 44.1 kHz at 128 kb/s): for tests that need a list without media.
 TFileInfo describedClip(const QString& path, const QString& duration,
                         const QString& resolution = QStringLiteral("640x360"), double sizeMB = 3);
+
+// Settings of a small MPEG-4/AAC MP4 conversion: 320x240 at 25 fps and `videoKbps`, stereo
+// 22.05 kHz AAC at 64 kb/s, volume 100; the rest as the parameters' defaults.
+TCommonConversionParameters mp4Settings(int videoKbps);
 
 // Mounts a tmpfs of `size` (such as "2m") on `folder` (made when missing) and unmounts it when
 // the object goes. Mounting needs root; mount() says why it failed, and a test skips then.
