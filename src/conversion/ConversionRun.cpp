@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -533,6 +534,7 @@ void ConversionRun::startConversion() {
     writtenFiles_.append(destinationFile_);
     setState(State::Converting);
     sourceStamp_ = stampOf(sourceFile_);
+    destinationBefore_ = identityOf(destinationFile_);
     checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
@@ -561,6 +563,19 @@ ConversionRun::SourceStamp ConversionRun::stampOf(const QString& path) {
     return stamp;
 }
 
+ConversionRun::FileIdentity ConversionRun::identityOf(const QString& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return identity;
+    identity.exists = true;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
+                          info.st_mtim.tv_nsec;
+    return identity;
+}
+
 void ConversionRun::checkTimeLimitReached() {
     // The check's program is ended; the worker then reports the output as not verified.
     checkTimedOut_ = true;
@@ -578,9 +593,12 @@ void ConversionRun::workerDone(const WorkerOutcome& outcome) {
     estimateCounting_ = false;
     if (stopped_) {
         // The stopped file's partial output goes, with a log left beside it. A file at the
-        // destination is the encoder's only when it was started.
+        // destination is the encoder's only when it was started and the file there is not the
+        // one that was there before: the encoder puts its output in place only when it is
+        // complete, so an older file that was to be replaced is still whole, and stays.
         QFile::remove(destinationFile_ + QStringLiteral(".log"));
-        if (outcome.started) QFile::remove(destinationFile_);
+        if (outcome.started && !(identityOf(destinationFile_) == destinationBefore_))
+            QFile::remove(destinationFile_);
         record(FileResult::Stopped, Reason::Stopped);
         finish();
         return;

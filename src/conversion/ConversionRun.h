@@ -260,6 +260,17 @@ private:
         bool operator==(const SourceStamp&) const = default;
     };
     static SourceStamp stampOf(const QString& path);
+    // Which file a path names, and its state: a file replaced by another (a new inode) or
+    // written to differs.
+    struct FileIdentity {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedNs = -1;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity identityOf(const QString& path);
 
     void setState(State state);
     void advance();
@@ -294,6 +305,7 @@ private:
     int checkTimeLimit_ = 60000;
     QString checkProgram_;
     SourceStamp sourceStamp_;
+    FileIdentity destinationBefore_;  // the destination as it was before the encoder started
     std::atomic<bool> checkTimedOut_{false};
     QTimer* CheckTimer;
 
