@@ -203,6 +203,8 @@ private Q_SLOTS:
     void pauseButtonThroughWindow();
     void sleepLockAndNotice_data();
     void sleepLockAndNotice();
+    void stopKeepsTheFileItWasToReplace_data();
+    void stopKeepsTheFileItWasToReplace();
 };
 
 void TestConversionRun::init() {
@@ -1531,7 +1533,10 @@ namespace {
 QList<TFileInfo> threeSlowFiles(const Scene& scene) {
     QList<TFileInfo> files;
     for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
-        const QByteArray script = "args " + scene.argsLog.toUtf8() + "\nsleep 300\noutput 100\n" +
+        // Half-way the file bar moves while the encoder still has 300 ms to go: a test that acts
+        // on the first move acts on a running conversion.
+        const QByteArray script = "args " + scene.argsLog.toUtf8() + "\noutput 100\n" +
+                                  progressScriptLine("5.0") + "sleep 300\n" +
                                   progressScriptLine("10.0") + "exit 0\n";
         files.append(listedFile(scene.addSource(QLatin1String(name), script), "00:00:10.0"));
     }
@@ -1838,6 +1843,47 @@ void TestConversionRun::sleepLockAndNotice() {
     QCOMPARE(whileConverting, QStringList{"inhibit Converting videos"});
     QCOMPARE(session.calls, calls);
     QVERIFY(!session.held);
+}
+
+void TestConversionRun::stopKeepsTheFileItWasToReplace_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("oldKept");
+    // The encoder puts its output in place only when it is complete: stopped before that, the
+    // older file it was to replace is still whole and stays. An encoder that did write at the
+    // destination (the stand-in writes there directly) left a partial file, which goes.
+    QTest::newRow("stopped before the output was put in place") << QByteArray("hang\n") << true;
+    QTest::newRow("partial output at the destination")
+        << QByteArray("output 100\nhang\n") << false;
+}
+
+void TestConversionRun::stopKeepsTheFileItWasToReplace() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, oldKept);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("movie.avi", script);
+    const QString destination = scene.media + "movie.mp4";
+    QVERIFY(writeFile(destination, "the older output the user chose to replace"));
+    TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = 1;  // Replace
+    p.TotalDuration = 100;
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (state == ConversionRun::State::Converting)
+            QTimer::singleShot(300, &job, &ConversionRun::stop);
+    });
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(job.reports().size(), 1);
+    QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Stopped);
+    QCOMPARE(QFileInfo::exists(destination), oldKept);
+    if (oldKept) {
+        QFile file(destination);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the older output the user chose to replace"));
+    }
 }
 
 void TestConversionRun::roundHalfEven_data() {
