@@ -32,6 +32,9 @@ namespace quenlix {
 
 namespace {
 
+// How long a stopped encoder may take to remove its unfinished output and end before it is
+// killed.
+constexpr int kStopGraceMs = 5000;
 constexpr qint64 kChunkSize = 256;  // the encoder's output is read in chunks of at most this
 
 QTimer* makeTimer(QObject* parent, const char* name, int interval) {
@@ -352,7 +355,14 @@ void ConversionRun::stop() {
     // Stopped first, then the kills: a worker that starts a program after the kill found none
     // still sees the flag and ends that program itself.
     stopped_ = true;
-    if (EncoderProcess) EncoderProcess->kill();
+    if (EncoderProcess) {
+        // Asked first, so that the encoder removes its unfinished hidden output itself (a kill
+        // would leave it behind); killed if it has not ended after a grace period.
+        EncoderProcess->terminate();
+        QTimer::singleShot(kStopGraceMs, this, [this] {
+            if (EncoderProcess) EncoderProcess->kill();
+        });
+    }
     if (Describer) Describer->kill();
     switch (state_) {
         case State::Idle:

@@ -29,11 +29,12 @@ int openPidFd(pid_t pid) {
 #endif
 }
 
-bool sendKillThroughPidFd(int pidFd) {
+bool sendThroughPidFd(int pidFd, int signal) {
 #ifdef SYS_pidfd_send_signal
-    return ::syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0) == 0 || errno == ESRCH;
+    return ::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0) == 0 || errno == ESRCH;
 #else
     (void)pidFd;
+    (void)signal;
     return false;
 #endif
 }
@@ -220,12 +221,20 @@ void Process::closeInput() {
 }
 
 void Process::kill() {
+    sendSignal(SIGKILL);
+}
+
+void Process::terminate() {
+    sendSignal(SIGTERM);
+}
+
+void Process::sendSignal(int signal) {
     std::lock_guard<std::mutex> lock(reapMutex_);
     const pid_t pid = pid_.load();
     if (pid <= 0 || reaped_) return;
-    if (pidFd_ >= 0 && sendKillThroughPidFd(pidFd_)) return;
+    if (pidFd_ >= 0 && sendThroughPidFd(pidFd_, signal)) return;
     // Not reaped yet (we hold the lock wait() reaps under), so the number is still our child's.
-    ::kill(pid, SIGKILL);
+    ::kill(pid, signal);
 }
 
 int Process::wait() {

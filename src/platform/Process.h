@@ -43,6 +43,9 @@ public:
 
     // Sends SIGKILL to a running child. Safe from any thread; does not reap.
     void kill();
+    // Sends SIGTERM: asks a running child to end, cleaning up after itself. Safe from any
+    // thread; does not reap.
+    void terminate();
 
     // Waits without a time limit for the child to end and reaps it. Returns the exit status, or
     // 128 + signal number when it was ended by a signal, or -1 when nothing was started.
@@ -57,6 +60,7 @@ public:
 
 private:
     void release();
+    void sendSignal(int signal);
 
     std::atomic<pid_t> pid_{-1};
     int pipeFd_ = -1;

@@ -451,7 +451,9 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("stopped")});
         QCOMPARE(events.last().value(QStringLiteral("stopped")).toBool(), true);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/long.mp4")));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("long.avi")});
+        // Nothing else, hidden files included: the encoder's unfinished output is gone too.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.avi")});
         QVERIFY(contents(source) == before);
     }
 };
