@@ -17,18 +17,9 @@ TFileInfo clip(const QString& duration = QStringLiteral("00:00:10.0")) {
 }
 
 TCommonConversionParameters settings(const QString& format, const QString& audioCodec) {
-    TCommonConversionParameters p;
-    p.VideoCodec = QStringLiteral("mpeg4");
+    TCommonConversionParameters p = test::mp4Settings(300);
     p.AudioCodec = audioCodec;
     p.FileFormat = format;
-    p.Width = 320;
-    p.Height = 240;
-    p.VideoBitRate = 300;
-    p.FrameRate = 25;
-    p.AudioBitRate = 64;
-    p.Sampling = 22050;
-    p.Channels = 2;
-    p.Volume = 100;
     return p;
 }
 
