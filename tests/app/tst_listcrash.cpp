@@ -57,12 +57,7 @@ void TestListCrash::killedConverterKeepsTheWholeList() {
     const QByteArray whole = (clips.join("\r\n") + "\r\n").toUtf8();
 
     QProcess converter;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    converter.setProcessEnvironment(env);
+    converter.setProcessEnvironment(converterEnvironment(home));
     converter.setProcessChannelMode(QProcess::ForwardedChannels);
     converter.start(program + "marvessa", {clips.at(1), clips.at(2)});
     QVERIFY(converter.waitForStarted());

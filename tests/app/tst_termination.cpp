@@ -53,12 +53,7 @@ void TestTermination::signalStopsRunSavesAndExits() {
                                     "time=00:00:01.00 bitrate= 512.0kbits/s\\r\nhang\n"));
 
     QProcess converter;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    converter.setProcessEnvironment(env);
+    converter.setProcessEnvironment(converterEnvironment(home));
     converter.setProcessChannelMode(QProcess::ForwardedChannels);
     converter.start(QStringLiteral(QUENLIX_TEST_BIN_DIR "/converter_harness"),
                     {program, source, out});

@@ -157,6 +157,15 @@ TCommonConversionParameters mp4Settings(int videoKbps) {
     return p;
 }
 
+QProcessEnvironment converterEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 namespace {
 
 bool runTool(const QStringList& program, QString* said) {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QLocale>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ TFileInfo describedClip(const QString& path, const QString& duration,
 // Settings of a small MPEG-4/AAC MP4 conversion: 320x240 at 25 fps and `videoKbps`, stereo
 // 22.05 kHz AAC at 64 kb/s, volume 100; the rest as the parameters' defaults.
 TCommonConversionParameters mp4Settings(int videoKbps);
+
+// The environment for starting the converter as a separate program in a test: this process's,
+// with the home, configuration and data folders under `home` (nothing of the user's is read or
+// written) and the offscreen display.
+QProcessEnvironment converterEnvironment(const QString& home);
 
 // Mounts a tmpfs of `size` (such as "2m") on `folder` (made when missing) and unmounts it when
 // the object goes. Mounting needs root; mount() says why it failed, and a test skips then.
