@@ -543,7 +543,7 @@ void ConversionRun::startConversion() {
     ++startedConversions_;
     writtenFiles_.append(destinationFile_);
     setState(State::Converting);
-    sourceStamp_ = stampOf(sourceFile_);
+    sourceBefore_ = identityOf(sourceFile_);
     destinationBefore_ = identityOf(destinationFile_);
     checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
@@ -562,15 +562,6 @@ void ConversionRun::startConversion() {
         QMetaObject::invokeMethod(
             this, [this] { workerDone(WorkerOutcome{}); }, Qt::QueuedConnection);
     }
-}
-
-ConversionRun::SourceStamp ConversionRun::stampOf(const QString& path) {
-    const QFileInfo info(path);
-    SourceStamp stamp;
-    if (!info.exists()) return stamp;
-    stamp.size = info.size();
-    stamp.modified = info.lastModified().toMSecsSinceEpoch();
-    return stamp;
 }
 
 ConversionRun::FileIdentity ConversionRun::identityOf(const QString& path) {
@@ -627,7 +618,7 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
     }
     // An output is only trusted when its source is as it was when the conversion started: a
     // source that grew, shrank or was rewritten meanwhile may not be in the output whole.
-    if (outcome.result != FileResult::Failed && !(stampOf(sourceFile_) == sourceStamp_)) {
+    if (outcome.result != FileResult::Failed && !(identityOf(sourceFile_) == sourceBefore_)) {
         outcome.result = FileResult::Incomplete;
         outcome.why = Reason::SourceChanged;
     }

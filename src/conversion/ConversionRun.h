@@ -253,13 +253,6 @@ private:
         QString lastMessage;
         std::int64_t outputTenths = -1;
     };
-    // The source as it was when its conversion started.
-    struct SourceStamp {
-        qint64 size = -1;
-        qint64 modified = -1;  // milliseconds since the epoch
-        bool operator==(const SourceStamp&) const = default;
-    };
-    static SourceStamp stampOf(const QString& path);
     // Which file a path names, and its state: a file replaced by another (a new inode) or
     // written to differs.
     struct FileIdentity {
@@ -304,7 +297,7 @@ private:
     std::uint8_t unattendedAnswer_ = AnswerNone;
     int checkTimeLimit_ = 60000;
     QString checkProgram_;
-    SourceStamp sourceStamp_;
+    FileIdentity sourceBefore_;       // the source as it was when its conversion started
     FileIdentity destinationBefore_;  // the destination as it was before the encoder started
     std::atomic<bool> checkTimedOut_{false};
     QTimer* CheckTimer;
