@@ -27,7 +27,7 @@ std::string layoutText(const AVChannelLayout& layout) {
 }  // namespace
 
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
-                           const AVFrame* frame, bool fromStart) {
+                           const AVFrame* frame, bool fromStart, bool halved) {
     const EncoderTarget& enc = plan.target;
     AVRational sar = frame->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
@@ -52,9 +52,10 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     std::string& chain = spec.chain;
     if (options.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
     if (dropping) chain += fps + ",";
-    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer. The
-    // scaler also converts to the encoder's pixel format (10 to 8 bits, 4:2:2 to 4:2:0) in the
-    // same pass, at the output size.
+    // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer. Halved
+    // pictures, already averaged once, are shrunk the rest of the way with lanczos, which keeps
+    // the most of what the average left. The scaler also converts to the encoder's pixel format
+    // (10 to 8 bits, 4:2:2 to 4:2:0) in the same pass, at the output size.
     // A picture stored on its side is scaled as it is stored and turned upright afterwards: the
     // turn then moves the device's small picture instead of the source's (a 4K picture costs
     // more to turn than to shrink).
@@ -62,7 +63,7 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     const int storedWidth = sideways ? plan.scaledHeight : plan.scaledWidth;
     const int storedHeight = sideways ? plan.scaledWidth : plan.scaledHeight;
     chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
-             ":flags=bicubic";
+             (halved ? ":flags=lanczos" : ":flags=bicubic");
     chain += ",format=pix_fmts=" +
              std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
     if (plan.rotation) chain += "," + std::string(rotationFilters(plan.rotation));

@@ -22,8 +22,9 @@ struct FilterSpec {
 
 // Pictures: deinterlace, drop or repeat to the output rate, scale and convert, turn upright, add
 // the bands. `fromStart`: the first chain of the conversion, which starts the output at 0.
+// `halved`: the pictures come halved (see PictureHalving.h), `frame` at its half size.
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
-                           const AVFrame* frame, bool fromStart);
+                           const AVFrame* frame, bool fromStart, bool halved = false);
 
 // Sound: volume, resampling (keeping it in step with the pictures with -async) and conversion.
 FilterSpec audioFilterSpec(const StreamPlan& plan, const EncoderOptions& options,

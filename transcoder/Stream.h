@@ -2,6 +2,7 @@
 
 #include "FilterChain.h"
 #include "FrameQueue.h"
+#include "PictureHalving.h"
 #include "PictureReferences.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct StreamPlan {
     bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
     int64_t nominalDuration = 0;        // of one input frame, in the input's time base
     NalPacking nalPacking;              // H.264 and HEVC: how to tell unreferenced pictures
+    // Pictures shrunk a great deal may be halved before the scaler (never fields that are
+    // deinterlaced afterwards).
+    bool mayHalve = false;
     // The filter chain runs on the encoding thread, next to an encoder that keeps one core busy
     // at most, while the decoding thread decodes on the other core.
     bool filtersOnEncodingThread = false;
@@ -59,6 +63,7 @@ struct DecodingSide {
     // AV_TIME_BASE units, to find the clock starting again at a join.
     int64_t expectedDts = AV_NOPTS_VALUE;
     int64_t latestDts = AV_NOPTS_VALUE;
+    PictureHalver halver;
 };
 
 // Owned by the thread that runs this stream's filters: the encoding thread where the plan says
@@ -68,6 +73,7 @@ struct FilteringSide {
     bool fromStart = true;  // the first chain starts the output at 0
     // What the chain was built for, to rebuild it when the decoded frames change.
     int width = 0, height = 0, format = -1, sampleRate = 0;
+    bool halved = false;  // video: the chain takes halved pictures
     AVChannelLayout layout{};
 };
 

@@ -71,6 +71,7 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
     if (kind == StreamKind::Video) {
         planFrameDrops(stream);
         planDecoderShortcuts(stream);
+        planHalving(stream);
     }
     *used = true;
     return {};
@@ -304,6 +305,14 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
         par->codec_id, par->width, par->height, sideways ? p.scaledHeight : p.scaledWidth,
         sideways ? p.scaledWidth : p.scaledHeight);
+}
+
+void StreamSetup::planHalving(Stream& stream) const {
+    // Halving averages neighbouring rows, which belong to different fields in an interlaced
+    // picture: it may come only after deinterlacing, which needs the full picture.
+    StreamPlan& p = stream.plan;
+    const AVFieldOrder order = p.input->codecpar->field_order;
+    p.mayHalve = !options_.deinterlace || order == AV_FIELD_PROGRESSIVE;
 }
 
 void copyEncoderTarget(Stream& stream) {

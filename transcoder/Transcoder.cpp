@@ -56,6 +56,15 @@ bool packetChangesDecoder(const AVPacket* packet) {
            av_packet_get_side_data(packet, AV_PKT_DATA_PARAM_CHANGE, nullptr);
 }
 
+// Whether the plan's pictures of this frame's format and size are halved before the scaler.
+bool halvesFrame(const StreamPlan& plan, const AVFrame* frame) {
+    if (!plan.mayHalve) return false;
+    const bool sideways = plan.rotation % 180 != 0;
+    return halvesBeforeScaling(static_cast<AVPixelFormat>(frame->format), frame->width,
+                               frame->height, sideways ? plan.scaledHeight : plan.scaledWidth,
+                               sideways ? plan.scaledWidth : plan.scaledHeight);
+}
+
 }  // namespace
 
 Transcoder::Transcoder(EncoderOptions options) : options_(std::move(options)) {}
@@ -395,25 +404,50 @@ void Transcoder::decodePacket(Stream& stream, const AVPacket* packet) {
 
 bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
     placeDecodedFrame(stream.plan, stream.decoding, frame);
-    if (!stream.plan.filtersOnEncodingThread) return runFilter(stream, frame);
+    bool halved = false;
+    if (stream.plan.kind == StreamKind::Video && halvesFrame(stream.plan, frame)) {
+        if (!halvePicture(stream, frame)) return false;
+        halved = true;
+    }
+    if (!stream.plan.filtersOnEncodingThread) return runFilter(stream, frame, halved);
     AVFrame* decoded = av_frame_alloc();
     if (!decoded) {
         fail("Out of memory");
         return false;
     }
     av_frame_move_ref(decoded, frame);
-    return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0});
+    return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0, halved});
+}
+
+bool Transcoder::halvePicture(Stream& stream, AVFrame* frame) {
+    AVFrame* half = av_frame_alloc();
+    if (!half) {
+        fail("Out of memory");
+        return false;
+    }
+    if (const int ret = stream.decoding.halver.halve(frame, half); ret < 0) {
+        av_frame_free(&half);
+        fail("Scaling failed: " + errorText(ret));
+        return false;
+    }
+    // The full picture goes back to the decoder at once; the filters take the half one.
+    av_frame_unref(frame);
+    av_frame_move_ref(frame, half);
+    av_frame_free(&half);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Filters, on the thread the stream's plan names.
 
-bool Transcoder::runFilter(Stream& stream, AVFrame* frame) {
+bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
     FilteringSide& side = stream.filtering;
     bool changed;
     if (stream.plan.kind == StreamKind::Video) {
         changed = !side.filter.built() || frame->width != side.width ||
-                  frame->height != side.height || frame->format != side.format;
+                  frame->height != side.height || frame->format != side.format ||
+                  halved != side.halved;
+        if (changed) side.halved = halved;
     } else {
         changed = !side.filter.built() || frame->sample_rate != side.sampleRate ||
                   frame->format != side.format ||
@@ -438,7 +472,8 @@ bool Transcoder::runFilter(Stream& stream, AVFrame* frame) {
 bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
     FilteringSide& side = stream.filtering;
     const bool video = stream.plan.kind == StreamKind::Video;
-    const FilterSpec spec = video ? videoFilterSpec(stream.plan, options_, frame, side.fromStart)
+    const FilterSpec spec = video ? videoFilterSpec(stream.plan, options_, frame, side.fromStart,
+                                                    side.halved)
                                   : audioFilterSpec(stream.plan, options_, frame, side.fromStart);
     const int ret = side.filter.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
     if (ret < 0) {
@@ -520,7 +555,7 @@ void Transcoder::encodeAll() {
         if (!item.unfiltered) {
             ok = encodeFiltered(stream, item.frame);
         } else if (item.frame) {
-            ok = runFilter(stream, item.frame);
+            ok = runFilter(stream, item.frame, item.halved);
             av_frame_free(&item.frame);
         } else {
             ok = endFilter(stream, item.endPts);

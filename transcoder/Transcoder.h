@@ -46,9 +46,10 @@ private:
     void checkInputEnd(double reached);
     void decodePacket(Stream& stream, const AVPacket* packet);
     bool takeDecodedFrame(Stream& stream, AVFrame* frame);
+    bool halvePicture(Stream& stream, AVFrame* frame);
 
     // The thread that runs a stream's filters.
-    bool runFilter(Stream& stream, AVFrame* frame);
+    bool runFilter(Stream& stream, AVFrame* frame, bool halved);
     bool buildFilter(Stream& stream, const AVFrame* frame);
     bool drainFilter(Stream& stream);
     bool endFilter(Stream& stream, int64_t pts);

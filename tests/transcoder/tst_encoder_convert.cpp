@@ -635,6 +635,9 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     // less, the encoder does not deblock the pictures nothing refers to, and the reference then
     // shows every filter step exactly with the same decoding.
     QTest::addColumn<QStringList>("decoding");
+    // Whether the pictures are halved (2x2 averages) before the scaler, which then uses lanczos:
+    // where they are shrunk to a fifth or less and no fields are deinterlaced.
+    QTest::addColumn<bool>("halved");
     const QString small = QStringLiteral("176x144");
     const QStringList full;
     const QStringList nonrefUnfiltered{QStringLiteral("-skip_loop_filter"),
@@ -645,31 +648,40 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
-            << full;
+            << full << false;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
-            << full;
+            << full << false;
         QTest::newRow("interlaced, same rate" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
-            << full;
-        QTest::newRow("progressive, 30 to 25 fps" + suffix)
+            << full << false;
+        // 1280x720 to 176x144 is a fifth of the height: halved first.
+        QTest::newRow("progressive, 30 to 25 fps, halved" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
-            << nonrefUnfiltered;
+            << nonrefUnfiltered << true;
+        QTest::newRow("10-bit HEVC, halved" + suffix)
+            << QStringLiteral("wide10.mp4") << QStringLiteral("25") << false << codec
+            << QStringLiteral("128x72") << nonrefUnfiltered << true;
+        // Shrunk as much, but its fields are deinterlaced: the whole picture goes to the
+        // deinterlacer and the scaler.
+        QTest::newRow("interlaced, a fifth" + suffix)
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
+            << QStringLiteral("144x112") << full << false;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full;
+            << full << false;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full;
+            << full << false;
         // Deblocked B-pictures: shrunk to a quarter, those nothing refers to are not deblocked;
         // at their own size every picture is.
         QTest::newRow("H.264 with B-pictures, shrunk to a quarter" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("176x108") << nonrefUnfiltered;
+            << QStringLiteral("176x108") << nonrefUnfiltered << false;
         QTest::newRow("H.264 with B-pictures, same size" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("704x432") << full;
+            << QStringLiteral("704x432") << full << false;
     }
 }
 
@@ -683,6 +695,7 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QFETCH(QString, codec);
     QFETCH(QString, size);
     QFETCH(QStringList, decoding);
+    QFETCH(bool, halved);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
     QStringList args{QStringLiteral("-i"),      path(source),
                      QStringLiteral("-f"),      QStringLiteral("avi"),
@@ -693,8 +706,18 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
 
-    QString filters = QStringLiteral("fps=%1,scale=%2:flags=bicubic")
-                          .arg(rate, QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
+    // ffmpeg's filters make the same 2x2 averages: a convolution over each sample and its right,
+    // lower and lower right neighbours (the edges repeated), then every other row, turned to
+    // take every other column.
+    const QString average = QStringLiteral("'0 0 0 0 1 1 0 1 1'");
+    const QString halving =
+        QStringLiteral("convolution=0m=%1:1m=%1:2m=%1:0rdiv=0.25:1rdiv=0.25:2rdiv=0.25,"
+                       "field=top,transpose=clock,field=top,transpose=cclock,")
+            .arg(average);
+    QString filters = QStringLiteral("fps=%1,%2scale=%3:flags=%4")
+                          .arg(rate, halved ? halving : QString(),
+                               QString(size).replace(QLatin1Char('x'), QLatin1Char(':')),
+                               halved ? QStringLiteral("lanczos") : QStringLiteral("bicubic"));
     if (deinterlace)
         filters.prepend(QStringLiteral("yadif=mode=send_frame:parity=auto:deint=interlaced,"));
     const QString reference = path(QStringLiteral("raw_reference.avi"));
@@ -714,12 +737,15 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
     QTest::newRow("H.264, a quarter") << QStringLiteral("avc30.mp4") << QStringLiteral("176x108");
     QTest::newRow("H.264, a third") << QStringLiteral("avc30.mp4") << QStringLiteral("234x144");
     QTest::newRow("HEVC, a quarter") << QStringLiteral("hevc30.mp4") << QStringLiteral("176x108");
+    // A fifth: halved before the scaler as well.
+    QTest::newRow("H.264, a fifth") << QStringLiteral("avc30.mp4") << QStringLiteral("140x86");
+    QTest::newRow("HEVC, a fifth") << QStringLiteral("hevc30.mp4") << QStringLiteral("140x86");
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
-    // Where the encoder leaves decoding work out for a shrunk picture, its pictures stay as close
-    // to the source as ffmpeg's fully decoded ones: luma PSNR against the source shrunk with
-    // lanczos at most 0.1 dB below ffmpeg's.
+    // Where the encoder leaves decoding work out for a shrunk picture or halves it before the
+    // scaler, its pictures stay as close to the source as ffmpeg's fully decoded, bicubic ones:
+    // luma PSNR against the source shrunk with lanczos at most 0.1 dB below ffmpeg's.
     QFETCH(QString, source);
     QFETCH(QString, size);
     const QString scale = QStringLiteral("scale=%1:flags=%2")
