@@ -1,5 +1,6 @@
 #include "InputMedia.h"
 
+#include "H264Header.h"
 #include "MediaPaths.h"
 #include "StopSignals.h"
 
@@ -13,6 +14,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace quenlix {
 
@@ -58,7 +60,7 @@ InputMedia::~InputMedia() {
     avformat_close_input(&context_);
 }
 
-std::string InputMedia::open(const std::string& path) {
+std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     const auto url = localFileUrl(path);
     if (!url) return "Cannot open the input: the current folder is not available";
 
@@ -84,12 +86,35 @@ std::string InputMedia::open(const std::string& path) {
         if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return size;
         return "Cannot open the input: " + errorText(opened);
     }
-    const int analysed = avformat_find_stream_info(context_, nullptr);
+    const int analysed = analyseStreams(formatsFromHeaders);
     if (analysed < 0) return "Cannot read the input's streams: " + errorText(analysed);
 
     chooseStreams();
     if (videoStream_ < 0 && audioStream_ < 0) return "The input holds no video or audio stream";
     return {};
+}
+
+int InputMedia::analyseStreams(bool formatsFromHeaders) {
+    // The analysis decodes pictures only to learn what they are: where the picture format is
+    // known from the header, it decodes none (the format is set first, so nothing is missing
+    // when the analysis ends; the timing is still read from the packets).
+    std::vector<AVDictionary*> options(context_->nb_streams, nullptr);
+    for (unsigned i = 0; formatsFromHeaders && i < context_->nb_streams; ++i) {
+        AVCodecParameters* par = context_->streams[i]->codecpar;
+        if (par->codec_id != AV_CODEC_ID_H264 || par->format != AV_PIX_FMT_NONE) continue;
+        const H264Header header =
+            readH264Header(par->extradata, par->extradata_size > 0 ? par->extradata_size : 0,
+                           par->color_range == AVCOL_RANGE_JPEG);
+        // The decoding analysis also settles how many pictures come out of order; where the
+        // container's count differs from the header's, it is left to do so.
+        if (header.format == AV_PIX_FMT_NONE || header.reorderFrames != par->video_delay)
+            continue;
+        if (av_dict_set(&options[i], "skip_frame", "all", 0) < 0) continue;
+        par->format = header.format;
+    }
+    const int analysed = avformat_find_stream_info(context_, options.data());
+    for (AVDictionary*& dictionary : options) av_dict_free(&dictionary);
+    return analysed;
 }
 
 void InputMedia::chooseStreams() {

@@ -16,7 +16,10 @@ public:
     InputMedia& operator=(const InputMedia&) = delete;
 
     // Opens `path` as a local file. Returns an empty text on success, else one message line.
-    std::string open(const std::string& path);
+    // `formatsFromHeaders`: H.264 picture formats are read from the stream's header where the
+    // container holds it, instead of decoding a picture (see H264Header.h); the analysis gives
+    // the same results either way.
+    std::string open(const std::string& path, bool formatsFromHeaders = true);
 
     AVFormatContext* context() const { return context_; }
     int videoStream() const { return videoStream_; }
@@ -25,6 +28,7 @@ public:
     long long sizeAtOpen() const { return sizeAtOpen_; }
 
 private:
+    int analyseStreams(bool formatsFromHeaders);
     void chooseStreams();
 
     AVFormatContext* context_ = nullptr;
