@@ -653,6 +653,18 @@ bool Transcoder::writePacket(Stream& stream, AVPacket* packet) {
     av_packet_rescale_ts(packet, side.encoder->time_base, out->time_base);
     packet->stream_index = out->index;
 
+    // AVI keeps no times: a picture's place is its count. Sound that starts before 0 (the
+    // encoder's priming, as MP3's) would make the muxer move every stream later by that much, the
+    // pictures by a whole frame, and it fills the gap after the first picture with an empty frame:
+    // the first picture shown twice, the rest a frame late. The sound starts at 0 instead, with
+    // its priming, as AVI writers have always stored it.
+    if (stream.plan.kind == StreamKind::Audio && formatName_ == "avi") {
+        if (side.startShift == AV_NOPTS_VALUE)
+            side.startShift = packet->dts != AV_NOPTS_VALUE && packet->dts < 0 ? -packet->dts : 0;
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts += side.startShift;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts += side.startShift;
+    }
+
     // Times must rise within a stream; a repeated or backward step is moved forward.
     if (packet->dts != AV_NOPTS_VALUE && side.lastDts != AV_NOPTS_VALUE) {
         const bool strict = !(output_->oformat->flags & AVFMT_TS_NONSTRICT);

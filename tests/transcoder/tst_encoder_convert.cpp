@@ -6,11 +6,37 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quenlix::test;
 
 namespace {
+
+// The times of the first `count` pictures as a player shows them, in seconds: the presentation
+// times of the first packets in their order (pictures may be stored out of order).
+QList<double> firstPictureTimes(const QString& file, int count) {
+    QProcess ffprobe;
+    ffprobe.setStandardInputFile(QProcess::nullDevice());
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("packet=pts_time"), QStringLiteral("-read_intervals"),
+                   QStringLiteral("%+#%1").arg(count * 2), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), file});
+    if (!ffprobe.waitForFinished(60000)) {
+        ffprobe.kill();
+        ffprobe.waitForFinished(-1);
+        return {};
+    }
+    QList<double> times;
+    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+        const QByteArray time = line.split(',').value(0).trimmed();  // side data may follow
+        if (!time.isEmpty()) times << time.toDouble();
+    }
+    std::sort(times.begin(), times.end());
+    return times.mid(0, count);
+}
 
 QString rateText(const QJsonObject& stream) {
     return stream.value(QLatin1String("r_frame_rate")).toString();
@@ -404,6 +430,17 @@ void TestEncoderConvert::deviceFormats() {
         QCOMPARE(video.value(QLatin1String("codec_tag_string")).toString(), QStringLiteral("XVID"));
     const double duration = formatInfo.value(QLatin1String("duration")).toString().toDouble();
     QVERIFY2(std::fabs(duration - 2.0) < 0.2, qPrintable(QString::number(duration)));
+    // Each picture one frame after the one before it from the first on: none shown twice at the
+    // start (AVI with MP3, whose priming starts the sound before 0, once held the first one for
+    // two frames and everything after it a frame late).
+    const QList<double> times = firstPictureTimes(output, 4);
+    QCOMPARE(times.size(), 4);
+    for (int k = 1; k < times.size(); ++k)
+        QVERIFY2(std::fabs(times[k] - times[k - 1] - 0.04) < 0.002,
+                 qPrintable(QStringLiteral("picture %1 at %2 s, the one before at %3 s")
+                                .arg(k)
+                                .arg(times[k])
+                                .arg(times[k - 1])));
 }
 
 // Portable screens get Constrained Baseline at the lowest level that holds the frame, its rate
