@@ -20,8 +20,9 @@
 # with their range, the median CPU time and peak memory (maximum resident set size, from GNU
 # time) of both, the load average while it ran, output sizes, frame counts, and the luma PSNR of
 # both outputs against one reference: the source turned upright as ffmpeg shows it and scaled
-# with lanczos to the same picture size, frames matched by time. Both sides deinterlace, resample
-# and scale (bicubic) alike. The outputs are then checked: the device's frame size and 8-bit
+# with lanczos to the same picture size, frames matched by time. Both sides deinterlace and
+# resample alike and scale with bicubic, except that the encoder first halves pictures it shrinks
+# to a fifth or less (2x2 averages) and shrinks those the rest of the way with lanczos. The outputs are then checked: the device's frame size and 8-bit
 # 4:2:0, no rotation left for the player, the same number of frames as ffmpeg's, and a PSNR no
 # more than 0.1 dB below ffmpeg's. A summary table closes the run; the exit status is 1 when a
 # check failed (a goal missed is only marked).
