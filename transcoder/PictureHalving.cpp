@@ -129,6 +129,10 @@ int PictureHalver::halve(const AVFrame* in, AVFrame* out) {
         av_frame_unref(out);
         return ret;
     }
+    // Each row averaged two neighbouring ones, one of each field: the half picture has no fields
+    // left for a deinterlacer to work on.
+    out->interlaced_frame = 0;
+    out->top_field_first = 0;
     return 0;
 }
 

@@ -34,8 +34,8 @@ bool halvableFormat(AVPixelFormat format);
 
 // Makes half-size pictures: each sample of a plane the rounded average of a 2x2 block; an odd last
 // column or row counts its samples twice. The result is (width + 1) / 2 x (height + 1) / 2, with the
-// source's format, times, aspect ratio and other properties. Its memory comes from pools kept
-// between pictures of the same size.
+// source's format, times, aspect ratio and other properties, and progressive (its rows mixed the
+// fields). Its memory comes from pools kept between pictures of the same size.
 class PictureHalver {
 public:
     PictureHalver() = default;

@@ -131,6 +131,8 @@ void TestPictureHalving::averagesEachBlock() {
         QVERIFY2(av_frame_get_buffer(in.get(), 0) >= 0, name.constData());
         in->pts = 4242;
         in->sample_aspect_ratio = AVRational{4, 3};
+        in->interlaced_frame = 1;
+        in->top_field_first = 1;
         const int planes = av_pix_fmt_count_planes(c.format);
         for (int p = 0; p < planes; ++p) {
             for (int y = 0; y < planeHeight(desc, p, c.height); ++y) {
@@ -153,6 +155,7 @@ void TestPictureHalving::averagesEachBlock() {
         QCOMPARE(out->pts, in->pts);
         QCOMPARE(out->sample_aspect_ratio.num, 4);
         QCOMPARE(out->sample_aspect_ratio.den, 3);
+        QCOMPARE(out->interlaced_frame, 0);  // the rows mixed the fields
         for (int p = 0; p < planes; ++p) {
             const int w = planeWidth(desc, p, c.width);
             const int h = planeHeight(desc, p, c.height);
