@@ -67,6 +67,19 @@ void TestH264Header::sameAsTheDecoder_data() {
     QTest::newRow("cropped, anamorphic")
         << QStringLiteral("anamorphic.mkv") << with({"-pix_fmt", "yuv420p"})
         << QStringLiteral("scale=718:574,setsar=64/45") << true;
+    // What cameras and telephones write besides: buffer (HRD) parameters, colour description,
+    // chroma location.
+    QTest::newRow("HRD, colour description, chroma location")
+        << QStringLiteral("camera.mp4")
+        << with({"-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709",
+                 "-colorspace", "bt709", "-x264-params",
+                 "nal-hrd=vbr:vbv-maxrate=4000:vbv-bufsize=4000:chromaloc=2"})
+        << none << true;
+    QTest::newRow("full range, colour description")
+        << QStringLiteral("fullcolour.mp4")
+        << with({"-pix_fmt", "yuvj420p", "-color_primaries", "bt709", "-color_trc", "bt709",
+                 "-colorspace", "bt709"})
+        << none << true;
     // Not covered: decoded as before.
     QTest::newRow("4:4:4") << QStringLiteral("444.mp4") << with({"-pix_fmt", "yuv444p"}) << none
                            << false;
