@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenlix::test {
@@ -121,6 +122,23 @@ int countVideoFrames(const QString& path) {
     bool ok = false;
     const int frames = text.trimmed().toInt(&ok);
     return ok ? frames : -1;
+}
+
+QList<double> firstPictureTimes(const QString& path, int count) {
+    const QByteArray text =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("packet=pts_time"), QStringLiteral("-read_intervals"),
+                 QStringLiteral("%+#%1").arg(count * 2), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path});
+    QList<double> times;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray time = line.split(',').value(0).trimmed();  // side data may follow
+        if (!time.isEmpty()) times << time.toDouble();
+    }
+    std::sort(times.begin(), times.end());
+    return times.mid(0, count);
 }
 
 bool ffmpegHasEncoder(const QString& name) {

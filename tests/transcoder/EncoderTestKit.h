@@ -53,6 +53,10 @@ double audioRms(const QString& path, double trimSeconds = 0.3);
 // The number of video frames ffprobe decodes from a file.
 int countVideoFrames(const QString& path);
 
+// The times of the first `count` pictures as a player shows them, in seconds: the presentation
+// times of the first packets in their order (pictures may be stored out of order).
+QList<double> firstPictureTimes(const QString& path, int count);
+
 // Whether Debian's ffmpeg (and so the same libavcodec) has that encoder.
 bool ffmpegHasEncoder(const QString& name);
 

@@ -6,37 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
 
 using namespace quenlix::test;
 
 namespace {
-
-// The times of the first `count` pictures as a player shows them, in seconds: the presentation
-// times of the first packets in their order (pictures may be stored out of order).
-QList<double> firstPictureTimes(const QString& file, int count) {
-    QProcess ffprobe;
-    ffprobe.setStandardInputFile(QProcess::nullDevice());
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                   QStringLiteral("packet=pts_time"), QStringLiteral("-read_intervals"),
-                   QStringLiteral("%+#%1").arg(count * 2), QStringLiteral("-of"),
-                   QStringLiteral("csv=p=0"), file});
-    if (!ffprobe.waitForFinished(60000)) {
-        ffprobe.kill();
-        ffprobe.waitForFinished(-1);
-        return {};
-    }
-    QList<double> times;
-    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
-        const QByteArray time = line.split(',').value(0).trimmed();  // side data may follow
-        if (!time.isEmpty()) times << time.toDouble();
-    }
-    std::sort(times.begin(), times.end());
-    return times.mid(0, count);
-}
 
 QString rateText(const QJsonObject& stream) {
     return stream.value(QLatin1String("r_frame_rate")).toString();
