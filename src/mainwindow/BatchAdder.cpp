@@ -195,7 +195,11 @@ void TBatchAdder::deliver() {
         }
         startProbes();
 
-        const bool complete = s.cancelled ? s.inFlight == 0 : s.nextToDeliver >= Total();
+        // Over when every probe has ended, as the owner hears it: a probe stores its result
+        // before its end is announced, so every row may be in while announcements are still
+        // on their way, and each of those would otherwise end the batch once more.
+        const bool complete =
+            s.inFlight == 0 && (s.cancelled || s.nextToDeliver >= Total());
         if (!complete) break;
         const int added = s.added;
         const bool cancelled = s.cancelled;

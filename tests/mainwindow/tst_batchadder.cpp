@@ -58,6 +58,7 @@ private Q_SLOTS:
     void progressText();
     void rowsArriveInOrder_data();
     void rowsArriveInOrder();
+    void finishedOnceWhenProbesEndTogether();
     void addWhileRunningAppends();
     void cancelKeepsWhatWasAdded();
     void parseErrorShownOnOwnerThread();
@@ -145,6 +146,27 @@ void BatchAdderTest::rowsArriveInOrder() {
     QCOMPARE(done, expected);
     QVERIFY(!adder.IsRunning());
     QVERIFY(platform.dialogs.calls.isEmpty());
+}
+
+// Every probe stores its description before the owner hears that it ended; when all of them end
+// while the owner is busy, the first notice finds every row ready. The batch is over only when
+// the last notice is in: one Finished, not one per late notice.
+void BatchAdderTest::finishedOnceWhenProbesEndTogether() {
+    ScriptedPlatform platform;
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    adder.SetParallelProbes(3);
+    const QStringList paths = makeFiles(QStringLiteral("together_"), 3);
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    adder.Add(paths);
+    // The owner's thread busy while the probes run (no events handled).
+    QThread::msleep(3000);
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), paths.size());
+    QCOMPARE(list.GetPathList(), paths);
+    QVERIFY(!adder.IsRunning());
 }
 
 // A second Add while a batch runs joins it: its files come after the first ones, one Finished.
