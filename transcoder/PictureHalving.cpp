@@ -15,11 +15,6 @@ namespace {
 // The shrink on each side from which pictures are halved first.
 constexpr int kLeastShrink = 5;
 
-// Rows are kept aligned for the scaler's vector code, which may also read a little past a row's
-// end.
-constexpr int kRowAlign = 64;
-constexpr int kPlanePadding = 64;
-
 // One output row from two input rows (the same row twice for an odd last row). The loop over the
 // full pairs is written for the compiler to vectorise; this file is built with that enabled.
 template <typename Sample>
@@ -39,10 +34,10 @@ void halvePlane(const uint8_t* in, int inStride, int inWidth, int inHeight, uint
     for (int y = 0; y < outHeight; ++y) {
         const int top = 2 * y;
         const int bottom = top + 1 < inHeight ? top + 1 : top;
-        halveRow(reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(top) * inStride),
-                 reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(bottom) * inStride),
-                 reinterpret_cast<Sample*>(out + static_cast<std::ptrdiff_t>(y) * outStride),
-                 inWidth);
+        halveRow(
+            reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(top) * inStride),
+            reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(bottom) * inStride),
+            reinterpret_cast<Sample*>(out + static_cast<std::ptrdiff_t>(y) * outStride), inWidth);
     }
 }
 
@@ -51,9 +46,9 @@ void halvePlane(const uint8_t* in, int inStride, int inWidth, int inHeight, uint
 bool halvableFormat(AVPixelFormat format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (!desc || desc->nb_components < 1) return false;
-    constexpr uint64_t kUnfit = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB |
-                                AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER;
+    constexpr uint64_t kUnfit = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL |
+                                AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL |
+                                AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER;
     if (desc->flags & kUnfit) return false;
     if (desc->nb_components > 1 && !(desc->flags & AV_PIX_FMT_FLAG_PLANAR)) return false;
     const int depth = desc->comp[0].depth;
@@ -78,10 +73,6 @@ bool halvesBeforeScaling(AVPixelFormat format, int width, int height, int scaled
            static_cast<long long>(scaledHeight) * kLeastShrink <= height;
 }
 
-PictureHalver::~PictureHalver() {
-    for (AVBufferPool*& pool : pools_) av_buffer_pool_uninit(&pool);
-}
-
 int PictureHalver::halve(const AVFrame* in, AVFrame* out) {
     const auto format = static_cast<AVPixelFormat>(in->format);
     if (!halvableFormat(format) || in->width <= 0 || in->height <= 0) return AVERROR(EINVAL);
@@ -98,26 +89,12 @@ int PictureHalver::halve(const AVFrame* in, AVFrame* out) {
         // full size.
         const bool chroma = desc->nb_components >= 3 && (p == 1 || p == 2);
         const int inWidth = chroma ? AV_CEIL_RSHIFT(in->width, desc->log2_chroma_w) : in->width;
-        const int inHeight =
-            chroma ? AV_CEIL_RSHIFT(in->height, desc->log2_chroma_h) : in->height;
+        const int inHeight = chroma ? AV_CEIL_RSHIFT(in->height, desc->log2_chroma_h) : in->height;
         const int outWidth = (inWidth + 1) / 2;
         const int outHeight = (inHeight + 1) / 2;
-        const int stride = FFALIGN(outWidth * bytes, kRowAlign);
-        const std::size_t size =
-            static_cast<std::size_t>(stride) * static_cast<std::size_t>(outHeight) + kPlanePadding;
-        if (!pools_[p] || poolSizes_[p] != size) {
-            av_buffer_pool_uninit(&pools_[p]);
-            pools_[p] = av_buffer_pool_init(size, nullptr);
-            poolSizes_[p] = size;
-            if (!pools_[p]) return AVERROR(ENOMEM);
-        }
-        out->buf[p] = av_buffer_pool_get(pools_[p]);
-        if (!out->buf[p]) {
-            av_frame_unref(out);
-            return AVERROR(ENOMEM);
-        }
-        out->data[p] = out->buf[p]->data;
-        out->linesize[p] = stride;
+        if (const int ret = buffers_.attach(out, p, outWidth * bytes, outHeight); ret < 0)
+            return ret;
+        const int stride = out->linesize[p];
         if (bytes == 1)
             halvePlane<uint8_t>(in->data[p], in->linesize[p], inWidth, inHeight, out->data[p],
                                 stride);

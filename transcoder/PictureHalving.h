@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PlaneBuffers.h"
+
 extern "C" {
-#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -33,13 +34,12 @@ bool halvesBeforeScaling(AVPixelFormat format, int width, int height, int scaled
 bool halvableFormat(AVPixelFormat format);
 
 // Makes half-size pictures: each sample of a plane the rounded average of a 2x2 block; an odd last
-// column or row counts its samples twice. The result is (width + 1) / 2 x (height + 1) / 2, with the
-// source's format, times, aspect ratio and other properties, and progressive (its rows mixed the
-// fields). Its memory comes from pools kept between pictures of the same size.
+// column or row counts its samples twice. The result is (width + 1) / 2 x (height + 1) / 2, with
+// the source's format, times, aspect ratio and other properties, and progressive (its rows mixed
+// the fields). Its memory comes from pools kept between pictures of the same size.
 class PictureHalver {
 public:
     PictureHalver() = default;
-    ~PictureHalver();
     PictureHalver(const PictureHalver&) = delete;
     PictureHalver& operator=(const PictureHalver&) = delete;
 
@@ -48,8 +48,7 @@ public:
 
 private:
     static constexpr int kMaxPlanes = 4;
-    AVBufferPool* pools_[kMaxPlanes] = {};
-    std::size_t poolSizes_[kMaxPlanes] = {};
+    PlaneBuffers buffers_;
 };
 
 }  // namespace quenlix

@@ -3,6 +3,7 @@
 #include "FilterChain.h"
 #include "FrameQueue.h"
 #include "PictureHalving.h"
+#include "PictureShrinking.h"
 #include "PictureReferences.h"
 
 #include <cstdint>
@@ -46,9 +47,9 @@ struct StreamPlan {
     bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
     int64_t nominalDuration = 0;        // of one input frame, in the input's time base
     NalPacking nalPacking;              // H.264 and HEVC: how to tell unreferenced pictures
-    // Pictures shrunk a great deal may be halved before the scaler (never fields that are
-    // deinterlaced afterwards).
-    bool mayHalve = false;
+    // Pictures shrunk a great deal may be halved, and shrunk to the scaler's size, on the
+    // decoding thread before the filters (never fields that are deinterlaced afterwards).
+    bool mayRework = false;
     // The filter chain runs on the encoding thread, next to an encoder that keeps one core busy
     // at most, while the decoding thread decodes on the other core.
     bool filtersOnEncodingThread = false;
@@ -64,6 +65,7 @@ struct DecodingSide {
     int64_t expectedDts = AV_NOPTS_VALUE;
     int64_t latestDts = AV_NOPTS_VALUE;
     PictureHalver halver;
+    PictureShrinker shrinker;
 };
 
 // Owned by the thread that runs this stream's filters: the encoding thread where the plan says

@@ -71,7 +71,7 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
     if (kind == StreamKind::Video) {
         planFrameDrops(stream);
         planDecoderShortcuts(stream);
-        planHalving(stream);
+        planReworking(stream);
     }
     *used = true;
     return {};
@@ -307,12 +307,12 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
         sideways ? p.scaledWidth : p.scaledHeight);
 }
 
-void StreamSetup::planHalving(Stream& stream) const {
-    // Halving averages neighbouring rows, which belong to different fields in an interlaced
-    // picture: it may come only after deinterlacing, which needs the full picture.
+void StreamSetup::planReworking(Stream& stream) const {
+    // Halving and shrinking mix neighbouring rows, which belong to different fields in an
+    // interlaced picture: they may come only after deinterlacing, which needs the full picture.
     StreamPlan& p = stream.plan;
     const AVFieldOrder order = p.input->codecpar->field_order;
-    p.mayHalve = !options_.deinterlace || order == AV_FIELD_PROGRESSIVE;
+    p.mayRework = !options_.deinterlace || order == AV_FIELD_PROGRESSIVE;
 }
 
 void copyEncoderTarget(Stream& stream) {

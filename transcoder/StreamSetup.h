@@ -34,7 +34,7 @@ private:
     std::string addOutputStream(Stream& stream) const;
     void planFrameDrops(Stream& stream) const;
     void planDecoderShortcuts(Stream& stream) const;
-    void planHalving(Stream& stream) const;
+    void planReworking(Stream& stream) const;
 
     const EncoderOptions& options_;
     const InputMedia& input_;

@@ -56,13 +56,27 @@ bool packetChangesDecoder(const AVPacket* packet) {
            av_packet_get_side_data(packet, AV_PKT_DATA_PARAM_CHANGE, nullptr);
 }
 
+// The picture's size at the scaler: as it is stored, before any turning upright.
+int storedScaledWidth(const StreamPlan& plan) {
+    return plan.rotation % 180 != 0 ? plan.scaledHeight : plan.scaledWidth;
+}
+int storedScaledHeight(const StreamPlan& plan) {
+    return plan.rotation % 180 != 0 ? plan.scaledWidth : plan.scaledHeight;
+}
+
 // Whether the plan's pictures of this frame's format and size are halved before the scaler.
 bool halvesFrame(const StreamPlan& plan, const AVFrame* frame) {
-    if (!plan.mayHalve) return false;
-    const bool sideways = plan.rotation % 180 != 0;
+    if (!plan.mayRework) return false;
     return halvesBeforeScaling(static_cast<AVPixelFormat>(frame->format), frame->width,
-                               frame->height, sideways ? plan.scaledHeight : plan.scaledWidth,
-                               sideways ? plan.scaledWidth : plan.scaledHeight);
+                               frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
+}
+
+// Whether the plan's pictures of this frame's format and size are shrunk to the scaler's size
+// before the filters.
+bool shrinksFrame(const StreamPlan& plan, const AVFrame* frame) {
+    if (!plan.mayRework) return false;
+    return shrinksBeforeFilters(static_cast<AVPixelFormat>(frame->format), frame->width,
+                                frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
 }
 
 }  // namespace
@@ -405,9 +419,14 @@ void Transcoder::decodePacket(Stream& stream, const AVPacket* packet) {
 bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
     placeDecodedFrame(stream.plan, stream.decoding, frame);
     bool halved = false;
-    if (stream.plan.kind == StreamKind::Video && halvesFrame(stream.plan, frame)) {
-        if (!halvePicture(stream, frame)) return false;
-        halved = true;
+    if (stream.plan.kind == StreamKind::Video) {
+        if (halvesFrame(stream.plan, frame)) {
+            if (!reworkPicture(stream, frame, false)) return false;
+            halved = true;
+        }
+        // At the scaler's size already, the picture passes the chain's scaler untouched.
+        if (shrinksFrame(stream.plan, frame) && !reworkPicture(stream, frame, true, halved))
+            return false;
     }
     if (!stream.plan.filtersOnEncodingThread) return runFilter(stream, frame, halved);
     AVFrame* decoded = av_frame_alloc();
@@ -419,21 +438,27 @@ bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
     return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0, halved});
 }
 
-bool Transcoder::halvePicture(Stream& stream, AVFrame* frame) {
-    AVFrame* half = av_frame_alloc();
-    if (!half) {
+bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved) {
+    AVFrame* smaller = av_frame_alloc();
+    if (!smaller) {
         fail("Out of memory");
         return false;
     }
-    if (const int ret = stream.decoding.halver.halve(frame, half); ret < 0) {
-        av_frame_free(&half);
+    const StreamPlan& plan = stream.plan;
+    // A halved picture is shrunk the rest of the way with lanczos, as the chain's scaler would.
+    const int ret = shrink ? stream.decoding.shrinker.shrink(
+                                 frame, smaller, storedScaledWidth(plan), storedScaledHeight(plan),
+                                 halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
+                           : stream.decoding.halver.halve(frame, smaller);
+    if (ret < 0) {
+        av_frame_free(&smaller);
         fail("Scaling failed: " + errorText(ret));
         return false;
     }
-    // The full picture goes back to the decoder at once; the filters take the half one.
+    // The full picture goes back to the decoder at once; the filters take the smaller one.
     av_frame_unref(frame);
-    av_frame_move_ref(frame, half);
-    av_frame_free(&half);
+    av_frame_move_ref(frame, smaller);
+    av_frame_free(&smaller);
     return true;
 }
 

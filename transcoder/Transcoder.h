@@ -46,7 +46,9 @@ private:
     void checkInputEnd(double reached);
     void decodePacket(Stream& stream, const AVPacket* packet);
     bool takeDecodedFrame(Stream& stream, AVFrame* frame);
-    bool halvePicture(Stream& stream, AVFrame* frame);
+    // Replaces a decoded picture by its halved (see PictureHalving.h) or, with `shrink`, its
+    // shrunk one (see PictureShrinking.h; `halved`: the picture was halved first).
+    bool reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved = false);
 
     // The thread that runs a stream's filters.
     bool runFilter(Stream& stream, AVFrame* frame, bool halved);

@@ -1,16 +1,58 @@
 // Conversions by the encoder program, checked with ffprobe and by decoding the results with
 // ffmpeg. Sources are made by ffmpeg at test time.
 #include "EncoderTestKit.h"
+#include "PictureShrinking.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+}
+
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace quenlix::test;
+using quenlix::PictureShrinker;
+using quenlix::ShrinkFilter;
 
 namespace {
+
+// The frame hashes (as videoFramesHash gives them) of the 8-bit 4:2:0 pictures in a raw file of
+// `in` sized pictures, each shrunk to `out` by the encoder's shrinking.
+QByteArray shrunkFramesHash(const QString& rawPath, QSize in, QSize out, ShrinkFilter filter) {
+    QFile raw(rawPath);
+    if (!raw.open(QIODevice::ReadOnly)) return {};
+    const int inBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, in.width(), in.height(), 1);
+    const int outBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, out.width(), out.height(), 1);
+    PictureShrinker shrinker;
+    QByteArray hashes;
+    for (;;) {
+        const QByteArray picture = raw.read(inBytes);
+        if (picture.size() < inBytes) break;
+        const auto freeFrame = [](AVFrame* frame) { av_frame_free(&frame); };
+        std::unique_ptr<AVFrame, decltype(freeFrame)> source(av_frame_alloc(), freeFrame);
+        std::unique_ptr<AVFrame, decltype(freeFrame)> shrunk(av_frame_alloc(), freeFrame);
+        source->format = AV_PIX_FMT_YUV420P;
+        source->width = in.width();
+        source->height = in.height();
+        av_image_fill_arrays(source->data, source->linesize,
+                             reinterpret_cast<const uint8_t*>(picture.constData()),
+                             AV_PIX_FMT_YUV420P, in.width(), in.height(), 1);
+        if (shrinker.shrink(source.get(), shrunk.get(), out.width(), out.height(), filter) < 0)
+            return {};
+        QByteArray packed(outBytes, 0);
+        av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(packed.data()), outBytes, shrunk->data,
+                                shrunk->linesize, AV_PIX_FMT_YUV420P, out.width(), out.height(), 1);
+        hashes += QCryptographicHash::hash(packed, QCryptographicHash::Md5).toHex() + '\n';
+    }
+    return hashes;
+}
 
 QString rateText(const QJsonObject& stream) {
     return stream.value(QLatin1String("r_frame_rate")).toString();
@@ -649,6 +691,9 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     // Whether the pictures are halved (2x2 averages) before the scaler, which then uses lanczos:
     // where they are shrunk to a fifth or less and no fields are deinterlaced.
     QTest::addColumn<bool>("halved");
+    // Whether the encoder shrinks the pictures itself (8-bit 4:2:0 to half or less on each side,
+    // no fields deinterlaced) instead of the library scaler.
+    QTest::addColumn<bool>("shrunk");
     const QString small = QStringLiteral("176x144");
     const QStringList full;
     const QStringList nonrefUnfiltered{QStringLiteral("-skip_loop_filter"),
@@ -659,47 +704,49 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
-            << full << false;
+            << full << false << false;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
-            << full << false;
+            << full << false << false;
         QTest::newRow("interlaced, same rate" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
-            << full << false;
+            << full << false << false;
         // 1280x720 to 176x144 is a fifth of the height: halved first.
         QTest::newRow("progressive, 30 to 25 fps, halved" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
-            << nonrefUnfiltered << true;
+            << nonrefUnfiltered << true << true;
         QTest::newRow("10-bit HEVC, halved" + suffix)
             << QStringLiteral("wide10.mp4") << QStringLiteral("25") << false << codec
-            << QStringLiteral("128x72") << nonrefUnfiltered << true;
+            << QStringLiteral("128x72") << nonrefUnfiltered << true << false;
         // Shrunk as much, but its fields are deinterlaced: the whole picture goes to the
         // deinterlacer and the scaler.
         QTest::newRow("interlaced, a fifth" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("144x112") << full << false;
+            << QStringLiteral("144x112") << full << false << false;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false;
+            << full << false << true;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false;
+            << full << false << true;
         // Deblocked B-pictures: shrunk to a quarter, those nothing refers to are not deblocked;
         // at their own size every picture is.
         QTest::newRow("H.264 with B-pictures, shrunk to a quarter" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("176x108") << nonrefUnfiltered << false;
+            << QStringLiteral("176x108") << nonrefUnfiltered << false << true;
         QTest::newRow("H.264 with B-pictures, same size" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("704x432") << full << false;
+            << QStringLiteral("704x432") << full << false << false;
     }
 }
 
 void TestEncoderConvert::picturesMatchFfmpegFilters() {
     // Uncompressed pictures show every filter step exactly: deinterlacing, the frame rate and
     // the bicubic shrinking must give ffmpeg's own pictures, also where pictures that will be
-    // dropped are spared part of the work.
+    // dropped are spared part of the work. Where the encoder shrinks the pictures itself, ffmpeg's
+    // filters make the pictures up to the scaler, and the encoder's shrinking (held to the exact
+    // filter and to the library scaler by its own tests) makes the reference from them.
     QFETCH(QString, source);
     QFETCH(QString, rate);
     QFETCH(bool, deinterlace);
@@ -707,12 +754,12 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QFETCH(QString, size);
     QFETCH(QStringList, decoding);
     QFETCH(bool, halved);
+    QFETCH(bool, shrunk);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
-    QStringList args{QStringLiteral("-i"),      path(source),
-                     QStringLiteral("-f"),      QStringLiteral("avi"),
-                     QStringLiteral("-s"),      size,
-                     QStringLiteral("-vcodec"), codec,
-                     QStringLiteral("-r"),      rate};
+    QStringList args{
+        QStringLiteral("-i"), path(source), QStringLiteral("-f"),      QStringLiteral("avi"),
+        QStringLiteral("-s"), size,         QStringLiteral("-vcodec"), codec,
+        QStringLiteral("-r"), rate};
     if (deinterlace) args << QStringLiteral("-deinterlace");
     const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
@@ -721,14 +768,16 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     // lower and lower right neighbours (the edges repeated), then every other row, turned to
     // take every other column.
     const QString average = QStringLiteral("'0 0 0 0 1 1 0 1 1'");
-    const QString halving =
-        QStringLiteral("convolution=0m=%1:1m=%1:2m=%1:0rdiv=0.25:1rdiv=0.25:2rdiv=0.25,"
-                       "field=top,transpose=clock,field=top,transpose=cclock,")
-            .arg(average);
-    QString filters = QStringLiteral("fps=%1,%2scale=%3:flags=%4")
-                          .arg(rate, halved ? halving : QString(),
-                               QString(size).replace(QLatin1Char('x'), QLatin1Char(':')),
-                               halved ? QStringLiteral("lanczos") : QStringLiteral("bicubic"));
+    const QString halving = QStringLiteral(
+                                "convolution=0m=%1:1m=%1:2m=%1:0rdiv=0.25:1rdiv=0.25:2rdiv=0.25,"
+                                "field=top,transpose=clock,field=top,transpose=cclock,")
+                                .arg(average);
+    const QString scale =
+        shrunk ? QStringLiteral("null")
+               : QStringLiteral("scale=%1:flags=%2")
+                     .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')),
+                          halved ? QStringLiteral("lanczos") : QStringLiteral("bicubic"));
+    QString filters = QStringLiteral("fps=%1,%2%3").arg(rate, halved ? halving : QString(), scale);
     if (deinterlace)
         filters.prepend(QStringLiteral("yadif=mode=send_frame:parity=auto:deint=interlaced,"));
     const QString reference = path(QStringLiteral("raw_reference.avi"));
@@ -739,7 +788,26 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
                         << QStringLiteral("rawvideo") << reference));
     const QByteArray ours = videoFramesHash(output);
     QVERIFY(ours.count('\n') >= 9);
-    QCOMPARE(ours, videoFramesHash(reference));
+    if (!shrunk) {
+        QCOMPARE(ours, videoFramesHash(reference));
+        return;
+    }
+    const QJsonObject video = probeStream(ffprobeJson(path(source)), QStringLiteral("video"));
+    QSize before(video.value(QLatin1String("width")).toInt(),
+                 video.value(QLatin1String("height")).toInt());
+    if (halved) before = QSize((before.width() + 1) / 2, (before.height() + 1) / 2);
+    const QStringList target = size.split(QLatin1Char('x'));
+    // Compared as lists, to name the first picture that differs.
+    // The pictures as they are in the AVI file, one after another.
+    const QString pictures = path(QStringLiteral("raw_reference.yuv"));
+    QVERIFY(makeFixture({QStringLiteral("-i"), reference, QStringLiteral("-c:v"),
+                         QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                         pictures}));
+    QCOMPARE(ours.trimmed().split('\n'),
+             shrunkFramesHash(pictures, before, QSize(target.at(0).toInt(), target.at(1).toInt()),
+                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
+                 .trimmed()
+                 .split('\n'));
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
