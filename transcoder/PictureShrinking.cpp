@@ -160,39 +160,52 @@ void acrossRowSse2(const int16_t* in, const ShrinkTaps& columns, int from, uint8
     }
 }
 
+// The sums of two outputs side by side, each over `chunks` groups of 8 taps (see acrossRowAvx2).
+template <int Chunks>
+__attribute__((target("avx2"), always_inline)) inline __m256i pairSums(const int16_t* a,
+                                                                       const int16_t* b,
+                                                                       const int16_t* weights,
+                                                                       int chunks) {
+    const int n = Chunks > 0 ? Chunks : chunks;
+    __m256i sum = _mm256_setzero_si256();
+    for (int k = 0; k < n; ++k) {
+        const __m256i samples = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * k))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * k)), 1);
+        sum = _mm256_add_epi32(
+            sum,
+            _mm256_madd_epi16(
+                samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * k))));
+    }
+    return sum;
+}
+
 // Eight outputs at a time: the samples of two outputs fill one 256-bit register against their
 // weights, laid out pairwise (see ShrinkTaps::pairedWeights), and the four registers of eight
-// outputs are summed across in three steps.
-__attribute__((target("avx2"))) int acrossRowAvx2(const int16_t* in, const ShrinkTaps& columns,
-                                                  uint8_t* out) {
+// outputs are summed across in three steps. Built for the usual numbers of taps (up to 24), so
+// that the sums stay in registers.
+template <int Chunks>
+__attribute__((target("avx2"))) int acrossRowAvx2Taps(const int16_t* in, const ShrinkTaps& columns,
+                                                      uint8_t* out) {
     const int chunks = columns.stride / 8;
+    const std::size_t stride = static_cast<std::size_t>(columns.stride);
     const __m256i round = _mm256_set1_epi32(1 << (kSecondShift - 1));
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const int16_t* paired = columns.pairedWeights.data();
+    const int* first = columns.first.data();
     int i = 0;
     for (; i + 8 <= columns.outSize; i += 8) {
-        __m256i sums[4];
-        for (int j = 0; j < 4; ++j) {
-            const int16_t* a = in + columns.first[i + 2 * j];
-            const int16_t* b = in + columns.first[i + 2 * j + 1];
-            const int16_t* w = paired + static_cast<std::size_t>(i + 2 * j) * columns.stride;
-            __m256i sum = _mm256_setzero_si256();
-            for (int k = 0; k < chunks; ++k) {
-                const __m256i samples = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * k))),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * k)), 1);
-                sum = _mm256_add_epi32(
-                    sum,
-                    _mm256_madd_epi16(
-                        samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16 * k))));
-            }
-            sums[j] = sum;
-        }
+        const int16_t* w = paired + static_cast<std::size_t>(i) * stride;
+        const __m256i s0 = pairSums<Chunks>(in + first[i], in + first[i + 1], w, chunks);
+        const __m256i s1 =
+            pairSums<Chunks>(in + first[i + 2], in + first[i + 3], w + 2 * stride, chunks);
+        const __m256i s2 =
+            pairSums<Chunks>(in + first[i + 4], in + first[i + 5], w + 4 * stride, chunks);
+        const __m256i s3 =
+            pairSums<Chunks>(in + first[i + 6], in + first[i + 7], w + 6 * stride, chunks);
         // Each 128-bit half sums within itself: the low halves give outputs 0, 2, 4, 6, the high
         // ones 1, 3, 5, 7.
-        const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(sums[0], sums[1]),
-                                            _mm256_hadd_epi32(sums[2], sums[3]));
+        const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(s0, s1), _mm256_hadd_epi32(s2, s3));
         __m256i v = _mm256_srai_epi32(_mm256_add_epi32(h, round), kSecondShift);
         v = _mm256_permutevar8x32_epi32(v, order);
         const __m128i words =
@@ -200,6 +213,19 @@ __attribute__((target("avx2"))) int acrossRowAvx2(const int16_t* in, const Shrin
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
     }
     return i;
+}
+
+int acrossRowAvx2(const int16_t* in, const ShrinkTaps& columns, uint8_t* out) {
+    switch (columns.stride / 8) {
+        case 1:
+            return acrossRowAvx2Taps<1>(in, columns, out);
+        case 2:
+            return acrossRowAvx2Taps<2>(in, columns, out);
+        case 3:
+            return acrossRowAvx2Taps<3>(in, columns, out);
+        default:
+            return acrossRowAvx2Taps<0>(in, columns, out);
+    }
 }
 
 #endif
