@@ -27,16 +27,18 @@ std::string layoutText(const AVChannelLayout& layout) {
 }  // namespace
 
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
-                           const AVFrame* frame, bool fromStart, bool halved) {
+                           const AVFrame* frame, bool fromStart, bool halved, VideoChainPart part,
+                           AVRational timeBase) {
     const EncoderTarget& enc = plan.target;
     AVRational sar = frame->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+    const bool afterShrinking = part == VideoChainPart::AfterShrinking;
     FilterSpec spec;
     spec.source = "buffer";
-    spec.sourceArgs =
-        "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
-        ":pix_fmt=" + std::to_string(frame->format) +
-        ":time_base=" + ratioText(plan.input->time_base) + ":pixel_aspect=" + ratioText(sar);
+    spec.sourceArgs = "video_size=" + std::to_string(frame->width) + "x" +
+                      std::to_string(frame->height) + ":pix_fmt=" + std::to_string(frame->format) +
+                      ":time_base=" + ratioText(afterShrinking ? timeBase : plan.input->time_base) +
+                      ":pixel_aspect=" + ratioText(sar);
 
     // The size the encoder was opened with, whatever size the decoded pictures come in.
     const PadBands& pads = options.pads;
@@ -50,8 +52,19 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     const bool dropping = inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0;
 
     std::string& chain = spec.chain;
-    if (options.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
-    if (dropping) chain += fps + ",";
+    // The scaler and deinterlacer can slice their work over threads. On two cores the decoder's
+    // frame threads and the encoder already fill both, and slicing only adds handing over
+    // (measured 3 to 10 % slower overall, beside MPEG-4 part 2 as beside libx264); with more
+    // cores the slices pay off.
+    spec.threads = av_cpu_count() <= 2 ? 1 : 0;
+    if (!afterShrinking) {
+        if (options.deinterlace) chain += "yadif=mode=send_frame:parity=auto:deint=interlaced,";
+        if (dropping) chain += fps + ",";
+    }
+    if (part == VideoChainPart::Deinterlacing) {
+        chain += "null";
+        return spec;
+    }
     // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer. Halved
     // pictures, already averaged once, are shrunk the rest of the way with lanczos, which keeps
     // the most of what the average left. The scaler also converts to the encoder's pixel format
@@ -75,12 +88,6 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
                  ":color=black";
     if (!dropping) chain += "," + fps;
     chain += ",setsar=1";
-
-    // The scaler and deinterlacer can slice their work over threads. On two cores the decoder's
-    // frame threads and the encoder already fill both, and slicing only adds handing over
-    // (measured 3 to 10 % slower overall, beside MPEG-4 part 2 as beside libx264); with more
-    // cores the slices pay off.
-    spec.threads = av_cpu_count() <= 2 ? 1 : 0;
     return spec;
 }
 

@@ -20,11 +20,20 @@ struct FilterSpec {
     int threads = 1;
 };
 
+// Which part of the pictures' chain a graph holds. Pictures that are deinterlaced and that the
+// encoder shrinks itself (see PictureShrinking.h) go through two graphs: the deinterlacer and the
+// dropping of frames first, and after the shrinking the rest.
+enum class VideoChainPart { Whole, Deinterlacing, AfterShrinking };
+
 // Pictures: deinterlace, drop or repeat to the output rate, scale and convert, turn upright, add
 // the bands. `fromStart`: the first chain of the conversion, which starts the output at 0.
-// `halved`: the pictures come halved (see PictureHalving.h), `frame` at its half size.
+// `halved`: the pictures come halved (see PictureHalving.h), `frame` at its half size. `part`:
+// the part of the chain; the part after the shrinking takes its frames in `timeBase`, the
+// deinterlacing part's output time base.
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
-                           const AVFrame* frame, bool fromStart, bool halved = false);
+                           const AVFrame* frame, bool fromStart, bool halved = false,
+                           VideoChainPart part = VideoChainPart::Whole,
+                           AVRational timeBase = AVRational{0, 1});
 
 // Sound: volume, resampling (keeping it in step with the pictures with -async) and conversion.
 FilterSpec audioFilterSpec(const StreamPlan& plan, const EncoderOptions& options,

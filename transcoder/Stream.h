@@ -3,8 +3,8 @@
 #include "FilterChain.h"
 #include "FrameQueue.h"
 #include "PictureHalving.h"
-#include "PictureShrinking.h"
 #include "PictureReferences.h"
+#include "PictureShrinking.h"
 
 #include <cstdint>
 
@@ -77,6 +77,11 @@ struct FilteringSide {
     int width = 0, height = 0, format = -1, sampleRate = 0;
     bool halved = false;  // video: the chain takes halved pictures
     AVChannelLayout layout{};
+    // Video pictures deinterlaced and then shrunk by the encoder: `filter` deinterlaces (and
+    // drops frames), the shrinker makes the pictures small, `rest` does the rest of the chain.
+    bool split = false;
+    FilterChain rest;
+    PictureShrinker shrinker;
 };
 
 // Owned by the encoding thread (set up before it starts).

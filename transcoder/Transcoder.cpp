@@ -71,12 +71,24 @@ bool halvesFrame(const StreamPlan& plan, const AVFrame* frame) {
                                frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
 }
 
-// Whether the plan's pictures of this frame's format and size are shrunk to the scaler's size
-// before the filters.
-bool shrinksFrame(const StreamPlan& plan, const AVFrame* frame) {
-    if (!plan.mayRework) return false;
+// Whether pictures of this frame's format and size are shrunk by the encoder to the scaler's
+// size.
+bool shrinkable(const StreamPlan& plan, const AVFrame* frame) {
     return shrinksBeforeFilters(static_cast<AVPixelFormat>(frame->format), frame->width,
                                 frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
+}
+
+// Whether the plan's pictures of this frame's format and size are shrunk before the filters.
+bool shrinksFrame(const StreamPlan& plan, const AVFrame* frame) {
+    return plan.mayRework && shrinkable(plan, frame);
+}
+
+// Whether they are shrunk between the deinterlacer and the rest of the filters instead: the
+// deinterlacer needs the fields as they are.
+bool shrinksAfterDeinterlacing(const StreamPlan& plan, const EncoderOptions& options,
+                               const AVFrame* frame) {
+    return plan.kind == StreamKind::Video && options.deinterlace && !plan.mayRework &&
+           shrinkable(plan, frame);
 }
 
 }  // namespace
@@ -467,12 +479,13 @@ bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool
 
 bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
     FilteringSide& side = stream.filtering;
+    const bool video = stream.plan.kind == StreamKind::Video;
+    const bool split = video && shrinksAfterDeinterlacing(stream.plan, options_, frame);
     bool changed;
-    if (stream.plan.kind == StreamKind::Video) {
+    if (video) {
         changed = !side.filter.built() || frame->width != side.width ||
                   frame->height != side.height || frame->format != side.format ||
-                  halved != side.halved;
-        if (changed) side.halved = halved;
+                  halved != side.halved || split != side.split;
     } else {
         changed = !side.filter.built() || frame->sample_rate != side.sampleRate ||
                   frame->format != side.format ||
@@ -480,10 +493,12 @@ bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
     }
     if (changed) {
         if (side.filter.built()) {
-            // Empty the old chain before the new one takes over.
-            if (side.filter.close(frame->pts) < 0 || !drainFilter(stream)) return false;
+            // Empty the old chains before the new ones take over.
+            if (!endFilter(stream, frame->pts)) return false;
             side.fromStart = false;
         }
+        side.halved = halved;
+        side.split = split;
         if (!buildFilter(stream, frame)) return false;
     }
     const int ret = side.filter.push(frame);
@@ -497,9 +512,12 @@ bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
 bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
     FilteringSide& side = stream.filtering;
     const bool video = stream.plan.kind == StreamKind::Video;
-    const FilterSpec spec = video ? videoFilterSpec(stream.plan, options_, frame, side.fromStart,
-                                                    side.halved)
-                                  : audioFilterSpec(stream.plan, options_, frame, side.fromStart);
+    // The part after the shrinking is built from its first picture.
+    side.rest.reset();
+    const FilterSpec spec =
+        video ? videoFilterSpec(stream.plan, options_, frame, side.fromStart, side.halved,
+                                side.split ? VideoChainPart::Deinterlacing : VideoChainPart::Whole)
+              : audioFilterSpec(stream.plan, options_, frame, side.fromStart);
     const int ret = side.filter.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
     if (ret < 0) {
         fail(std::string("Cannot set up the ") + (video ? "video" : "audio") +
@@ -523,7 +541,10 @@ bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
 }
 
 bool Transcoder::drainFilter(Stream& stream) {
-    FilterChain& filter = stream.filtering.filter;
+    return drainChain(stream, stream.filtering.filter, stream.filtering.split);
+}
+
+bool Transcoder::drainChain(Stream& stream, FilterChain& filter, bool toRest) {
     while (!failed()) {
         AVFrame* filtered = av_frame_alloc();
         if (!filtered) {
@@ -537,6 +558,10 @@ bool Transcoder::drainFilter(Stream& stream) {
             fail("Filtering failed: " + errorText(ret));
             return false;
         }
+        if (toRest) {
+            if (!shrinkIntoRest(stream, filtered)) return false;
+            continue;
+        }
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
                 av_rescale_q(filtered->pts, filter.outputTimeBase(), stream.plan.target.timeBase);
@@ -549,11 +574,50 @@ bool Transcoder::drainFilter(Stream& stream) {
     return false;
 }
 
+bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
+    FilteringSide& side = stream.filtering;
+    const StreamPlan& plan = stream.plan;
+    AVFrame* small = av_frame_alloc();
+    const int shrunk = small ? side.shrinker.shrink(frame, small, storedScaledWidth(plan),
+                                                    storedScaledHeight(plan), ShrinkFilter::Bicubic)
+                             : AVERROR(ENOMEM);
+    av_frame_free(&frame);
+    if (shrunk < 0) {
+        av_frame_free(&small);
+        fail("Scaling failed: " + errorText(shrunk));
+        return false;
+    }
+    if (!side.rest.built()) {
+        const FilterSpec spec =
+            videoFilterSpec(plan, options_, small, side.fromStart, false,
+                            VideoChainPart::AfterShrinking, side.filter.outputTimeBase());
+        if (const int ret = side.rest.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
+            ret < 0) {
+            av_frame_free(&small);
+            fail("Cannot set up the video filters: " + errorText(ret));
+            return false;
+        }
+    }
+    const int ret = side.rest.push(small);
+    av_frame_free(&small);
+    if (ret < 0) {
+        fail("Filtering failed: " + errorText(ret));
+        return false;
+    }
+    return drainChain(stream, side.rest, false);
+}
+
 bool Transcoder::endFilter(Stream& stream, int64_t pts) {
-    FilterChain& filter = stream.filtering.filter;
-    if (!filter.built()) return true;
-    if (filter.close(pts) < 0 || !drainFilter(stream)) {
-        fail("Filtering failed");
+    FilteringSide& side = stream.filtering;
+    if (!side.filter.built()) return true;
+    bool ok = side.filter.close(pts) >= 0 && drainFilter(stream);
+    // The part after the shrinking ends where the deinterlacing part's input ended.
+    if (ok && side.rest.built())
+        ok = side.rest.close(av_rescale_q(pts, stream.plan.input->time_base,
+                                          side.filter.outputTimeBase())) >= 0 &&
+             drainChain(stream, side.rest, false);
+    if (!ok) {
+        if (!failed()) fail("Filtering failed");
         return false;
     }
     return true;

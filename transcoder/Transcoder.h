@@ -54,6 +54,10 @@ private:
     bool runFilter(Stream& stream, AVFrame* frame, bool halved);
     bool buildFilter(Stream& stream, const AVFrame* frame);
     bool drainFilter(Stream& stream);
+    // Takes the frames out of `filter`: to the encoder, or with `toRest` shrunk into the part of
+    // the chain after the shrinking.
+    bool drainChain(Stream& stream, FilterChain& filter, bool toRest);
+    bool shrinkIntoRest(Stream& stream, AVFrame* frame);
     bool endFilter(Stream& stream, int64_t pts);
 
     // Encoding thread.

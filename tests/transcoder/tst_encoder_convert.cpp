@@ -691,8 +691,8 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     // Whether the pictures are halved (2x2 averages) before the scaler, which then uses lanczos:
     // where they are shrunk to a fifth or less and no fields are deinterlaced.
     QTest::addColumn<bool>("halved");
-    // Whether the encoder shrinks the pictures itself (8-bit 4:2:0 to half or less on each side,
-    // no fields deinterlaced) instead of the library scaler.
+    // Whether the encoder shrinks the pictures itself (8-bit 4:2:0 to half or less on each side;
+    // fields it deinterlaces first) instead of the library scaler.
     QTest::addColumn<bool>("shrunk");
     const QString small = QStringLiteral("176x144");
     const QStringList full;
@@ -704,13 +704,17 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
-            << full << false << false;
+            << full << false << true;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
-            << full << false << false;
+            << full << false << true;
         QTest::newRow("interlaced, same rate" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
-            << full << false << false;
+            << full << false << true;
+        // Shrunk less than half: the library scaler takes the deinterlaced pictures.
+        QTest::newRow("interlaced, shrunk less than half" + suffix)
+            << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
+            << QStringLiteral("400x320") << full << false << false;
         // 1280x720 to 176x144 is a fifth of the height: halved first.
         QTest::newRow("progressive, 30 to 25 fps, halved" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
@@ -719,10 +723,10 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
             << QStringLiteral("wide10.mp4") << QStringLiteral("25") << false << codec
             << QStringLiteral("128x72") << nonrefUnfiltered << true << false;
         // Shrunk as much, but its fields are deinterlaced: the whole picture goes to the
-        // deinterlacer and the scaler.
+        // deinterlacer, and is shrunk after it.
         QTest::newRow("interlaced, a fifth" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("144x112") << full << false << false;
+            << QStringLiteral("144x112") << full << false << true;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
