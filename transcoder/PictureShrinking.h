@@ -13,7 +13,8 @@ extern "C" {
 
 namespace quenlix {
 
-// Shrinking 8-bit 4:2:0 pictures to the device's size on the thread that decodes them.
+// Shrinking 8-bit 4:2:0 pictures to the device's size: on the thread that decodes them, or, where
+// their fields are deinterlaced, between the deinterlacer and the rest of the filters.
 //
 // The library scaler filters each row to the new width first and then the rows together, with a
 // separate set of weights for every output sample of a row; with the large shrinks of a device
