@@ -31,9 +31,17 @@ template <typename Sample>
 void halvePlane(const uint8_t* in, int inStride, int inWidth, int inHeight, uint8_t* out,
                 int outStride) {
     const int outHeight = (inHeight + 1) / 2;
+    const int rowBytes = inWidth * static_cast<int>(sizeof(Sample));
     for (int y = 0; y < outHeight; ++y) {
         const int top = 2 * y;
         const int bottom = top + 1 < inHeight ? top + 1 : top;
+        // The next two rows are fetched while these are averaged: the picture comes fresh from
+        // the decoder, from memory, and the processor's own fetching ahead stops at each row's
+        // end.
+        for (int next = top + 2; next < top + 4 && next < inHeight; ++next) {
+            const uint8_t* row = in + static_cast<std::ptrdiff_t>(next) * inStride;
+            for (int x = 0; x < rowBytes; x += 64) __builtin_prefetch(row + x);
+        }
         halveRow(
             reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(top) * inStride),
             reinterpret_cast<const Sample*>(in + static_cast<std::ptrdiff_t>(bottom) * inStride),
