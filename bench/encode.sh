@@ -23,11 +23,11 @@
 # with lanczos to the same picture size, frames matched by time. Both sides deinterlace and
 # resample alike and scale with bicubic, except that the encoder first halves pictures it shrinks
 # to a fifth or less (2x2 averages) and shrinks those the rest of the way with lanczos, and that it
-# shrinks 8-bit 4:2:0 pictures itself with the same filters (its sums are exact to half a step,
-# the library scaler's to several near sharp edges). The outputs are then checked: the device's
-# frame size and 8-bit 4:2:0, no rotation left for the player, the same number of frames as
-# ffmpeg's, and a PSNR no more than 0.1 dB below ffmpeg's. A summary table closes the run; the exit status is 1 when a
-# check failed (a goal missed is only marked).
+# shrinks 8-bit 4:2:0 pictures itself with the same filters (its results are the exact filter's
+# rounded, the library scaler's several steps off near sharp edges). The outputs are then
+# checked: the device's frame size and 8-bit 4:2:0, no rotation left for the player, the same
+# number of frames as ffmpeg's, and a PSNR no more than 0.1 dB below ffmpeg's. A summary table
+# closes the run; the exit status is 1 when a check failed (a goal missed is only marked).
 #
 # Goals: mpeg4 <= 0.70, x264 <= 0.85, h263 <= 0.60, hevc4k <= 0.80, h264psp <= 0.80;
 # PSNR >= ffmpeg's - 0.1 dB; memory <= ffmpeg's.

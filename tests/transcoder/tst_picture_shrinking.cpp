@@ -227,9 +227,9 @@ void TestPictureShrinking::sums_data() {
 }
 
 void TestPictureShrinking::sums() {
-    // The plain code comes within half a step of the filter computed directly in floating point
-    // (the rounding of the result, and a little of the rounding of the weights and of the rows
-    // filtered together), and the vector code gives exactly its pictures.
+    // The plain code comes within a little over half a step of the filter computed directly in
+    // floating point (the rounding of the result, and a little of the rounding of the weights
+    // and of the rows filtered together), and the vector code gives exactly its pictures.
     QFETCH(QSize, in);
     QFETCH(QSize, out);
     QFETCH(ShrinkFilter, filter);
