@@ -68,15 +68,14 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     // Bicubic both ways: averaging (area) is cheaper when shrinking but visibly softer. Halved
     // pictures, already averaged once, are shrunk the rest of the way with lanczos, which keeps
     // the most of what the average left. The scaler also converts to the encoder's pixel format
-    // (10 to 8 bits, 4:2:2 to 4:2:0) in the same pass, at the output size. Pictures the decoding
-    // thread has shrunk already (see PictureShrinking.h) come at this size and format, and the
-    // scaler passes them on untouched.
+    // (10 to 8 bits, 4:2:2 to 4:2:0) in the same pass, at the output size. Pictures the encoder
+    // has shrunk already (see PictureShrinking.h) come at this size and format, and the scaler
+    // passes them on untouched.
     // A picture stored on its side is scaled as it is stored and turned upright afterwards: the
     // turn then moves the device's small picture instead of the source's (a 4K picture costs
     // more to turn than to shrink).
-    const bool sideways = plan.rotation % 180 != 0;
-    const int storedWidth = sideways ? plan.scaledHeight : plan.scaledWidth;
-    const int storedHeight = sideways ? plan.scaledWidth : plan.scaledHeight;
+    const int storedWidth = plan.storedScaledWidth();
+    const int storedHeight = plan.storedScaledHeight();
     chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
              (halved ? ":flags=lanczos" : ":flags=bicubic");
     chain += ",format=pix_fmts=" +

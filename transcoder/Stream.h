@@ -43,6 +43,9 @@ struct StreamPlan {
     int scaledWidth = 0;
     int scaledHeight = 0;
     int rotation = 0;
+    // The picture's size at the scaler: as it is stored, before any turning upright.
+    int storedScaledWidth() const { return rotation % 180 != 0 ? scaledHeight : scaledWidth; }
+    int storedScaledHeight() const { return rotation % 180 != 0 ? scaledWidth : scaledHeight; }
     bool dropsFrames = false;           // the output rate is below a steady input rate
     bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
     int64_t nominalDuration = 0;        // of one input frame, in the input's time base

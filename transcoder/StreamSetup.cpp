@@ -301,10 +301,9 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     // setting over with each packet.
     const StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
-    const bool sideways = p.rotation % 180 != 0;
-    stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
-        par->codec_id, par->width, par->height, sideways ? p.scaledHeight : p.scaledWidth,
-        sideways ? p.scaledWidth : p.scaledHeight);
+    stream.decoding.decoder->skip_loop_filter =
+        loopFilterSkip(par->codec_id, par->width, par->height, p.storedScaledWidth(),
+                       p.storedScaledHeight());
 }
 
 void StreamSetup::planReworking(Stream& stream) const {

@@ -56,26 +56,18 @@ bool packetChangesDecoder(const AVPacket* packet) {
            av_packet_get_side_data(packet, AV_PKT_DATA_PARAM_CHANGE, nullptr);
 }
 
-// The picture's size at the scaler: as it is stored, before any turning upright.
-int storedScaledWidth(const StreamPlan& plan) {
-    return plan.rotation % 180 != 0 ? plan.scaledHeight : plan.scaledWidth;
-}
-int storedScaledHeight(const StreamPlan& plan) {
-    return plan.rotation % 180 != 0 ? plan.scaledWidth : plan.scaledHeight;
-}
-
 // Whether the plan's pictures of this frame's format and size are halved before the scaler.
 bool halvesFrame(const StreamPlan& plan, const AVFrame* frame) {
     if (!plan.mayRework) return false;
     return halvesBeforeScaling(static_cast<AVPixelFormat>(frame->format), frame->width,
-                               frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
+                               frame->height, plan.storedScaledWidth(), plan.storedScaledHeight());
 }
 
 // Whether pictures of this frame's format and size are shrunk by the encoder to the scaler's
 // size.
 bool shrinkable(const StreamPlan& plan, const AVFrame* frame) {
     return shrinksBeforeFilters(static_cast<AVPixelFormat>(frame->format), frame->width,
-                                frame->height, storedScaledWidth(plan), storedScaledHeight(plan));
+                                frame->height, plan.storedScaledWidth(), plan.storedScaledHeight());
 }
 
 // Whether the plan's pictures of this frame's format and size are shrunk before the filters.
@@ -458,10 +450,11 @@ bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool
     }
     const StreamPlan& plan = stream.plan;
     // A halved picture is shrunk the rest of the way with lanczos, as the chain's scaler would.
-    const int ret = shrink ? stream.decoding.shrinker.shrink(
-                                 frame, smaller, storedScaledWidth(plan), storedScaledHeight(plan),
-                                 halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
-                           : stream.decoding.halver.halve(frame, smaller);
+    const int ret =
+        shrink ? stream.decoding.shrinker.shrink(
+                     frame, smaller, plan.storedScaledWidth(), plan.storedScaledHeight(),
+                     halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
+               : stream.decoding.halver.halve(frame, smaller);
     if (ret < 0) {
         av_frame_free(&smaller);
         fail("Scaling failed: " + errorText(ret));
@@ -480,7 +473,7 @@ bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool
 bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
     FilteringSide& side = stream.filtering;
     const bool video = stream.plan.kind == StreamKind::Video;
-    const bool split = video && shrinksAfterDeinterlacing(stream.plan, options_, frame);
+    const bool split = shrinksAfterDeinterlacing(stream.plan, options_, frame);
     bool changed;
     if (video) {
         changed = !side.filter.built() || frame->width != side.width ||
@@ -578,9 +571,10 @@ bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
     FilteringSide& side = stream.filtering;
     const StreamPlan& plan = stream.plan;
     AVFrame* small = av_frame_alloc();
-    const int shrunk = small ? side.shrinker.shrink(frame, small, storedScaledWidth(plan),
-                                                    storedScaledHeight(plan), ShrinkFilter::Bicubic)
-                             : AVERROR(ENOMEM);
+    const int shrunk =
+        small ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
+                                     plan.storedScaledHeight(), ShrinkFilter::Bicubic)
+              : AVERROR(ENOMEM);
     av_frame_free(&frame);
     if (shrunk < 0) {
         av_frame_free(&small);
