@@ -56,6 +56,9 @@ struct StreamPlan {
     // The filter chain runs on the encoding thread, next to an encoder that keeps one core busy
     // at most, while the decoding thread decodes on the other core.
     bool filtersOnEncodingThread = false;
+    // Decoding is the longer work: the encoding thread and the encoder's threads run at a lower
+    // priority than the decoder's.
+    bool encodingYields = false;
     EncoderTarget target;
 };
 

@@ -4,6 +4,7 @@
 #include "DecoderShortcuts.h"
 #include "EncoderChoice.h"
 #include "Rotation.h"
+#include "ThreadPriority.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -200,6 +201,13 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
             enc->rc_buffer_size = h264.bufferSize;
         }
     }
+    // The source's pixels per second, as decoded, against the output's, as encoded.
+    const AVRational sourceRate = av_guess_frame_rate(input_.context(), p.input, nullptr);
+    p.encodingYields = encodingYieldsToDecoding(
+        threadsPayOff(encoder),
+        static_cast<double>(par->width) * par->height *
+            (sourceRate.num > 0 && sourceRate.den > 0 ? av_q2d(sourceRate) : av_q2d(rate)),
+        static_cast<double>(width) * height * av_q2d(rate));
     if (std::string(encoder->name) == "libx265" &&
         av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0) < 0)
         return "Cannot set up the video encoder";
@@ -250,7 +258,11 @@ std::string StreamSetup::openEncoder(Stream& stream, const AVCodec* encoder) con
     enc->thread_count = threadsPayOff(encoder) ? 0 : 1;
     if (encoder->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-    const int ret = avcodec_open2(enc, encoder, nullptr);
+    // The encoder starts its threads as it opens: opened from a thread of lower priority, they
+    // keep that priority.
+    int ret = 0;
+    runAtLowerPriority(stream.plan.encodingYields ? kEncodingNiceness : 0,
+                       [&] { ret = avcodec_open2(enc, encoder, nullptr); });
     if (ret >= 0) return {};
     if (stream.plan.kind == StreamKind::Video)
         return "Encoder " + std::string(encoder->name) + " cannot make a " +

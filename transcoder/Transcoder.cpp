@@ -5,6 +5,7 @@
 #include "MediaPaths.h"
 #include "StopSignals.h"
 #include "StreamSetup.h"
+#include "ThreadPriority.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -621,6 +622,7 @@ bool Transcoder::endFilter(Stream& stream, int64_t pts) {
 // Encoding thread: encode the filtered frames and write the packets.
 
 void Transcoder::encodeAllGuarded() {
+    if (video_.plan.encodingYields) lowerThreadPriority(kEncodingNiceness);
     try {
         encodeAll();
     } catch (const std::bad_alloc&) {

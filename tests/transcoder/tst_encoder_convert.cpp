@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ extern "C" {
 
 #include <cmath>
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace quenlix::test;
 using quenlix::PictureShrinker;
@@ -138,6 +141,8 @@ private Q_SLOTS:
     void turnsPicturesStoredOnTheirSide();
     void bitexactLeavesOutVersionStrings_data();
     void bitexactLeavesOutVersionStrings();
+    void encodingRunsBelowDecoding_data();
+    void encodingRunsBelowDecoding();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -1010,6 +1015,71 @@ void TestEncoderConvert::bitexactLeavesOutVersionStrings() {
                                  .value(QLatin1String("tags"))
                                  .toObject();
     QCOMPARE(tags.contains(QLatin1String("encoder")), !bitexact);
+}
+
+void TestEncoderConvert::encodingRunsBelowDecoding_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("lower");
+    // From 1280x720 at 30 fps: 176x96 has a 54th of its pixels, 640x360 a quarter.
+    QTest::newRow("libx264, shrunk a great deal")
+        << QStringLiteral("176x96") << QStringLiteral("libx264") << true;
+    QTest::newRow("libx264, shrunk to a quarter")
+        << QStringLiteral("640x360") << QStringLiteral("libx264") << false;
+    QTest::newRow("MPEG-4 (one thread), shrunk a great deal")
+        << QStringLiteral("176x96") << QStringLiteral("mpeg4") << false;
+}
+
+void TestEncoderConvert::encodingRunsBelowDecoding() {
+    // The nice value of every thread of the running encoder, read from /proc while it converts:
+    // where decoding is the longer work, the encoding thread and libx264's threads run lower
+    // than the decoder's threads, which keep the process's priority.
+    QFETCH(QString, size);
+    QFETCH(QString, codec);
+    QFETCH(bool, lower);
+    QProcess encoder;
+    encoder.setProgram(encoderProgram());
+    encoder.setArguments({QStringLiteral("-i"), path(QStringLiteral("hd.mp4")),
+                          QStringLiteral("-f"), QStringLiteral("mp4"), QStringLiteral("-s"), size,
+                          QStringLiteral("-vcodec"), codec, QStringLiteral("-acodec"),
+                          QStringLiteral("aac"), QStringLiteral("-y"),
+                          path(QStringLiteral("priority.mp4"))});
+    encoder.setStandardInputFile(QProcess::nullDevice());
+    encoder.start();
+    QVERIFY(encoder.waitForStarted());
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(encoder.processId());
+    QMap<QString, int> niceOfThread;
+    int mostThreads = 0;
+    while (!encoder.waitForFinished(1)) {
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        mostThreads = std::max(mostThreads, int(threads.size()));
+        for (const QString& thread : threads) {
+            QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = stat.readAll();
+            // After the name in parentheses: state is field 3, nice field 19.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 16) niceOfThread[thread] = fields.at(16).toInt();
+        }
+    }
+    QCOMPARE(encoder.exitCode(), 0);
+    QVERIFY2(mostThreads >= 3, "the encoder's threads were not seen while it ran");
+    const int ours = getpriority(PRIO_PROCESS, 0);
+    QVERIFY(ours <= 9);
+    QMap<int, int> threadsAtNice;
+    for (int nice : std::as_const(niceOfThread)) ++threadsAtNice[nice];
+    // The process's own threads (reading, decoding) always keep its priority.
+    QVERIFY(threadsAtNice.value(ours) >= 2);
+    if (lower) {
+        // The encoding thread and libx264's: its frame threads and its lookahead.
+        QVERIFY2(threadsAtNice.value(ours + 10) >= 2,
+                 qPrintable(QStringLiteral("%1 threads at nice %2")
+                                .arg(threadsAtNice.value(ours + 10))
+                                .arg(ours + 10)));
+        QCOMPARE(threadsAtNice.size(), 2);
+    } else {
+        QCOMPARE(threadsAtNice.keys(), QList<int>{ours});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEncoderConvert)
