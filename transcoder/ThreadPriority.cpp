@@ -18,7 +18,7 @@ bool encodingYieldsToDecoding(bool encoderThreads, double sourcePixelsPerSecond,
                               double outputPixelsPerSecond) {
     if (!encoderThreads || !(sourcePixelsPerSecond > 0) || !(outputPixelsPerSecond > 0))
         return false;
-    return true;
+    return sourcePixelsPerSecond >= kDecodingLeads * outputPixelsPerSecond;
 }
 
 bool lowerThreadPriority(int steps) {
