@@ -24,7 +24,9 @@
 # resample alike and scale with bicubic, except that the encoder first halves pictures it shrinks
 # to a fifth or less (2x2 averages) and shrinks those the rest of the way with lanczos, and that it
 # shrinks 8-bit 4:2:0 pictures itself with the same filters (its results are the exact filter's
-# rounded, the library scaler's several steps off near sharp edges). The outputs are then
+# rounded, the library scaler's several steps off near sharp edges). Where decoding is the longer
+# work (jobs d and e), the encoder runs its encoding thread and libx264's threads ten nice steps
+# below its decoder's threads; ffmpeg runs all its threads alike. The outputs are then
 # checked: the device's frame size and 8-bit 4:2:0, no rotation left for the player, the same
 # number of frames as ffmpeg's, and a PSNR no more than 0.1 dB below ffmpeg's. A summary table
 # closes the run; the exit status is 1 when a check failed (a goal missed is only marked).
