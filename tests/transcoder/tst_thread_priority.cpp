@@ -69,7 +69,8 @@ void TestThreadPriority::encodingYields() {
 void TestThreadPriority::lowersOnlyTheCallingThread() {
     const pid_t caller = threadId();
     const int callerBefore = niceOf(caller);
-    QVERIFY(callerBefore > -100 && callerBefore <= 16);
+    QVERIFY(callerBefore > -100);
+    if (callerBefore > 16) QSKIP("the tests run too near the lowest priority to see it lowered");
     int before = -100, after = -100;
     bool lowered = false;
     std::thread([&] {
@@ -103,7 +104,8 @@ void TestThreadPriority::stopsAtTheLowestPriority() {
 void TestThreadPriority::workRunsLowerAndWhatItStartsToo() {
     const pid_t caller = threadId();
     const int callerBefore = niceOf(caller);
-    QVERIFY(callerBefore <= 15);
+    QVERIFY(callerBefore > -100);
+    if (callerBefore > 15) QSKIP("the tests run too near the lowest priority to see it lowered");
     pid_t worker = caller;
     int workerNice = -100, startedNice = -100;
     runAtLowerPriority(4, [&] {
