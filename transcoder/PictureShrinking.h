@@ -24,11 +24,11 @@ namespace quenlix {
 // filtered to the new width. The filters are the scaler's (bicubic with its default sharpness,
 // lanczos of three lobes), with each plane's samples where the scaler places them (at their
 // centres); weights keep 14 bits and the rows filtered together 6 bits below a sample, so every
-// result is the exact filter's rounded, give or take a hundredth of a step. The library scaler's results stray further
-// from it (up to 7 steps near sharp edges in the tests' pictures): its pictures differ from these
-// by a step here and there, by a few near sharp edges. On the bench's pictures fresh from the
-// decoder this took about half the scaler's time (720p to 320x180: 9 % of the conversion's
-// processor time against 17 %).
+// result is the exact filter's rounded, give or take a hundredth of a step. The library scaler's
+// results stray further from it (up to 7 steps near sharp edges in the tests' pictures): its
+// pictures differ from these by a step here and there, by a few near sharp edges. On the bench's
+// pictures fresh from the decoder this took about half the scaler's time (720p to 320x180: 9 % of
+// the conversion's processor time against 17 %).
 
 enum class ShrinkFilter { Bicubic, Lanczos };
 

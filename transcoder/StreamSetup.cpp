@@ -149,11 +149,13 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     if (std::string problem = frameSizeProblem(encoder, width, height); !problem.empty())
         return problem;
 
+    // The source's rate, as the timing and the frame-rate filter see it.
+    p.guessedInputRate = av_guess_frame_rate(input_.context(), p.input, nullptr);
     AVRational wanted{0, 1};
     if (options_.frameRate && options_.frameRate->num > 0)
         wanted = AVRational{options_.frameRate->num, options_.frameRate->den};
     if (wanted.num <= 0) {
-        wanted = av_guess_frame_rate(input_.context(), p.input, nullptr);
+        wanted = p.guessedInputRate;
         if (wanted.num <= 0 || wanted.den <= 0) {
             wanted = AVRational{25, 1};
             printLine("The input's frame rate is unknown; using 25 fps");
@@ -202,7 +204,7 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         }
     }
     // The source's pixels per second, as decoded, against the output's, as encoded.
-    const AVRational sourceRate = av_guess_frame_rate(input_.context(), p.input, nullptr);
+    const AVRational sourceRate = p.guessedInputRate;
     p.encodingYields = encodingYieldsToDecoding(
         threadsPayOff(encoder),
         static_cast<double>(par->width) * par->height *
@@ -295,7 +297,6 @@ void StreamSetup::planFrameDrops(Stream& stream) const {
     StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
     const AVRational rate = stream.encoding.encoder->framerate;
-    p.guessedInputRate = av_guess_frame_rate(input_.context(), p.input, nullptr);
     const AVRational inputRate = p.input->avg_frame_rate;
     const bool interlaced =
         par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
