@@ -56,8 +56,8 @@ int serveDescriptions(int in, int out) {
                 overlong = true;
             }
             if (!end) break;
-            std::string answer = overlong ? std::string("The input path is too long\n")
-                                          : describePath(pending);
+            std::string answer =
+                overlong ? std::string("The input path is too long\n") : describePath(pending);
             answer += '\0';
             if (!writeAll(out, answer.data(), answer.size())) return 1;
             pending.clear();

@@ -90,11 +90,22 @@ void skipHrdParameters(BitReader& in) {
 
 bool highProfile(unsigned profile) {
     switch (profile) {
-    case 100: case 110: case 122: case 244: case 44: case 83:
-    case 86: case 118: case 128: case 138: case 139: case 134: case 135:
-        return true;
-    default:
-        return false;
+        case 100:
+        case 110:
+        case 122:
+        case 244:
+        case 44:
+        case 83:
+        case 86:
+        case 118:
+        case 128:
+        case 138:
+        case 139:
+        case 134:
+        case 135:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -102,22 +113,34 @@ AVPixelFormat pixelFormat(unsigned chromaFormat, unsigned bitDepth, bool fullRan
     // As the decoder chooses for software decoding; only 4:2:0 and 4:2:2.
     if (chromaFormat == 1) {
         switch (bitDepth) {
-        case 8: return fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-        case 9: return AV_PIX_FMT_YUV420P9;
-        case 10: return AV_PIX_FMT_YUV420P10;
-        case 12: return AV_PIX_FMT_YUV420P12;
-        case 14: return AV_PIX_FMT_YUV420P14;
-        default: return AV_PIX_FMT_NONE;
+            case 8:
+                return fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+            case 9:
+                return AV_PIX_FMT_YUV420P9;
+            case 10:
+                return AV_PIX_FMT_YUV420P10;
+            case 12:
+                return AV_PIX_FMT_YUV420P12;
+            case 14:
+                return AV_PIX_FMT_YUV420P14;
+            default:
+                return AV_PIX_FMT_NONE;
         }
     }
     if (chromaFormat == 2) {
         switch (bitDepth) {
-        case 8: return fullRange ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
-        case 9: return AV_PIX_FMT_YUV422P9;
-        case 10: return AV_PIX_FMT_YUV422P10;
-        case 12: return AV_PIX_FMT_YUV422P12;
-        case 14: return AV_PIX_FMT_YUV422P14;
-        default: return AV_PIX_FMT_NONE;
+            case 8:
+                return fullRange ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P;
+            case 9:
+                return AV_PIX_FMT_YUV422P9;
+            case 10:
+                return AV_PIX_FMT_YUV422P10;
+            case 12:
+                return AV_PIX_FMT_YUV422P12;
+            case 14:
+                return AV_PIX_FMT_YUV422P14;
+            default:
+                return AV_PIX_FMT_NONE;
         }
     }
     return AV_PIX_FMT_NONE;
@@ -145,8 +168,8 @@ H264Header readH264Header(const uint8_t* record, std::size_t size, bool containe
         chromaFormat = in.ue();
         if (chromaFormat == 3) in.bit();  // separate colour planes
         bitDepth = in.ue() + 8;
-        in.ue();   // chroma bit depth
-        in.bit();  // lossless bypass
+        in.ue();         // chroma bit depth
+        in.bit();        // lossless bypass
         if (in.bit()) {  // scaling matrices
             const int lists = chromaFormat != 3 ? 8 : 12;
             for (int i = 0; i < lists && !in.failed(); ++i)
@@ -167,10 +190,10 @@ H264Header readH264Header(const uint8_t* record, std::size_t size, bool containe
     } else if (pocType != 2) {
         return {};
     }
-    in.ue();   // reference frames
-    in.bit();  // gaps allowed
-    in.ue();   // width in macroblocks
-    in.ue();   // height in map units
+    in.ue();                  // reference frames
+    in.bit();                 // gaps allowed
+    in.ue();                  // width in macroblocks
+    in.ue();                  // height in map units
     if (!in.bit()) in.bit();  // not frames only: adaptive frame/field
     in.bit();                 // direct 8x8 inference
     if (in.bit())             // cropping

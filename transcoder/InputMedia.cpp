@@ -107,8 +107,7 @@ int InputMedia::analyseStreams(bool formatsFromHeaders) {
                            par->color_range == AVCOL_RANGE_JPEG);
         // The decoding analysis also settles how many pictures come out of order; where the
         // container's count differs from the header's, it is left to do so.
-        if (header.format == AV_PIX_FMT_NONE || header.reorderFrames != par->video_delay)
-            continue;
+        if (header.format == AV_PIX_FMT_NONE || header.reorderFrames != par->video_delay) continue;
         if (av_dict_set(&options[i], "skip_frame", "all", 0) < 0) continue;
         par->format = header.format;
     }

@@ -96,7 +96,7 @@ struct EncodingSide {
     int64_t lastEncodedPts = AV_NOPTS_VALUE;
     int64_t lastDts = AV_NOPTS_VALUE;
     int64_t startShift = AV_NOPTS_VALUE;  // AVI sound: moved to start at 0, in the output's units
-    double endSeconds = 0;  // of the output written so far
+    double endSeconds = 0;                // of the output written so far
 };
 
 struct Stream {

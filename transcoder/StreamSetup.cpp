@@ -85,10 +85,11 @@ std::string StreamSetup::pickEncoder(Stream& stream, const AVCodec** encoder, bo
     if (chosen) {
         name = *chosen;
     } else {
-        const AVCodecID id = av_guess_codec(output_->oformat, nullptr, outputUrl_.c_str(), nullptr,
-                                            mediaType(kind));
+        const AVCodecID id =
+            av_guess_codec(output_->oformat, nullptr, outputUrl_.c_str(), nullptr, mediaType(kind));
         if (id == AV_CODEC_ID_NONE) {
-            if (kind == StreamKind::Video) return "Output format " + formatName_ + " holds no video";
+            if (kind == StreamKind::Video)
+                return "Output format " + formatName_ + " holds no video";
             *none = true;
             return {};
         }
@@ -314,9 +315,8 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     // setting over with each packet.
     const StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
-    stream.decoding.decoder->skip_loop_filter =
-        loopFilterSkip(par->codec_id, par->width, par->height, p.storedScaledWidth(),
-                       p.storedScaledHeight());
+    stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
+        par->codec_id, par->width, par->height, p.storedScaledWidth(), p.storedScaledHeight());
 }
 
 void StreamSetup::planReworking(Stream& stream) const {

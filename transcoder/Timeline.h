@@ -47,7 +47,7 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
 
 // Whether the input's data reached the length the input states, give or take what whole files
 // are commonly off by. Only the converted streams count.
-bool declaredEndReached(const AVFormatContext* input, const std::vector<const StreamPlan*>& converted,
-                        double reached);
+bool declaredEndReached(const AVFormatContext* input,
+                        const std::vector<const StreamPlan*>& converted, double reached);
 
 }  // namespace quenlix

@@ -451,11 +451,11 @@ bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool
     }
     const StreamPlan& plan = stream.plan;
     // A halved picture is shrunk the rest of the way with lanczos, as the chain's scaler would.
-    const int ret =
-        shrink ? stream.decoding.shrinker.shrink(
-                     frame, smaller, plan.storedScaledWidth(), plan.storedScaledHeight(),
-                     halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
-               : stream.decoding.halver.halve(frame, smaller);
+    const int ret = shrink
+                        ? stream.decoding.shrinker.shrink(
+                              frame, smaller, plan.storedScaledWidth(), plan.storedScaledHeight(),
+                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
+                        : stream.decoding.halver.halve(frame, smaller);
     if (ret < 0) {
         av_frame_free(&smaller);
         fail("Scaling failed: " + errorText(ret));
@@ -572,10 +572,10 @@ bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
     FilteringSide& side = stream.filtering;
     const StreamPlan& plan = stream.plan;
     AVFrame* small = av_frame_alloc();
-    const int shrunk =
-        small ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
-                                     plan.storedScaledHeight(), ShrinkFilter::Bicubic)
-              : AVERROR(ENOMEM);
+    const int shrunk = small
+                           ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
+                                                  plan.storedScaledHeight(), ShrinkFilter::Bicubic)
+                           : AVERROR(ENOMEM);
     av_frame_free(&frame);
     if (shrunk < 0) {
         av_frame_free(&small);

@@ -54,8 +54,7 @@ int RunConverter(QApplication& app, const QStringList& files,
         status = app.exec();
         termination.watch(nullptr);
     }
-    if (termination.received() != 0)
-        return TTerminationSignals::exitStatus(termination.received());
+    if (termination.received() != 0) return TTerminationSignals::exitStatus(termination.received());
     return status;
 }
 

@@ -24,8 +24,7 @@ QString TSkinManager::InternalSkin() {
     QFile file(QStringLiteral(":/skin/Quenlix.qss"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QString sheet = QString::fromUtf8(file.readAll());
-    for (const auto& [name, colour] : skin::StyleSheetColours())
-        sheet.replace(name, colour.name());
+    for (const auto& [name, colour] : skin::StyleSheetColours()) sheet.replace(name, colour.name());
     return sheet;
 }
 

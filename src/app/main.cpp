@@ -19,9 +19,9 @@ int main(int argc, char* argv[]) {
     quenlix::Dialogs::install(&dialogs);
     quenlix::Shell::install(&shell);
     // Notices at the end of a run and the sleep lock during one, where the desktop offers them.
-    quenlix::DBusDesktopSession session(
-        {QStringLiteral("Quenlix"), QLatin1String(quenlix::kDesktopId),
-         QLatin1String(quenlix::kDesktopId)});
+    quenlix::DBusDesktopSession session({QStringLiteral("Quenlix"),
+                                         QLatin1String(quenlix::kDesktopId),
+                                         QLatin1String(quenlix::kDesktopId)});
     quenlix::DesktopSession::install(&session);
 
     const int status =

@@ -19,8 +19,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString folder =
-            QStringLiteral("%1/hicolor/%2x%2/apps").arg(out).arg(size);
+        const QString folder = QStringLiteral("%1/hicolor/%2x%2/apps").arg(out).arg(size);
         const QString file =
             folder + QLatin1Char('/') + QLatin1String(quenlix::kDesktopId) + QStringLiteral(".png");
         if (!QDir().mkpath(folder) || !quenlix::DrawAppIcon(size).save(file, "PNG")) {

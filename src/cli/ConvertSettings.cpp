@@ -64,12 +64,12 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             continue;
         }
         static const QStringList valued = {
-            QStringLiteral("--device"),      QStringLiteral("--video"),
-            QStringLiteral("--audio"),       QStringLiteral("--video-bitrate"),
-            QStringLiteral("--frame-rate"),  QStringLiteral("--audio-bitrate"),
-            QStringLiteral("--sampling"),    QStringLiteral("--channels"),
-            QStringLiteral("--size"),        QStringLiteral("--zoom"),
-            QStringLiteral("--volume"),      QStringLiteral("--output"),
+            QStringLiteral("--device"),     QStringLiteral("--video"),
+            QStringLiteral("--audio"),      QStringLiteral("--video-bitrate"),
+            QStringLiteral("--frame-rate"), QStringLiteral("--audio-bitrate"),
+            QStringLiteral("--sampling"),   QStringLiteral("--channels"),
+            QStringLiteral("--size"),       QStringLiteral("--zoom"),
+            QStringLiteral("--volume"),     QStringLiteral("--output"),
             QStringLiteral("--overwrite")};
         if (!valued.contains(arg)) return QStringLiteral("unknown option %1").arg(arg);
         if (!hasInlineValue) {
@@ -144,8 +144,9 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     if (!remembered) {
         const QStringList parts = o.Device.split(QLatin1Char('/'));
         if (parts.size() != 3) {
-            return QStringLiteral("--device \"%1\": give TYPE/MANUFACTURER/MODEL, as "
-                                  "\"Mobile Phone/Nokia/N95\"")
+            return QStringLiteral(
+                       "--device \"%1\": give TYPE/MANUFACTURER/MODEL, as "
+                       "\"Mobile Phone/Nokia/N95\"")
                 .arg(o.Device);
         }
         QString error;
@@ -157,8 +158,9 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     } else {
         // The device side as the window restores it when it opens.
         if (!device.TakeStoredDeviceType()) {
-            return QStringLiteral("no device given and none remembered: use --device "
-                                  "\"TYPE/MANUFACTURER/MODEL\" (see quenlix devices)");
+            return QStringLiteral(
+                "no device given and none remembered: use --device "
+                "\"TYPE/MANUFACTURER/MODEL\" (see quenlix devices)");
         }
         if (QString e = LoadDeviceType(device, device.DeviceType()); !e.isEmpty()) return e;
         if (const auto e = device.RestoreStoredSettings()) return *e;
@@ -215,8 +217,8 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     }
     if (o.Zoom) {
         f.ZoomIndex = *o.Zoom;
-        f.ZoomText = f.ZoomIndex == 1 ? QStringLiteral("Full Screen")
-                                      : QStringLiteral("Fit to Screen");
+        f.ZoomText =
+            f.ZoomIndex == 1 ? QStringLiteral("Full Screen") : QStringLiteral("Fit to Screen");
     }
     if (o.Volume) {
         const bool original =

@@ -11,23 +11,23 @@ namespace quenlix::cli {
 
 // What `quenlix convert` was told, before it is put into the device side's fields.
 struct TConvertOptions {
-    QString Device;        // "Type/Manufacturer/Model"; empty: the remembered device
-    int VideoLevel = -1;   // 0 "Best" .. 3 "Low"; -1: the model's first, or the remembered one
+    QString Device;       // "Type/Manufacturer/Model"; empty: the remembered device
+    int VideoLevel = -1;  // 0 "Best" .. 3 "Low"; -1: the model's first, or the remembered one
     int AudioLevel = -1;
     std::optional<QString> VideoBitRate;
     std::optional<QString> FrameRate;
     std::optional<QString> AudioBitRate;
     std::optional<QString> Sampling;
-    std::optional<int> Channels;   // 1 mono, 2 stereo
-    std::optional<QString> Size;   // "WxH" or "original"
-    std::optional<int> Zoom;       // 0 "Fit to Screen", 1 "Full Screen"
-    std::optional<QString> Volume; // a level, or "original"
-    QString OutputFolder;          // empty: beside each source
-    int Overwrite = 3;             // 0 ask, 1 replace, 2 skip, 3 rename
+    std::optional<int> Channels;    // 1 mono, 2 stereo
+    std::optional<QString> Size;    // "WxH" or "original"
+    std::optional<int> Zoom;        // 0 "Fit to Screen", 1 "Full Screen"
+    std::optional<QString> Volume;  // a level, or "original"
+    QString OutputFolder;           // empty: beside each source
+    int Overwrite = 3;              // 0 ask, 1 replace, 2 skip, 3 rename
     bool DeleteSource = false;
     bool KeepDates = false;
     bool Json = false;
-    bool Force = false;            // convert even where the outputs may not fit
+    bool Force = false;  // convert even where the outputs may not fit
     QStringList Inputs;
 };
 
@@ -44,7 +44,7 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& opt
 // Returns an empty text or the one line why no device could be chosen; `remembered` tells which
 // way it went, `description` names the device and levels ("Mobile Phone/Nokia/N95, video Best,
 // audio Good").
-QString ChooseDevice(const TConvertOptions& options, DeviceSideConfig& device,
-                     QString& description, bool& remembered);
+QString ChooseDevice(const TConvertOptions& options, DeviceSideConfig& device, QString& description,
+                     bool& remembered);
 
 }  // namespace quenlix::cli

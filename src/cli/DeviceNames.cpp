@@ -74,7 +74,7 @@ int MatchDeviceType(const QString& typed, QString& error) {
     error = QStringLiteral("device type \"%1\" is %2; one of: %3")
                 .arg(typed,
                      match.candidates.size() < names.size() ? QStringLiteral("ambiguous")
-                                                             : QStringLiteral("unknown"),
+                                                            : QStringLiteral("unknown"),
                      match.candidates.join(QStringLiteral(", ")));
     return 0;
 }
@@ -116,8 +116,7 @@ QString PickModel(DeviceSideConfig& device, const QString& typed) {
     const QStringList& models = device.Models();
     const TNameMatch match = MatchName(models, typed);
     if (match.name.isEmpty()) {
-        return noSingleMatch(QStringLiteral("model of %1").arg(manufacturer), typed, match,
-                             models);
+        return noSingleMatch(QStringLiteral("model of %1").arg(manufacturer), typed, match, models);
     }
     device.Fields.ModelIndex = static_cast<int>(models.indexOf(match.name));
     device.Fields.ModelText = match.name;

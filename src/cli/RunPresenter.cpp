@@ -197,7 +197,10 @@ QString TRunPresenter::fileLine() const {
     }
     QString name = fileName_;
     if (name.size() > 32) name = name.left(29) + QStringLiteral("...");
-    return QStringLiteral("%1 %2 %3").arg(name, -32).arg(bar(filePercent_, 20)).arg(filePercent_, 3) +
+    return QStringLiteral("%1 %2 %3")
+               .arg(name, -32)
+               .arg(bar(filePercent_, 20))
+               .arg(filePercent_, 3) +
            QLatin1Char('%') + speed;
 }
 
@@ -205,7 +208,11 @@ QString TRunPresenter::overallLine() const {
     const qint64 elapsed = runClock_.elapsed() / 1000;
     const qint64 left =
         totalPercent_ > 0 ? elapsed * (100 - totalPercent_) / totalPercent_ : qint64{-1};
-    return QStringLiteral("file %1 of %2 %3 %4").arg(index_ + 1).arg(count_).arg(bar(totalPercent_, 20)).arg(totalPercent_, 3) +
+    return QStringLiteral("file %1 of %2 %3 %4")
+               .arg(index_ + 1)
+               .arg(count_)
+               .arg(bar(totalPercent_, 20))
+               .arg(totalPercent_, 3) +
            QStringLiteral("%  elapsed ") + clock(elapsed) + QStringLiteral("  left ") + clock(left);
 }
 
@@ -278,8 +285,9 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                    {QStringLiteral("sourcesNotDeleted"), kept},
                    {QStringLiteral("exitStatus"), exitStatus_}});
     } else {
-        QString text = QStringLiteral("\nConverted %1, converted incompletely %2, failed %3, "
-                                      "skipped %4")
+        QString text = QStringLiteral(
+                           "\nConverted %1, converted incompletely %2, failed %3, "
+                           "skipped %4")
                            .arg(summary.converted)
                            .arg(summary.incomplete)
                            .arg(summary.failed)
@@ -290,7 +298,8 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
         for (const ConversionRun::FileReport& report : run_.reports()) {
             if (report.result == ConversionRun::FileResult::Converted) continue;
             text += QStringLiteral("  %1: %2").arg(resultName(report.result), report.source);
-            if (!report.reason.isEmpty()) text += QStringLiteral(" (") + report.reason + QLatin1Char(')');
+            if (!report.reason.isEmpty())
+                text += QStringLiteral(" (") + report.reason + QLatin1Char(')');
             text += QLatin1Char('\n');
         }
         for (const Unreadable& u : unreadable_) {

@@ -75,7 +75,7 @@ private:
     QElapsedTimer runClock_;
     QElapsedTimer jsonClock_;  // progress events at most 4 times a second
     QElapsedTimer drawClock_;
-    bool lineOpen_ = false;    // the terminal shows the two live lines
+    bool lineOpen_ = false;  // the terminal shows the two live lines
 };
 
 }  // namespace quenlix::cli

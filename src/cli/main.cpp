@@ -45,8 +45,12 @@ void say(std::FILE* stream, const QString& line) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
-void out(const QString& line) { say(stdout, line); }
-void err(const QString& line) { say(stderr, line); }
+void out(const QString& line) {
+    say(stdout, line);
+}
+void err(const QString& line) {
+    say(stderr, line);
+}
 
 int usageError(const QString& line) {
     err(QStringLiteral("quenlix: ") + line + QStringLiteral(" (see quenlix --help)"));
@@ -123,7 +127,8 @@ bool installSignalPipe() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 // ---- devices ----
@@ -132,7 +137,8 @@ int devicesCommand(QStringList args) {
     if (args.size() == 1 && args.first().contains(QLatin1Char('/'))) {
         args = args.first().split(QLatin1Char('/'));
     }
-    if (args.size() > 3) return usageError(QStringLiteral("devices takes at most TYPE MANUFACTURER MODEL"));
+    if (args.size() > 3)
+        return usageError(QStringLiteral("devices takes at most TYPE MANUFACTURER MODEL"));
     if (args.isEmpty()) {
         for (int type = 1; type <= DeviceTypeCount; ++type) {
             out(QStringLiteral("%1 (%2)").arg(DeviceTypeShownName(type), DeviceTypeKeyName(type)));
@@ -172,8 +178,9 @@ int devicesCommand(QStringList args) {
         const auto audio = AudioLevelValues(model, level);
         if (!video || !audio) continue;
         const auto value = [](const QString& text, bool fromSource, const char* unit) {
-            return fromSource ? QStringLiteral("source's (up to %1 %2)").arg(text, QLatin1String(unit))
-                              : QStringLiteral("%1 %2").arg(text, QLatin1String(unit));
+            return fromSource
+                       ? QStringLiteral("source's (up to %1 %2)").arg(text, QLatin1String(unit))
+                       : QStringLiteral("%1 %2").arg(text, QLatin1String(unit));
         };
         QString channels = audio->Channels == TChannelChoice::Stereo ? QStringLiteral("stereo")
                            : audio->Channels == TChannelChoice::Mono ? QStringLiteral("mono")
@@ -252,11 +259,13 @@ QStringList folderVideos(const QString& folder) {
 int convertCommand(const QStringList& args, QCoreApplication& app) {
     TConvertOptions options;
     if (const QString e = ParseConvertArguments(args, options); !e.isEmpty()) return usageError(e);
-    if (options.Inputs.isEmpty()) return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
+    if (options.Inputs.isEmpty())
+        return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
     const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
     if (options.Overwrite == 0 && !canAsk) {
-        return usageError(QStringLiteral("--overwrite ask needs a terminal to ask on; use "
-                                         "replace, skip or rename"));
+        return usageError(
+            QStringLiteral("--overwrite ask needs a terminal to ask on; use "
+                           "replace, skip or rename"));
     }
     if (!options.OutputFolder.isEmpty()) {
         const QFileInfo dir(options.OutputFolder);
@@ -283,7 +292,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
                                                : QStringLiteral("Device:"),
                                     description));
 
-    const TRunPresenter::Mode mode = options.Json ? TRunPresenter::Mode::Json
+    const TRunPresenter::Mode mode = options.Json              ? TRunPresenter::Mode::Json
                                      : ::isatty(STDOUT_FILENO) ? TRunPresenter::Mode::Terminal
                                                                : TRunPresenter::Mode::Plain;
     ConversionRun run;
@@ -299,7 +308,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         const QFileInfo fi(input);
         if (fi.isDir()) {
             paths = folderVideos(input);
-            if (paths.isEmpty()) presenter.addUnreadable(input, QStringLiteral("the folder holds no video"));
+            if (paths.isEmpty())
+                presenter.addUnreadable(input, QStringLiteral("the folder holds no video"));
         } else {
             paths << input;
         }
@@ -310,7 +320,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
             }
             const QString canonical = QFileInfo(path).canonicalFilePath();
             if (!canonical.isEmpty() && seen.contains(canonical)) {
-                err(QStringLiteral("%1 is given twice (as %2): converted once").arg(path, seen.value(canonical)));
+                err(QStringLiteral("%1 is given twice (as %2): converted once")
+                        .arg(path, seen.value(canonical)));
                 continue;
             }
             if (!canonical.isEmpty()) seen.insert(canonical, path);
@@ -319,11 +330,12 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
                 presenter.addUnreadable(path, why);
                 continue;
             }
-            if (options.DeleteSource && !QFileInfo(fi.isDir() ? QFileInfo(path).absolutePath()
-                                                               : fi.absolutePath())
-                                             .isWritable()) {
-                err(QStringLiteral("%1 cannot be deleted after conversion: its folder is read-only; "
-                                   "it is converted and kept")
+            if (options.DeleteSource &&
+                !QFileInfo(fi.isDir() ? QFileInfo(path).absolutePath() : fi.absolutePath())
+                     .isWritable()) {
+                err(QStringLiteral(
+                        "%1 cannot be deleted after conversion: its folder is read-only; "
+                        "it is converted and kept")
                         .arg(path));
             }
             int tenths = 0;
@@ -390,7 +402,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         unsigned char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) presenter.stopForSignal(byte);
     });
-    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) { app.exit(status); });
+    QObject::connect(&presenter, &TRunPresenter::done, &app,
+                     [&app](int status) { app.exit(status); });
     if (pendingSignal != 0) return 128 + pendingSignal;
     run.start();
     return app.exec();

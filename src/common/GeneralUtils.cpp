@@ -1,6 +1,5 @@
 #include "common/GeneralUtils.h"
 
-
 #include <QLocale>
 
 #include <cmath>

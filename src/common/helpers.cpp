@@ -133,8 +133,8 @@ void CopyFileTimes(const QString& source, const QString& destination) {
     ::utimensat(AT_FDCWD, QFile::encodeName(destination).constData(), times, 0);
 }
 
-void FindFilesByMask(const QString& mask, const QString& folder, bool recursive,
-                     QStringList& list, QStringList* unnamed) {
+void FindFilesByMask(const QString& mask, const QString& folder, bool recursive, QStringList& list,
+                     QStringList* unnamed) {
     findInFolder(mask, folder, recursive, list, unnamed, {});
 }
 

@@ -49,7 +49,7 @@ void CopyFileTimes(const QString& source, const QString& destination);
 // be entered again after searching one of its subfolders.
 // Entries whose names are not valid in the system's encoding (no text names them) are left out
 // of `list`; those the mask matches, and such folders when `recursive`, go to `unnamed`.
-void FindFilesByMask(const QString& mask, const QString& folder, bool recursive,
-                     QStringList& list, QStringList* unnamed = nullptr);
+void FindFilesByMask(const QString& mask, const QString& folder, bool recursive, QStringList& list,
+                     QStringList* unnamed = nullptr);
 
 }  // namespace quenlix

@@ -108,8 +108,7 @@ QString secondsText(std::int64_t tenths) {
 
 }  // namespace
 
-ConversionRun::ConversionRun(QObject* parent)
-    : QObject(parent), clock_(monotonicMs) {
+ConversionRun::ConversionRun(QObject* parent) : QObject(parent), clock_(monotonicMs) {
     EstimatedTimer = makeTimer(this, "EstimatedTimer", 100);
     ElapsedTimer = makeTimer(this, "ElapsedTimer", 1000);
     connect(EstimatedTimer, &QTimer::timeout, this, &ConversionRun::EstimatedTimerTimer);
@@ -164,11 +163,20 @@ ConversionRun::Summary ConversionRun::summary() const {
     result.stopped = stopped_;
     for (const FileReport& report : reports_) {
         switch (report.result) {
-            case FileResult::Converted: ++result.converted; break;
-            case FileResult::Incomplete: ++result.incomplete; break;
-            case FileResult::Failed: ++result.failed; break;
-            case FileResult::Skipped: ++result.skipped; break;
-            case FileResult::Stopped: break;
+            case FileResult::Converted:
+                ++result.converted;
+                break;
+            case FileResult::Incomplete:
+                ++result.incomplete;
+                break;
+            case FileResult::Failed:
+                ++result.failed;
+                break;
+            case FileResult::Skipped:
+                ++result.skipped;
+                break;
+            case FileResult::Stopped:
+                break;
         }
     }
     return result;
@@ -213,7 +221,8 @@ QString ConversionRun::ReasonText(const FileReport& report) {
         case Reason::NoOutput:
             return report.encoderMessage.isEmpty()
                        ? QStringLiteral("The encoder wrote no output.")
-                       : QStringLiteral("The encoder wrote no output: %1").arg(report.encoderMessage);
+                       : QStringLiteral("The encoder wrote no output: %1")
+                             .arg(report.encoderMessage);
         case Reason::OutputUnreadable:
             return QStringLiteral("The output cannot be read as a video.");
         case Reason::OutputShort:
@@ -256,8 +265,9 @@ QString ConversionRun::FailureReport() const {
             lines.append(
                 QStringLiteral("The file \"%1\" could not be converted.").arg(report.source));
         } else if (report.result == FileResult::Incomplete) {
-            lines.append(QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
-                             .arg(report.source, report.destination));
+            lines.append(
+                QStringLiteral("The file \"%1\" was converted incompletely; \"%2\" is kept.")
+                    .arg(report.source, report.destination));
         } else if (report.result == FileResult::Skipped &&
                    (report.why == Reason::SourceMissing || report.why == Reason::SourceEmpty ||
                     report.why == Reason::NoSpace)) {
@@ -281,8 +291,7 @@ TEncoderCommand ConversionRun::BuildCommandLine() const {
 
 TEncoderCommand ConversionRun::BuildCommandLine(const TFileInfo& info,
                                                 const TCommonConversionParameters& parameters,
-                                                const QString& source,
-                                                const QString& destination) {
+                                                const QString& source, const QString& destination) {
     TExecStrCalculator calculator;
     calculator.FileInfo = info;
     calculator.Parameters = parameters;
@@ -309,8 +318,7 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
 // ---- timers -------------------------------------------------------------------------------
 
 int ConversionRun::elapsedSeconds() const {
-    return static_cast<int>(
-        (convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0)) / 1000);
+    return static_cast<int>((convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0)) / 1000);
 }
 
 void ConversionRun::ElapsedTimerTimer() {
@@ -448,9 +456,8 @@ void ConversionRun::advance() {
             case Decision::Ask:
                 if (stopped_) break;
                 setState(State::Asking);
-                if (unattendedAnswer_ != AnswerNone ||
-                    !isSignalConnected(QMetaMethod::fromSignal(
-                        &ConversionRun::overwriteQuestion))) {
+                if (unattendedAnswer_ != AnswerNone || !isSignalConnected(QMetaMethod::fromSignal(
+                                                           &ConversionRun::overwriteQuestion))) {
                     answerOverwrite(unattendedAnswer_ != AnswerNone ? unattendedAnswer_
                                                                     : std::uint8_t{AnswerNo});
                 } else {
@@ -516,7 +523,8 @@ ConversionRun::Decision ConversionRun::examineDestination() {
 void ConversionRun::answerOverwrite(std::uint8_t answer) {
     if (state_ != State::Asking) return;
     // A question closed without an answer counts as No.
-    overwriteAnswer_ = answer == AnswerNone || answer > AnswerNoAll ? std::uint8_t{AnswerNo} : answer;
+    overwriteAnswer_ =
+        answer == AnswerNone || answer > AnswerNoAll ? std::uint8_t{AnswerNo} : answer;
     setState(State::Examining);
     // Carried on from the event loop, so an answer given from inside the question's signal
     // does not nest one file's handling inside another's.
@@ -572,8 +580,8 @@ ConversionRun::FileIdentity ConversionRun::identityOf(const QString& path) {
     identity.device = static_cast<std::uint64_t>(info.st_dev);
     identity.inode = static_cast<std::uint64_t>(info.st_ino);
     identity.size = static_cast<std::int64_t>(info.st_size);
-    identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
-                          info.st_mtim.tv_nsec;
+    identity.modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     return identity;
 }
 
@@ -795,8 +803,10 @@ void ConversionRun::ConversionThreadProc() {
                     // Without both durations nothing shows that the output is whole.
                     const bool whole = listed >= 0 && tenths >= 0 &&
                                        std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (whole) outcome.result = FileResult::Converted;
-                    else outcome.why = Reason::OutputShort;
+                    if (whole)
+                        outcome.result = FileResult::Converted;
+                    else
+                        outcome.why = Reason::OutputShort;
                 }
             }
         }

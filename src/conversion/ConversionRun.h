@@ -100,7 +100,7 @@ public:
         QString destination;
         FileResult result = FileResult::Failed;
         Reason why = Reason::None;
-        QString encoderMessage;         // the encoder's last error line, if it printed one
+        QString encoderMessage;          // the encoder's last error line, if it printed one
         std::int64_t outputTenths = -1;  // the output's duration, when it was measured
         std::int64_t sourceTenths = -1;  // the listed duration, when it can be read
         QString reason;                  // ReasonText(*this): empty for a converted file
@@ -156,7 +156,7 @@ public:
     std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
     // Whole seconds spent converting, on a monotonic clock: not asking, not skipping.
     int elapsedSeconds() const;
-    int estimateTicks() const { return estimateTicks_; }    // 100 ms ticks awaiting the encoder
+    int estimateTicks() const { return estimateTicks_; }  // 100 ms ticks awaiting the encoder
     int totalProgressBase() const { return totalProgressBase_; }
     int startedConversions() const { return startedConversions_; }
     QList<FileReport> reports() const { return reports_; }
@@ -319,7 +319,7 @@ private:
     std::int32_t totalPosition_ = 0;  // the overall position reported so far
     int startedConversions_ = 0;
     bool estimateCounting_ = false;  // switched by the worker's hand-overs
-    bool diskFull_ = false;  // a file failed on a full disk: the next ones need room first
+    bool diskFull_ = false;          // a file failed on a full disk: the next ones need room first
     QStringList writtenFiles_;       // destinations of the conversions started in this run
     QList<FileReport> reports_;
 

@@ -45,17 +45,15 @@ void LoadDeviceFile(const QString& fileName, QDomDocument& document) {
                                       .arg(fileName, file.errorString()));
     }
     if (file.size() > kMaxDeviceFileSize) {
-        throw EDeviceOptionsError(
-            QStringLiteral("The device file \"%1\" is larger than %2 bytes")
-                .arg(fileName)
-                .arg(kMaxDeviceFileSize));
+        throw EDeviceOptionsError(QStringLiteral("The device file \"%1\" is larger than %2 bytes")
+                                      .arg(fileName)
+                                      .arg(kMaxDeviceFileSize));
     }
     const QByteArray content = file.read(kMaxDeviceFileSize + 1);
     if (content.size() > kMaxDeviceFileSize) {
-        throw EDeviceOptionsError(
-            QStringLiteral("The device file \"%1\" is larger than %2 bytes")
-                .arg(fileName)
-                .arg(kMaxDeviceFileSize));
+        throw EDeviceOptionsError(QStringLiteral("The device file \"%1\" is larger than %2 bytes")
+                                      .arg(fileName)
+                                      .arg(kMaxDeviceFileSize));
     }
     if (content.isEmpty()) {
         throw EDeviceOptionsError(QStringLiteral("The device file \"%1\" is empty").arg(fileName));

@@ -3,7 +3,6 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
-
 namespace quenlix {
 
 namespace {

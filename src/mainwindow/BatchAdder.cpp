@@ -34,7 +34,7 @@ struct ProbeResult {
 }  // namespace
 
 struct TBatchAdder::State {
-    std::mutex mutex;  // guards `probed` and `describers`
+    std::mutex mutex;                                  // guards `probed` and `describers`
     std::vector<std::unique_ptr<ProbeResult>> probed;  // workers fill it, the owner empties it
     // Describing encoders not in use: each probe takes one (or starts one) and gives it back, so
     // a batch starts as many encoders as it runs probes at a time, not one per file. They are
@@ -198,8 +198,7 @@ void TBatchAdder::deliver() {
         // Over when every probe has ended, as the owner hears it: a probe stores its result
         // before its end is announced, so every row may be in while announcements are still
         // on their way, and each of those would otherwise end the batch once more.
-        const bool complete =
-            s.inFlight == 0 && (s.cancelled || s.nextToDeliver >= Total());
+        const bool complete = s.inFlight == 0 && (s.cancelled || s.nextToDeliver >= Total());
         if (!complete) break;
         const int added = s.added;
         const bool cancelled = s.cancelled;

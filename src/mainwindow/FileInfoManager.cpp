@@ -330,9 +330,9 @@ QString TFileInfoManager::PlayablePath(int row, QString* warning) const {
     const QString& path = entry.FileInfo.FilePath;
     if (FileSizeByName(path) <= 0) {
         if (warning) {
-            *warning =
-                QStringLiteral("The file \"%1\" cannot be played: it was moved, renamed or deleted.")
-                    .arg(path);
+            *warning = QStringLiteral(
+                           "The file \"%1\" cannot be played: it was moved, renamed or deleted.")
+                           .arg(path);
         }
         return {};
     }

@@ -59,8 +59,8 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
     // A description that cannot be read or a failure first (the probe's box, without an owner),
     // then the refusal.
     for (const auto& error : errors) {
-        Dialogs::instance().messageBox(nullptr, error.Message, error.Caption,
-                                       Dialogs::Icon::Error, Dialogs::Ok);
+        Dialogs::instance().messageBox(nullptr, error.Message, error.Caption, Dialogs::Icon::Error,
+                                       Dialogs::Ok);
     }
     if (result != TFileInfoManager::Added) {
         Dialogs::instance().messageBox(owner, text(kUnsupportedFileText), text(kWarningCaption),

@@ -94,7 +94,7 @@ public:
 
 private:
     QStringList paths_;
-    int reached_ = 0;  // remembered paths handled (added or skipped)
+    int reached_ = 0;        // remembered paths handled (added or skipped)
     bool complete_ = false;  // the load ran to its end
 };
 // At close: writes the remembered list, the list's rows followed by `unreached`; nothing when

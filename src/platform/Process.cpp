@@ -204,8 +204,8 @@ qint64 Process::read(char* buffer, qint64 size) {
 bool Process::write(const char* data, qint64 size) {
     if (inputFd_ < 0 || data == nullptr || size < 0) return false;
     while (size > 0) {
-        const ssize_t sent =
-            ::send(inputFd_, data, static_cast<size_t>(qMin<qint64>(size, SSIZE_MAX)), MSG_NOSIGNAL);
+        const ssize_t sent = ::send(
+            inputFd_, data, static_cast<size_t>(qMin<qint64>(size, SSIZE_MAX)), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
             return false;

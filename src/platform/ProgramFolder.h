@@ -5,9 +5,9 @@
 namespace quenlix {
 
 // The folder of the running executable as /proc/self/exe names it (links followed, so a link
-// on the PATH to an installed program gives the installed folder), ending in '/'. Everything found "beside the program"
-// (the encoder, the device files and their pictures, the skins folder, preview.m3u) is relative
-// to it.
+// on the PATH to an installed program gives the installed folder), ending in '/'. Everything found
+// "beside the program" (the encoder, the device files and their pictures, the skins folder,
+// preview.m3u) is relative to it.
 QString programFolder();
 
 // Tests point the program folder at a prepared folder; an empty text restores the default.

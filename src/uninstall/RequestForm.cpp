@@ -48,7 +48,6 @@ protected:
     }
 };
 
-
 TForm2::TForm2(QWidget* parent) : QDialog(parent, DialogFrameFlags()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("FREE Device Request"));

@@ -39,8 +39,8 @@ void TestConverterApp::startFiles_data() {
     QTest::newRow("relative") << QStringList{"marvessa", "clip one.avi", "../x/y.mp4"}
                               << QStringList{here + "/clip one.avi",
                                              QDir::cleanPath(here + "/../x/y.mp4")};
-    QTest::newRow("options left out") << QStringList{"marvessa", "--verbose", "/v/a.avi"}
-                                      << QStringList{"/v/a.avi"};
+    QTest::newRow("options left out")
+        << QStringList{"marvessa", "--verbose", "/v/a.avi"} << QStringList{"/v/a.avi"};
     QTest::newRow("after --, a dash is a name")
         << QStringList{"marvessa", "--", "-odd.avi", "/v/b.avi"}
         << QStringList{here + "/-odd.avi", "/v/b.avi"};
@@ -66,8 +66,8 @@ void TestConverterApp::filesFollowTheRememberedList() {
     ScriptedPlatform platform;
 
     QStringList rows;
-    const int status = RunConverter(
-        *qApp, {fixtures.clipB, fixtures.clipA}, [&rows](TMainFrm& window) {
+    const int status =
+        RunConverter(*qApp, {fixtures.clipB, fixtures.clipA}, [&rows](TMainFrm& window) {
             waitForAdds(window);
             rows = rowTexts(window);
             window.close();

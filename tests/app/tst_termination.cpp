@@ -49,8 +49,9 @@ void TestTermination::signalStopsRunSavesAndExits() {
     const QString source = dir.filePath("media/clip.avi");
     QVERIFY(writeFile(source, QByteArray(4096, 'v')));
     // The encoder writes part of its output, reports a little progress and then takes forever.
-    QVERIFY(writeFakeScript(source, "output 1000\nerr frame=   25 fps= 12 q=2.0 size=      64kB "
-                                    "time=00:00:01.00 bitrate= 512.0kbits/s\\r\nhang\n"));
+    QVERIFY(writeFakeScript(source,
+                            "output 1000\nerr frame=   25 fps= 12 q=2.0 size=      64kB "
+                            "time=00:00:01.00 bitrate= 512.0kbits/s\\r\nhang\n"));
 
     QProcess converter;
     converter.setProcessEnvironment(converterEnvironment(home));

@@ -91,15 +91,15 @@ private:
 
     static void makeClip(const QString& path, int seconds, const QString& size) {
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=size=%1:rate=15").arg(size), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
-                      QString::number(seconds), QStringLiteral("-shortest"),
-                      QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
-                      QStringLiteral("mp2"), path});
+        ffmpeg.start(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=%1:rate=15").arg(size), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-shortest"),
+             QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+             QStringLiteral("mp2"), path});
         QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
     }
@@ -148,12 +148,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("device types") << QStringList{"devices"} << 0
-                                      << "Mobile Phone (MobilePhone)" << "";
+        QTest::newRow("device types") << QStringList{"devices"} << 0 << "Mobile Phone (MobilePhone)"
+                                      << "";
         QTest::newRow("models by prefix and case")
-            << QStringList{"devices", "MOBILE", "nok"} << 0 << "N95" << "";
-        QTest::newRow("a model's levels") << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0
-                                          << "format mp4" << "";
+            << QStringList{"devices", "MOBILE", "nok"} << 0 << "N95"
+            << "";
+        QTest::newRow("a model's levels")
+            << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0 << "format mp4"
+            << "";
         QTest::newRow("ambiguous manufacturer")
             << QStringList{"devices", "mobile", "s"} << 2 << ""
             << "manufacturer \"s\" is ambiguous; candidates: Samsung, Sony Ericsson";
@@ -169,23 +171,27 @@ private Q_SLOTS:
                                        << "--device needs a value";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << ""
                                          << "unknown command \"frobnicate\"";
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "quenlix " << "";
-        QTest::newRow("help has examples") << QStringList{"--help"} << 0 << "Examples:" << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "quenlix "
+                                 << "";
+        QTest::newRow("help has examples") << QStringList{"--help"} << 0 << "Examples:"
+                                           << "";
         QTest::newRow("ask without a terminal")
-            << QStringList{"convert", "--device", kDevice, "--overwrite", "ask", "x.avi"} << 2
-            << "" << "--overwrite ask needs a terminal";
+            << QStringList{"convert", "--device", kDevice, "--overwrite", "ask", "x.avi"} << 2 << ""
+            << "--overwrite ask needs a terminal";
         QTest::newRow("no device given, none remembered")
-            << QStringList{"convert", "x.avi"} << 2 << "" << "none remembered";
+            << QStringList{"convert", "x.avi"} << 2 << ""
+            << "none remembered";
         QTest::newRow("nothing to convert: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "/nonexistent/x.avi"} << 2 << ""
             << "Please add files to conversion list";
         QTest::newRow("output folder missing: the window's launch check")
-            << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out",
-                           "x.avi"}
-            << 2 << "" << "Please enter correct Destination Path";
+            << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out", "x.avi"}
+            << 2 << ""
+            << "Please enter correct Destination Path";
         QTest::newRow("a frame rate that is no number: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
-            << "" << "Please input valid FrameRate";
+            << ""
+            << "Please input valid FrameRate";
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -213,10 +219,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keptOld");
         QTest::addColumn<QString>("newOutput");  // empty: no conversion
         QTest::addColumn<QString>("result");
-        QTest::newRow("default renames") << QString() << true << "a_1.mp4" << "converted";
-        QTest::newRow("rename") << "rename" << true << "a_1.mp4" << "converted";
+        QTest::newRow("default renames") << QString() << true << "a_1.mp4"
+                                         << "converted";
+        QTest::newRow("rename") << "rename" << true << "a_1.mp4"
+                                << "converted";
         QTest::newRow("skip") << "skip" << true << QString() << "skipped";
-        QTest::newRow("replace") << "replace" << false << "a.mp4" << "converted";
+        QTest::newRow("replace") << "replace" << false << "a.mp4"
+                                 << "converted";
     }
     void overwritePolicies() {
         QFETCH(QString, policy);
@@ -257,10 +266,16 @@ private Q_SLOTS:
         const QString cut = folder + QStringLiteral("/cut.mp4");
         {
             QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"),
-                         {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
-                          "-f", "lavfi", "-i", "sine=frequency=440", "-t", "200", "-shortest",
-                          "-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart", cut});
+            ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",         "error",
+                                                    "-f",         "lavfi",
+                                                    "-i",         "testsrc=size=160x120:rate=15",
+                                                    "-f",         "lavfi",
+                                                    "-i",         "sine=frequency=440",
+                                                    "-t",         "200",
+                                                    "-shortest",  "-c:v",
+                                                    "mpeg4",      "-c:a",
+                                                    "aac",        "-movflags",
+                                                    "+faststart", cut});
             QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
             QFile file(cut);
             QVERIFY(file.resize(file.size() * 985 / 1000));
@@ -270,8 +285,8 @@ private Q_SLOTS:
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
                  QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
                  QStringLiteral("low"), QStringLiteral("--delete-source"),
-                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"),
-                 cut, QStringLiteral("--output"), folder + QStringLiteral("/out")});
+                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"), cut,
+                 QStringLiteral("--output"), folder + QStringLiteral("/out")});
         QCOMPARE(r.exitCode, 2);  // the output folder does not exist yet: nothing is touched
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/good.avi")));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
@@ -280,8 +295,8 @@ private Q_SLOTS:
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
                  QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
                  QStringLiteral("low"), QStringLiteral("--delete-source"),
-                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"),
-                 cut, QStringLiteral("--output"), folder + QStringLiteral("/out")});
+                 folder + QStringLiteral("/good.avi"), folder + QStringLiteral("/broken.avi"), cut,
+                 QStringLiteral("--output"), folder + QStringLiteral("/out")});
         QCOMPARE(done.exitCode, 1);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/good.avi")));
         QVERIFY(QFileInfo(folder + QStringLiteral("/out/good.mp4")).size() > 1000);
@@ -303,15 +318,15 @@ private Q_SLOTS:
     // A folder in natural name order, subfolders included, every event a JSON object; the same
     // file given twice converted once; two sources with one stem both kept.
     void folderWalkAndJson() {
-        const QString folder = folderWith({QStringLiteral("clip10.avi"), QStringLiteral("clip2.avi"),
-                                           QStringLiteral("Clip1.avi"),
-                                           QStringLiteral("sub/clip3.avi")});
+        const QString folder =
+            folderWith({QStringLiteral("clip10.avi"), QStringLiteral("clip2.avi"),
+                        QStringLiteral("Clip1.avi"), QStringLiteral("sub/clip3.avi")});
         QFile::copy(media_, folder + QStringLiteral("/clip2.wmv"));
         writeFile(folder + QStringLiteral("/notes.txt"), "not a video");
-        const Result r = run({QStringLiteral("convert"), QStringLiteral("--json"),
-                              QStringLiteral("--device"), kDevice, QStringLiteral("--video"),
-                              QStringLiteral("low"), folder,
-                              folder + QStringLiteral("/clip10.avi")});
+        const Result r =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--video"), QStringLiteral("low"), folder,
+                 folder + QStringLiteral("/clip10.avi")});
         QCOMPARE(r.exitCode, 0);
         const QList<QJsonObject> events = jsonLines(r.out);
         QVERIFY(!events.isEmpty());
@@ -323,8 +338,10 @@ private Q_SLOTS:
             eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("output"));
         QCOMPARE(outputs.at(1), folder + QStringLiteral("/clip2.mp4"));
         QCOMPARE(outputs.at(2), folder + QStringLiteral("/clip2_1.mp4"));
-        for (const QString& output : outputs) QVERIFY2(QFileInfo(output).size() > 1000, qPrintable(output));
-        QCOMPARE(events.last().value(QStringLiteral("event")).toString(), QStringLiteral("run-finished"));
+        for (const QString& output : outputs)
+            QVERIFY2(QFileInfo(output).size() > 1000, qPrintable(output));
+        QCOMPARE(events.last().value(QStringLiteral("event")).toString(),
+                 QStringLiteral("run-finished"));
         QCOMPARE(events.last().value(QStringLiteral("converted")).toInt(), 5);
         QCOMPARE(events.last().value(QStringLiteral("exitStatus")).toInt(), 0);
         QVERIFY2(r.err.contains(QStringLiteral("is given twice")), qPrintable(r.err));
@@ -364,8 +381,7 @@ private Q_SLOTS:
     void rememberedSettingsKept_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("fileUntouched");
-        QTest::newRow("device given") << QStringList{"--device", kDevice, "--video", "low"}
-                                      << true;
+        QTest::newRow("device given") << QStringList{"--device", kDevice, "--video", "low"} << true;
         QTest::newRow("remembered device") << QStringList{"--video", "good"} << false;
     }
     void rememberedSettingsKept() {

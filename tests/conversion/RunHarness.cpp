@@ -142,7 +142,8 @@ RunRecorder::RunRecorder(ConversionRun& run) : run_(run) {
                 std::uint8_t value = ConversionRun::AnswerNone;
                 if (answer == QLatin1String("YesAnswearBtn")) value = ConversionRun::AnswerYes;
                 if (answer == QLatin1String("NoAnswearBtn")) value = ConversionRun::AnswerNo;
-                if (answer == QLatin1String("YesAllAnswearBtn")) value = ConversionRun::AnswerYesAll;
+                if (answer == QLatin1String("YesAllAnswearBtn"))
+                    value = ConversionRun::AnswerYesAll;
                 if (answer == QLatin1String("NoAllAnswearBtn")) value = ConversionRun::AnswerNoAll;
                 QTimer::singleShot(0, &run_, [this, value] { run_.answerOverwrite(value); });
             });

@@ -22,13 +22,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -249,8 +249,9 @@ void TestConversionRun::skippedFilesKeepTheirNumbers() {
         // A source gone or emptied before its turn is named, with why.
         const QString report = job.FailureReport();
         QVERIFY2(report.contains(scene.media + "b.avi"), qPrintable(report));
-        QVERIFY2(report.contains(skip == QLatin1String("missing") ? "no longer exists" : "is empty"),
-                 qPrintable(report));
+        QVERIFY2(
+            report.contains(skip == QLatin1String("missing") ? "no longer exists" : "is empty"),
+            qPrintable(report));
         QVERIFY(!report.contains(scene.media + "a.avi"));
     }
 }
@@ -1379,7 +1380,8 @@ void TestConversionRun::stopInEveryState() {
     const QString b = scene.addSource("b.avi", scene.convert({"10.0"}));
     if (state == QLatin1String("asking")) QVERIFY(writeFile(scene.media + "a.mp4", "old"));
     // The description of a's output never comes.
-    if (state == QLatin1String("checking")) QVERIFY(writeFakeScript(scene.media + "a.mp4", "hang\n"));
+    if (state == QLatin1String("checking"))
+        QVERIFY(writeFakeScript(scene.media + "a.mp4", "hang\n"));
     TCommonConversionParameters p = baseParameters();
     p.OverwriteMode = 0;
     p.DeleteSource = true;
@@ -1390,10 +1392,9 @@ void TestConversionRun::stopInEveryState() {
     QSignalSpy questions(&job, &ConversionRun::overwriteQuestion);
     QStringList states;
     connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State now) {
-        const bool stopHere = (state == QLatin1String("converting") &&
-                               now == ConversionRun::State::Converting) ||
-                              (state == QLatin1String("checking") &&
-                               now == ConversionRun::State::Checking);
+        const bool stopHere =
+            (state == QLatin1String("converting") && now == ConversionRun::State::Converting) ||
+            (state == QLatin1String("checking") && now == ConversionRun::State::Checking);
         // Converting: once the encoder has said where it is; checking: while it blocks.
         if (stopHere) QTimer::singleShot(300, &job, &ConversionRun::stop);
     });
@@ -1419,7 +1420,8 @@ void TestConversionRun::stopInEveryState() {
     } else {
         QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
     }
-    const bool encoderRan = state == QLatin1String("converting") || state == QLatin1String("checking");
+    const bool encoderRan =
+        state == QLatin1String("converting") || state == QLatin1String("checking");
     QCOMPARE(scene.outputs(), encoderRan ? QStringList{scene.media + "a.mp4"} : QStringList{});
     QCOMPARE(job.FailureReport(), QString());
 }
@@ -1477,15 +1479,16 @@ void TestConversionRun::elapsedCountsOverManyShortFiles() {
     for (int i = 0; i < 8; ++i) {
         const QByteArray script = "args " + scene.argsLog.toUtf8() + "\nsleep 400\noutput 100\n" +
                                   progressScriptLine("10.0") + "exit 0\n";
-        files.append(listedFile(scene.addSource(QStringLiteral("f%1.avi").arg(i), script),
-                                "00:00:10.0"));
+        files.append(
+            listedFile(scene.addSource(QStringLiteral("f%1.avi").arg(i), script), "00:00:10.0"));
     }
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = totalOf(files);
     ConversionRun job;
     load(job, p, files);
     QList<int> shown;
-    connect(&job, &ConversionRun::elapsedChanged, &job, [&](int seconds) { shown.append(seconds); });
+    connect(&job, &ConversionRun::elapsedChanged, &job,
+            [&](int seconds) { shown.append(seconds); });
     RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
@@ -1583,7 +1586,7 @@ void TestConversionRun::pauseWaitsBetweenFiles() {
         ++pauses;
         atPause = {int(started.size()), int(run.reports.size()), job.elapsedSeconds(),
                    job.estimateTicks(), int(scene.outputs().size())};
-        now += 3600 * 1000;                                  // an hour goes by
+        now += 3600 * 1000;                                      // an hour goes by
         for (int i = 0; i < 50; ++i) job.EstimatedTimerTimer();  // five seconds of ticks
         QTimer::singleShot(400, &job, [&] {
             beforeResume = {int(started.size()), int(run.reports.size()), job.elapsedSeconds(),
@@ -1852,8 +1855,7 @@ void TestConversionRun::stopKeepsTheFileItWasToReplace_data() {
     // older file it was to replace is still whole and stays. An encoder that did write at the
     // destination (the stand-in writes there directly) left a partial file, which goes.
     QTest::newRow("stopped before the output was put in place") << QByteArray("hang\n") << true;
-    QTest::newRow("partial output at the destination")
-        << QByteArray("output 100\nhang\n") << false;
+    QTest::newRow("partial output at the destination") << QByteArray("output 100\nhang\n") << false;
 }
 
 void TestConversionRun::stopKeepsTheFileItWasToReplace() {

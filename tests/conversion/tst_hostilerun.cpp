@@ -69,13 +69,12 @@ void TestHostileRun::initTestCase() {
     QVERIFY(fixtures_.isValid());
     // Long enough that the run is still converting when the test meddles with the source.
     QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=12",
-                         "-c:v", "mpeg4", "-q:v", "2", "-c:a", "libmp3lame", "-shortest",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=12", "-c:v",
+                         "mpeg4", "-q:v", "2", "-c:a", "libmp3lame", "-shortest",
                          fixtures_.path() + "/long.avi"}));
     QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
-                         "-c:v", "mpeg4", "-c:a", "aac", "-shortest",
-                         fixtures_.path() + "/short.mp4"}));
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
+                         "mpeg4", "-c:a", "aac", "-shortest", fixtures_.path() + "/short.mp4"}));
     ready_ = true;
 }
 
@@ -159,8 +158,8 @@ void TestHostileRun::faults() {
     // The stand-in check program: the fake encoder, told what to say about this output.
     if (fault.startsWith(QLatin1String("check hangs")) || fault == "short output") {
         job.setOutputCheckProgram(fakeEncoderPath());
-        QVERIFY(writeFakeScript(output, fault == "short output" ? description("00:00:00.5")
-                                                                : QByteArray("hang\n")));
+        QVERIFY(writeFakeScript(
+            output, fault == "short output" ? description("00:00:00.5") : QByteArray("hang\n")));
         QVERIFY(writeFakeScript(out_ + "second.mp4", description("00:00:02.0")));
         if (fault == QLatin1String("check hangs")) job.setOutputCheckTimeLimit(1500);
     }

@@ -126,14 +126,27 @@ void TestOutputNaming::nextName_data() {
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("next");
-    QTest::newRow("before the extension") << "/v/movie.mp4" << "mp4" << "/v/movie_1.mp4";
-    QTest::newRow("again") << "/v/movie_1.mp4" << "mp4" << "/v/movie_1_1.mp4";
-    QTest::newRow("psp keeps mp4") << "/v/game.mp4" << "psp" << "/v/game_1.mp4";
-    QTest::newRow("last point only") << "/v/my.clip.3gp" << "3gp" << "/v/my.clip_1.3gp";
-    QTest::newRow("no extension takes the container's") << "/v/clip" << "matroska"
-                                                         << "/v/clip_1.mkv";
-    QTest::newRow("point in the folder only") << "/v.d/clip" << "avi" << "/v.d/clip_1.avi";
-    QTest::newRow("bare name") << "clip.avi" << "avi" << "clip_1.avi";
+    QTest::newRow("before the extension") << "/v/movie.mp4"
+                                          << "mp4"
+                                          << "/v/movie_1.mp4";
+    QTest::newRow("again") << "/v/movie_1.mp4"
+                           << "mp4"
+                           << "/v/movie_1_1.mp4";
+    QTest::newRow("psp keeps mp4") << "/v/game.mp4"
+                                   << "psp"
+                                   << "/v/game_1.mp4";
+    QTest::newRow("last point only") << "/v/my.clip.3gp"
+                                     << "3gp"
+                                     << "/v/my.clip_1.3gp";
+    QTest::newRow("no extension takes the container's") << "/v/clip"
+                                                        << "matroska"
+                                                        << "/v/clip_1.mkv";
+    QTest::newRow("point in the folder only") << "/v.d/clip"
+                                              << "avi"
+                                              << "/v.d/clip_1.avi";
+    QTest::newRow("bare name") << "clip.avi"
+                               << "avi"
+                               << "clip_1.avi";
 }
 
 void TestOutputNaming::nextName() {
@@ -159,14 +172,22 @@ void TestOutputNaming::sameFile_data() {
     QTest::addColumn<QString>("a");  // relative to a temporary folder holding clip.mp4
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("one path") << "clip.mp4" << "clip.mp4" << true;
-    QTest::newRow("folder written otherwise") << "clip.mp4" << "./sub/../clip.mp4" << true;
-    QTest::newRow("through a link") << "clip.mp4" << "link.mp4" << true;
-    QTest::newRow("another file") << "clip.mp4" << "other.mp4" << false;
-    QTest::newRow("neither exists, same path") << "new.mp4" << "new.mp4" << true;
-    QTest::newRow("neither exists, other paths") << "new.mp4" << "newer.mp4" << false;
-    QTest::newRow("other letter case, one exists") << "clip.mp4" << "CLIP.MP4" << false;
-    QTest::newRow("other letter case, neither exists") << "new.mp4" << "NEW.mp4" << false;
+    QTest::newRow("one path") << "clip.mp4"
+                              << "clip.mp4" << true;
+    QTest::newRow("folder written otherwise") << "clip.mp4"
+                                              << "./sub/../clip.mp4" << true;
+    QTest::newRow("through a link") << "clip.mp4"
+                                    << "link.mp4" << true;
+    QTest::newRow("another file") << "clip.mp4"
+                                  << "other.mp4" << false;
+    QTest::newRow("neither exists, same path") << "new.mp4"
+                                               << "new.mp4" << true;
+    QTest::newRow("neither exists, other paths") << "new.mp4"
+                                                 << "newer.mp4" << false;
+    QTest::newRow("other letter case, one exists") << "clip.mp4"
+                                                   << "CLIP.MP4" << false;
+    QTest::newRow("other letter case, neither exists") << "new.mp4"
+                                                       << "NEW.mp4" << false;
 }
 
 void TestOutputNaming::sameFile() {

@@ -122,8 +122,9 @@ void TestProgressForm::controlsDoNotOverlap() {
     const QList<QWidget*> controls = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (int i = 0; i < controls.size(); ++i)
         for (int j = i + 1; j < controls.size(); ++j)
-            QVERIFY2(!controls.at(i)->geometry().intersects(controls.at(j)->geometry()),
-                     qPrintable(controls.at(i)->objectName() + " / " + controls.at(j)->objectName()));
+            QVERIFY2(
+                !controls.at(i)->geometry().intersects(controls.at(j)->geometry()),
+                qPrintable(controls.at(i)->objectName() + " / " + controls.at(j)->objectName()));
     auto* pause = form.findChild<QWidget*>(QStringLiteral("PauseBtn"));
     QVERIFY(pause->focusPolicy() & Qt::TabFocus);
     QCOMPARE(pause->nextInFocusChain()->objectName(), QStringLiteral("DoStopBtn"));

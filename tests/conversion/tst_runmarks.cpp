@@ -38,7 +38,8 @@ bool rowShows(const QImage& picture, const QRect& row, int width, const QColor& 
     for (int y = row.top(); y <= row.bottom(); ++y) {
         for (int x = row.left(); x < row.left() + width && x < picture.width(); ++x) {
             const QColor seen = picture.pixelColor(x, y);
-            if (qAbs(seen.red() - colour.red()) <= 12 && qAbs(seen.green() - colour.green()) <= 12 &&
+            if (qAbs(seen.red() - colour.red()) <= 12 &&
+                qAbs(seen.green() - colour.green()) <= 12 &&
                 qAbs(seen.blue() - colour.blue()) <= 12)
                 return true;
         }
@@ -139,7 +140,8 @@ void TestRunMarks::mixedRunMarksEachRow() {
                  qPrintable(QString::number(row)));
         // The green and the red belong to one mark each (the blue-grey is the text's too).
         for (const RowMark other : {RowMark::Converted, RowMark::Failed})
-            if (other != marks.at(row)) QVERIFY(!rowShows(picture, rect, markRoom, markColour(other)));
+            if (other != marks.at(row))
+                QVERIFY(!rowShows(picture, rect, markRoom, markColour(other)));
     }
 
     // The list changes: the marks go and the columns take their widths again.

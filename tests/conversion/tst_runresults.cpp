@@ -76,9 +76,8 @@ void TestRunResults::markAndToolTip_data() {
         << int(R::Incomplete) << int(Why::OutputShort) << QString() << RowMark::Incomplete
         << "Converted incompletely\n/media/player/holiday.mp4\nthe output is 171 s of 180 s";
     QTest::newRow("failed: the encoder's words")
-        << int(R::Failed) << int(Why::EncoderFailed)
-        << "Invalid data found when processing input" << RowMark::Failed
-        << "Not converted\nInvalid data found when processing input";
+        << int(R::Failed) << int(Why::EncoderFailed) << "Invalid data found when processing input"
+        << RowMark::Failed << "Not converted\nInvalid data found when processing input";
     QTest::newRow("failed: no encoder")
         << int(R::Failed) << int(Why::EncoderNotStarted) << QString() << RowMark::Failed
         << "Not converted\nThe encoder could not be started.";
@@ -98,7 +97,8 @@ void TestRunResults::markAndToolTip() {
     QFETCH(QString, message);
     QFETCH(RowMark, mark);
     QFETCH(QString, toolTip);
-    const RowResult row = RowResultOf(reportOf(static_cast<R>(result), static_cast<Why>(why), message));
+    const RowResult row =
+        RowResultOf(reportOf(static_cast<R>(result), static_cast<Why>(why), message));
     QCOMPARE(row.Mark, mark);
     QCOMPARE(row.ToolTip, toolTip);
 }
@@ -155,7 +155,8 @@ void TestRunResults::listHoldsResults() {
         QVERIFY(!list.data(list.index(row, 1), Qt::DecorationRole).isValid());
         QVERIFY(!list.data(list.index(row, 2), Qt::DecorationRole).isValid());
         QCOMPARE(list.data(number).toString(), QString::number(row + 1));
-        QCOMPARE(list.data(list.index(row, 1)).toString(), QStringLiteral("abc").mid(row, 1) + ".avi");
+        QCOMPARE(list.data(list.index(row, 1)).toString(),
+                 QStringLiteral("abc").mid(row, 1) + ".avi");
         QCOMPARE(list.data(list.index(row, 2)).toString(), QStringLiteral("00:00:10"));
     }
     QCOMPARE(list.data(list.index(0, 0), Qt::ToolTipRole).toString(),
@@ -194,12 +195,13 @@ void TestRunResults::listChangesDropResults() {
     QSignalSpy data(&list, &QAbstractItemModel::dataChanged);
     if (change == QLatin1String("add")) list.AddFileInfo(listed(QStringLiteral("d.avi")));
     if (change == QLatin1String("remove")) {
-        list.SelectionModel()->select(list.index(1, 0), QItemSelectionModel::Select |
-                                                            QItemSelectionModel::Rows);
+        list.SelectionModel()->select(list.index(1, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
         list.RemoveSelected();
     }
     if (change == QLatin1String("move")) QVERIFY(list.MoveRows({2}, 0));
-    if (change == QLatin1String("moveRows")) QVERIFY(list.moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    if (change == QLatin1String("moveRows"))
+        QVERIFY(list.moveRow(QModelIndex(), 0, QModelIndex(), 3));
     if (change == QLatin1String("clear")) list.Clear();
     QVERIFY(!list.HasRowResults());
     QCOMPARE(changed.size(), 1);

@@ -147,8 +147,8 @@ void TestDesktopSession::init() {
     if (!privateBus_) QSKIP("needs the private bus (the no-bus run leaves it out)");
     if (test == QLatin1String("withoutTheServicesNothingHappens")) return;
     // The services answer on a connection of their own, as another program would.
-    QDBusConnection services = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                             QStringLiteral("services"));
+    QDBusConnection services =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("services"));
     QVERIFY(services.isConnected());
     notifications_ = std::make_unique<FakeNotifications>();
     login_ = std::make_unique<FakeLogin>();

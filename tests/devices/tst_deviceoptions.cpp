@@ -747,9 +747,9 @@ void TestDeviceOptions::loaderErrors_data() {
         << (QByteArray("<Devices>") + QByteArray("<a>").repeated(200000) +
             QByteArray("</a>").repeated(200000) + QByteArray("</Devices>"))
         << QStringList{"nested deeper than"};
-    QTest::newRow("too large")
-        << (QByteArray("<Devices>") + QByteArray(9 * 1024 * 1024, ' ') + QByteArray("</Devices>"))
-        << QStringList{"larger than"};
+    QTest::newRow("too large") << (QByteArray("<Devices>") + QByteArray(9 * 1024 * 1024, ' ') +
+                                   QByteArray("</Devices>"))
+                               << QStringList{"larger than"};
 }
 
 void TestDeviceOptions::loaderErrors() {

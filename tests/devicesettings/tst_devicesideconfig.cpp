@@ -39,8 +39,9 @@ QString model(const QString& name, const QString& image, const QString& x, const
 }
 
 QString maker(const QString& name, const QString& logo, const QString& models) {
-    return QStringLiteral("<Manufacturer><Name>%1</Name><Logo>%2</Logo><Models>%3</Models>"
-                          "</Manufacturer>")
+    return QStringLiteral(
+               "<Manufacturer><Name>%1</Name><Logo>%2</Logo><Models>%3</Models>"
+               "</Manufacturer>")
         .arg(name, logo, models);
 }
 
@@ -277,7 +278,8 @@ void TestDeviceSideConfig::missingFileKeepsTheOldLists() {
     toStage4(side);
     QVERIFY(side.SelectDeviceType(2));
     QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageManufacturer);
-    QCOMPARE(side.LoadDeviceTypeFile(), std::optional<QString>("Error on load from MobilePhone.dat"));
+    QCOMPARE(side.LoadDeviceTypeFile(),
+             std::optional<QString>("Error on load from MobilePhone.dat"));
     QVERIFY(side.HasStore());
     QCOMPARE(side.Manufacturers(), QStringList({"Apple", "zune"}));
     QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageManufacturer);
@@ -290,7 +292,8 @@ void TestDeviceSideConfig::unreadableFileEmptiesTheLists() {
     DeviceSideConfig side(program_);
     toStage4(side);
     QVERIFY(side.SelectDeviceType(2));
-    QCOMPARE(side.LoadDeviceTypeFile(), std::optional<QString>("Error on load from MobilePhone.dat"));
+    QCOMPARE(side.LoadDeviceTypeFile(),
+             std::optional<QString>("Error on load from MobilePhone.dat"));
     QVERIFY(!side.HasStore());
     QVERIFY(side.Manufacturers().isEmpty());
     QVERIFY(side.Models().isEmpty());
@@ -305,7 +308,8 @@ void TestDeviceSideConfig::deeplyNestedFileIsRefused() {
                                                         "</Devices>"));
     DeviceSideConfig side(program_);
     QVERIFY(side.SelectDeviceType(1));
-    QCOMPARE(side.LoadDeviceTypeFile(), std::optional<QString>("Error on load from MediaPlayer.dat"));
+    QCOMPARE(side.LoadDeviceTypeFile(),
+             std::optional<QString>("Error on load from MediaPlayer.dat"));
     QVERIFY(!side.HasStore());
     QVERIFY(side.Manufacturers().isEmpty());
     QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageManufacturer);

@@ -544,8 +544,7 @@ void TestDeviceWindow::levelsFillTheValues() {
     QCOMPARE(text("SamplingEdt"), QStringLiteral("22000"));
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
     QVERIFY(!get<QRadioButton>("ChanelsStereoRdo")->isChecked());
-    QVERIFY(p.AudioBitRate && p.Sampling &&
-            p.ChannelsCount);
+    QVERIFY(p.AudioBitRate && p.Sampling && p.ChannelsCount);
     choose("AudioQualityCmb", "Good");  // channel count 1 after a level without one
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
     QVERIFY(!p.ChannelsCount);

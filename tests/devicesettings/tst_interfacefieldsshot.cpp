@@ -38,9 +38,18 @@ struct Value {
     }
 };
 
-#define TEXT(N) Value{#N, Kind::Text, QString()}
-#define INTEGER(N, D) Value{#N, Kind::Integer, QVariant(int(D))}
-#define FLAG(N, D) Value{#N, Kind::Flag, QVariant(bool(D))}
+#define TEXT(N)                   \
+    Value {                       \
+#N, Kind::Text, QString() \
+    }
+#define INTEGER(N, D)                       \
+    Value {                                 \
+#N, Kind::Integer, QVariant(int(D)) \
+    }
+#define FLAG(N, D)                        \
+    Value {                               \
+#N, Kind::Flag, QVariant(bool(D)) \
+    }
 
 const QList<Value>& values() {
     static const QList<Value> list = {

@@ -47,13 +47,13 @@ void MediaDescriberTest::answersAsSeparateStartsDo() {
     const QString clip = path(QStringLiteral("clip.avi"));
     const QString silent = path(QStringLiteral("silent.mp4"));
     const QString odd = path(QStringLiteral("two\nlines, é.mkv"));
-    QVERIFY(test::makeFixture({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
-                               "-f", "lavfi", "-i", "sine=sample_rate=22050:duration=2", "-c:v",
-                               "mpeg4", "-c:a", "mp2", clip}));
+    QVERIFY(test::makeFixture({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
+                               "lavfi", "-i", "sine=sample_rate=22050:duration=2", "-c:v", "mpeg4",
+                               "-c:a", "mp2", clip}));
     QVERIFY(test::makeFixture(
         {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1", "-c:v", "mpeg4", silent}));
-    QVERIFY(test::makeFixture({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1",
-                               "-c:v", "mpeg4", odd}));
+    QVERIFY(test::makeFixture(
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v", "mpeg4", odd}));
     const QString text = path(QStringLiteral("notes.avi"));
     QVERIFY(test::writeFile(text, "not a video at all\n"));
     const QString empty = path(QStringLiteral("empty.avi"));
@@ -85,7 +85,8 @@ void MediaDescriberTest::hangsAndCrashes() {
     const QByteArray description =
         "Input #0, mov:\\n  Duration: 00:00:02.0, start: 0.000000, bitrate: 300 kb/s\\n";
     QVERIFY(test::writeFakeScript(hangs, "args " + asked.toUtf8() + "\nhang\n"));
-    QVERIFY(test::writeFakeScript(crashes, "args " + asked.toUtf8() + "\nerr half a line\nexit 3\n"));
+    QVERIFY(
+        test::writeFakeScript(crashes, "args " + asked.toUtf8() + "\nerr half a line\nexit 3\n"));
     QVERIFY(test::writeFakeScript(good, "args " + asked.toUtf8() + "\nerr " + description + "\n"));
     const QByteArray goodText =
         "Input #0, mov:\n  Duration: 00:00:02.0, start: 0.000000, bitrate: 300 kb/s\n";

@@ -98,11 +98,13 @@ int main(int argc, char* argv[]) {
     });
     app.exec();
 
-    if (!form.Conversion().failedFiles().isEmpty() || !form.Conversion().incompleteFiles().isEmpty()) {
+    if (!form.Conversion().failedFiles().isEmpty() ||
+        !form.Conversion().incompleteFiles().isEmpty()) {
         for (const auto& call : platform.dialogs.calls)
             std::fprintf(stderr, "installed_convert: the run said: %s\n", qPrintable(call.text));
         return fail(QStringLiteral("the run failed: ") +
-                    (form.Conversion().failedFiles() + form.Conversion().incompleteFiles()).join(QLatin1Char(' ')));
+                    (form.Conversion().failedFiles() + form.Conversion().incompleteFiles())
+                        .join(QLatin1Char(' ')));
     }
     const QStringList outputs = QDir(out).entryList(QDir::Files);
     if (outputs.size() != 1) return fail(QStringLiteral("no single output in ") + out);

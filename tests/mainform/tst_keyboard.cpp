@@ -177,8 +177,8 @@ void TestKeyboard::returnAndEnterPressTheFocusedButton_data() {
         << "tool" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
     QTest::newRow("push, Ctrl+Return is a shortcut, not a press")
         << "push" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
-    QTest::newRow("tool, Shift+Return") << "tool" << int(Qt::Key_Return) << int(Qt::ShiftModifier)
-                                        << 0;
+    QTest::newRow("tool, Shift+Return")
+        << "tool" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 0;
 }
 
 // A plain window (no dialog, where Qt alone would press nothing) with a push and a tool button.
@@ -233,8 +233,7 @@ void TestKeyboard::menusShowTheirKeys() {
         QCOMPARE(NamedControl<QAction>(window.get(), k.toolbarItem)->shortcut(), k.key);
         QCOMPARE(NamedControl<QAction>(window.get(), k.contextItem)->shortcut(), k.key);
     }
-    QCOMPARE(NamedControl<QAction>(window.get(), "About1")->shortcut(),
-             QKeySequence(Qt::Key_F1));
+    QCOMPARE(NamedControl<QAction>(window.get(), "About1")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 // Ctrl+O and the dialog, Ctrl+A and Delete in the list, Ctrl+S and Ctrl+L for the play list,
@@ -308,8 +307,9 @@ void TestKeyboard::helpAndRequestByKeyboard() {
 
     auto* help = NamedControl<QToolButton>(window.get(), "sSpeedButton1");
     QVERIFY(focusOn(help));
-    QVERIFY(withPopup([&] { press(help, Qt::Key_Return); },
-                      [&](QMenu* menu) { QCOMPARE(menu->objectName(), QStringLiteral("menuHelp")); }));
+    QVERIFY(
+        withPopup([&] { press(help, Qt::Key_Return); },
+                  [&](QMenu* menu) { QCOMPARE(menu->objectName(), QStringLiteral("menuHelp")); }));
 }
 
 // The device picked by keyboard (Return on the type button, letters in the drop-down lists);
@@ -359,14 +359,14 @@ void TestKeyboard::overwritePromptKeys_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Return on Yes") << "YesAnswearBtn" << int(Qt::Key_Return)
-                                   << int(TOverwriteFilePromt::AnswerYes);
-    QTest::newRow("keypad Enter on Yes") << "YesAnswearBtn" << int(Qt::Key_Enter)
-                                         << int(TOverwriteFilePromt::AnswerYes);
-    QTest::newRow("Return on No, All") << "NoAllAnswearBtn" << int(Qt::Key_Return)
-                                       << int(TOverwriteFilePromt::AnswerNoAll);
-    QTest::newRow("Return on Yes, All") << "YesAllAnswearBtn" << int(Qt::Key_Return)
-                                        << int(TOverwriteFilePromt::AnswerYesAll);
+    QTest::newRow("Return on Yes")
+        << "YesAnswearBtn" << int(Qt::Key_Return) << int(TOverwriteFilePromt::AnswerYes);
+    QTest::newRow("keypad Enter on Yes")
+        << "YesAnswearBtn" << int(Qt::Key_Enter) << int(TOverwriteFilePromt::AnswerYes);
+    QTest::newRow("Return on No, All")
+        << "NoAllAnswearBtn" << int(Qt::Key_Return) << int(TOverwriteFilePromt::AnswerNoAll);
+    QTest::newRow("Return on Yes, All")
+        << "YesAllAnswearBtn" << int(Qt::Key_Return) << int(TOverwriteFilePromt::AnswerYesAll);
     QTest::newRow("Escape") << "YesAnswearBtn" << int(Qt::Key_Escape)
                             << int(TOverwriteFilePromt::AnswerNo);
 }

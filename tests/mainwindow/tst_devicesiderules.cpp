@@ -21,9 +21,10 @@ using namespace quenlix::test;
 namespace {
 
 QByteArray oneMaker() {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Devices><Manufacturer>"
-                      "<Name>Apple</Name><Models><Model><Name>iPod</Name></Model></Models>"
-                      "</Manufacturer></Devices>\n");
+    return QByteArray(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Devices><Manufacturer>"
+        "<Name>Apple</Name><Models><Model><Name>iPod</Name></Model></Models>"
+        "</Manufacturer></Devices>\n");
 }
 
 }  // namespace
@@ -69,14 +70,22 @@ void TestDeviceSideRules::rateText_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("text");
-    QTest::newRow("video bit rate") << 1234.0 << "kbit/s" << "1234 kbit/s";
-    QTest::newRow("unknown video bit rate") << 0.0 << "kbit/s" << "N/A";
-    QTest::newRow("unknown audio bit rate") << 0.0 << "kbit/s" << "N/A";
-    QTest::newRow("negative is unknown") << -1.0 << "kbit/s" << "N/A";
-    QTest::newRow("frame rate") << 29.97 << "fps" << "29.97 fps";
-    QTest::newRow("unknown frame rate") << 0.0 << "fps" << "N/A";
-    QTest::newRow("sampling") << 44100.0 << "Hz" << "44100 Hz";
-    QTest::newRow("unknown sampling") << 0.0 << "Hz" << "N/A";
+    QTest::newRow("video bit rate") << 1234.0 << "kbit/s"
+                                    << "1234 kbit/s";
+    QTest::newRow("unknown video bit rate") << 0.0 << "kbit/s"
+                                            << "N/A";
+    QTest::newRow("unknown audio bit rate") << 0.0 << "kbit/s"
+                                            << "N/A";
+    QTest::newRow("negative is unknown") << -1.0 << "kbit/s"
+                                         << "N/A";
+    QTest::newRow("frame rate") << 29.97 << "fps"
+                                << "29.97 fps";
+    QTest::newRow("unknown frame rate") << 0.0 << "fps"
+                                        << "N/A";
+    QTest::newRow("sampling") << 44100.0 << "Hz"
+                              << "44100 Hz";
+    QTest::newRow("unknown sampling") << 0.0 << "Hz"
+                                      << "N/A";
 }
 
 void TestDeviceSideRules::rateText() {
@@ -117,11 +126,11 @@ void TestDeviceSideRules::typeHint() {
 // The box and the panel agree from the first start; a type change keeps what the user chose;
 // the stored choice comes back only with the type taken at start.
 void TestDeviceSideRules::fileInfoBox_data() {
-    QTest::addColumn<int>("stored");          // the stored "ShowFileInfo" of both types: 0, 1, or
-                                              // -1 for nothing stored
-    QTest::addColumn<bool>("shownBefore");    // the box when the type is changed
-    QTest::addColumn<bool>("afterStart");     // the box once the stored type is restored
-    QTest::addColumn<bool>("afterSwitch");    // the box after a change to the other type
+    QTest::addColumn<int>("stored");        // the stored "ShowFileInfo" of both types: 0, 1, or
+                                            // -1 for nothing stored
+    QTest::addColumn<bool>("shownBefore");  // the box when the type is changed
+    QTest::addColumn<bool>("afterStart");   // the box once the stored type is restored
+    QTest::addColumn<bool>("afterSwitch");  // the box after a change to the other type
     QTest::newRow("nothing stored: shown, kept shown") << -1 << true << true << true;
     QTest::newRow("nothing stored: the user hid it") << -1 << false << true << false;
     QTest::newRow("stored hidden, the user shows it") << 0 << true << false << true;

@@ -342,8 +342,8 @@ void TestDeviceSideWindow::labelsAndTitles() {
     const QRect sizePlace = placeInWindow(size);
     QVERIFY(sizePlace.right() < width.left());
     QVERIFY(sizePlace.center().y() >= width.top() && sizePlace.center().y() <= width.bottom());
-    // In the converter's skin, every control of the unfolded groups is whole: inside the panel that holds it and inside
-    // its group, none cut by either.
+    // In the converter's skin, every control of the unfolded groups is whole: inside the panel that
+    // holds it and inside its group, none cut by either.
     QApplication::setFont(TSkinManager::ApplicationFont());
     qApp->setStyleSheet(TSkinManager::InternalSkin());
     const auto plain = qScopeGuard([] {
@@ -370,15 +370,41 @@ void TestDeviceSideWindow::labelsAndTitles() {
 // group beside it, the destination, the file options, Convert.
 void TestDeviceSideWindow::tabFollowsTheScreen() {
     window_ = startWindow();
-    const QStringList reading = {
-        "btnMediaPlayer", "btnMobilePhone", "btnPocketComputer", "btnGameConsole",
-        "ManufacturerCmb", "ModelCmb", "VideoQualityCmb", "VideoConfigShowBtn", "VideoBitRateEdt",
-        "VideoFrameRateEdt", "ZoomModeCmb", "ResolutionTypeCmb", "ResolutionXEdt",
-        "ResolutionYEdt", "ResetVideoOptionsBtn", "AudioQualityCmb", "AudioConfigShowBtn",
-        "AudioBitRateEdt", "SamplingEdt", "ChanelsStereoRdo", "ChanelsMonoRdo", "VolumeSelectCmb",
-        "VolumeInputEdt", "ResetAudioOption", "PreserveFilesLocationRdo", "SaveFilesToFolderRdo",
-        "DestPathEdt", "BrowseBtn", "AskOverwriteRdo", "ReplaceOverwriteRdo", "SkipOverwriteRdo",
-        "NoOverwriteRdo", "DeleteAfterConversionChk", "SetConvertedAsOriginalChk", "ConvertBtn"};
+    const QStringList reading = {"btnMediaPlayer",
+                                 "btnMobilePhone",
+                                 "btnPocketComputer",
+                                 "btnGameConsole",
+                                 "ManufacturerCmb",
+                                 "ModelCmb",
+                                 "VideoQualityCmb",
+                                 "VideoConfigShowBtn",
+                                 "VideoBitRateEdt",
+                                 "VideoFrameRateEdt",
+                                 "ZoomModeCmb",
+                                 "ResolutionTypeCmb",
+                                 "ResolutionXEdt",
+                                 "ResolutionYEdt",
+                                 "ResetVideoOptionsBtn",
+                                 "AudioQualityCmb",
+                                 "AudioConfigShowBtn",
+                                 "AudioBitRateEdt",
+                                 "SamplingEdt",
+                                 "ChanelsStereoRdo",
+                                 "ChanelsMonoRdo",
+                                 "VolumeSelectCmb",
+                                 "VolumeInputEdt",
+                                 "ResetAudioOption",
+                                 "PreserveFilesLocationRdo",
+                                 "SaveFilesToFolderRdo",
+                                 "DestPathEdt",
+                                 "BrowseBtn",
+                                 "AskOverwriteRdo",
+                                 "ReplaceOverwriteRdo",
+                                 "SkipOverwriteRdo",
+                                 "NoOverwriteRdo",
+                                 "DeleteAfterConversionChk",
+                                 "SetConvertedAsOriginalChk",
+                                 "ConvertBtn"};
     QCOMPARE(TabOrder(window_.get(), reading), reading);
 }
 

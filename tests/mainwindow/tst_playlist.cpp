@@ -366,7 +366,8 @@ void PlayListTest::lineBreaksInNamesReadBack() {
     QStringList read;
     QVERIFY(ReadPlayList(file, read));
     QCOMPARE(read, paths);
-    QCOMPARE(readAll(file).left(paths.first().toUtf8().size() + 2), paths.first().toUtf8() + "\r\n");
+    QCOMPARE(readAll(file).left(paths.first().toUtf8().size() + 2),
+             paths.first().toUtf8() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(PlayListTest)

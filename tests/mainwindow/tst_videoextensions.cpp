@@ -45,8 +45,8 @@ void VideoExtensionsTest::initTestCase() {
 void VideoExtensionsTest::theListHoldsTheCommonKinds() {
     const QStringList extensions = VideoFileExtensions();
     for (const char* wanted :
-         {"mkv", "mov", "webm", "m4v", "ts", "m2ts", "mts", "mpg", "mpeg", "vob", "ogv", "wmv",
-          "asf", "flv", "f4v", "3gp", "3g2", "avi", "mp4", "divx", "dv", "vcd"})
+         {"mkv", "mov", "webm", "m4v", "ts",  "m2ts", "mts", "mpg", "mpeg", "vob", "ogv",
+          "wmv", "asf", "flv",  "f4v", "3gp", "3g2",  "avi", "mp4", "divx", "dv",  "vcd"})
         QVERIFY2(extensions.contains(QLatin1String(wanted)), wanted);
     QCOMPARE(QSet<QString>(extensions.begin(), extensions.end()).size(), extensions.size());
     QVERIFY(IsVideoFileName(QStringLiteral("/a/Holiday.MKV")));
@@ -65,12 +65,30 @@ void VideoExtensionsTest::dialogFilterTakesTheList() {
     for (const QString& extension : VideoFileExtensions())
         QVERIFY2(patterns.contains(QStringLiteral("*.") + extension), qPrintable(extension));
     QCOMPARE(patterns.size(), VideoFileExtensions().size());
-    QCOMPARE(parts.mid(2),
-             QStringList({"3gp2 format", "*.3g2", "3gp format", "*.3gp", "asf format", "*.asf",
-                          "avi format", "*.avi", "flv format ", "*.flv", "raw MPEG4 video format",
-                          "*.m4v", "QuickTime", "*.mov", "mp4 format", "*.mp4",
-                          "MPEG2 PS format (VOB)", "*.vob", "MPEG1 System format (VCD)", "*.vcd",
-                          "wmv format", "*.wmv", "(*.*) All Files", "*.*"}));
+    QCOMPARE(parts.mid(2), QStringList({"3gp2 format",
+                                        "*.3g2",
+                                        "3gp format",
+                                        "*.3gp",
+                                        "asf format",
+                                        "*.asf",
+                                        "avi format",
+                                        "*.avi",
+                                        "flv format ",
+                                        "*.flv",
+                                        "raw MPEG4 video format",
+                                        "*.m4v",
+                                        "QuickTime",
+                                        "*.mov",
+                                        "mp4 format",
+                                        "*.mp4",
+                                        "MPEG2 PS format (VOB)",
+                                        "*.vob",
+                                        "MPEG1 System format (VCD)",
+                                        "*.vcd",
+                                        "wmv format",
+                                        "*.wmv",
+                                        "(*.*) All Files",
+                                        "*.*"}));
 }
 
 void VideoExtensionsTest::folderAddFindsEachKind_data() {
@@ -88,37 +106,34 @@ void VideoExtensionsTest::folderAddFindsEachKind_data() {
     QTest::newRow("m4v") << "clip.m4v" << mpeg4Aac + QStringList{"-f", "mp4"};
     QTest::newRow("ts") << "clip.ts" << mpeg2;
     QTest::newRow("m2ts") << "clip.m2ts"
-                          << QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts",
-                                         "-mpegts_m2ts_mode", "1"};
+                          << QStringList{"-c:v",   "mpeg2video",        "-c:a", "mp2", "-f",
+                                         "mpegts", "-mpegts_m2ts_mode", "1"};
     QTest::newRow("mts") << "clip.mts"
-                         << QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts",
-                                        "-mpegts_m2ts_mode", "1"};
+                         << QStringList{"-c:v",   "mpeg2video",        "-c:a", "mp2", "-f",
+                                        "mpegts", "-mpegts_m2ts_mode", "1"};
     QTest::newRow("mpg") << "clip.mpg" << QStringList{"-c:v", "mpeg1video", "-c:a", "mp2"};
     QTest::newRow("mpeg") << "clip.mpeg" << mpeg2 + QStringList{"-f", "mpeg"};
     QTest::newRow("vob") << "clip.vob" << mpeg2 + QStringList{"-f", "vob"};
     QTest::newRow("vcd") << "clip.vcd"
                          << QStringList{"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "vcd"};
-    QTest::newRow("ogv") << "clip.ogv"
-                         << QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"};
+    QTest::newRow("ogv") << "clip.ogv" << QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"};
     QTest::newRow("wmv") << "clip.wmv" << QStringList{"-c:v", "wmv2", "-c:a", "wmav2"};
     QTest::newRow("asf") << "clip.asf" << QStringList{"-c:v", "wmv2", "-c:a", "wmav2"};
     QTest::newRow("flv") << "clip.flv" << QStringList{"-c:v", "flv", "-c:a", "mp3"};
-    QTest::newRow("f4v") << "clip.f4v" << QStringList{"-c:v", "libx264", "-c:a", "aac",
-                                                      "-f", "f4v"};
+    QTest::newRow("f4v") << "clip.f4v"
+                         << QStringList{"-c:v", "libx264", "-c:a", "aac", "-f", "f4v"};
     QTest::newRow("3gp") << "clip.3gp"
-                         << QStringList{"-c:v", "h263", "-s", "176x144", "-c:a", "aac",
-                                        "-ac", "1"};
+                         << QStringList{"-c:v", "h263", "-s", "176x144", "-c:a", "aac", "-ac", "1"};
     QTest::newRow("3g2") << "clip.3g2"
-                         << QStringList{"-c:v", "h263", "-s", "176x144", "-c:a", "aac",
-                                        "-ac", "1"};
+                         << QStringList{"-c:v", "h263", "-s", "176x144", "-c:a", "aac", "-ac", "1"};
     QTest::newRow("avi") << "clip.avi" << mpeg4;
     QTest::newRow("mp4") << "clip.mp4" << mpeg4Aac;
     QTest::newRow("divx") << "clip.divx" << QStringList{"-c:v", "mpeg4", "-vtag", "DIVX",
-                                                        "-c:a", "mp3", "-f", "avi"};
-    QTest::newRow("dv") << "clip.dv"
-                        << QStringList{"-c:v", "dvvideo", "-s", "720x576", "-pix_fmt",
-                                       "yuv420p", "-r", "25", "-c:a", "pcm_s16le", "-ar",
-                                       "48000", "-ac", "2", "-f", "dv"};
+                                                        "-c:a", "mp3",   "-f",    "avi"};
+    QTest::newRow("dv") << "clip.dv" << QStringList{"-c:v",     "dvvideo",   "-s",  "720x576",
+                                                    "-pix_fmt", "yuv420p",   "-r",  "25",
+                                                    "-c:a",     "pcm_s16le", "-ar", "48000",
+                                                    "-ac",      "2",         "-f",  "dv"};
 }
 
 // A folder holding one file of the kind, in a subfolder and with its extension in capitals: the
@@ -130,8 +145,8 @@ void VideoExtensionsTest::folderAddFindsEachKind() {
     QVERIFY(folder.isValid());
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("inner")));
     const QString lower = folder.filePath(name);
-    QStringList args{"-f",  "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1",
-                     "-f",  "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
+    QStringList args{"-f",       "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1",
+                     "-f",       "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
                      "-shortest"};
     args += encode;
     args += lower;
@@ -152,8 +167,8 @@ void VideoExtensionsTest::folderAddFindsEachKind() {
     QCOMPARE(list.AddFile(lower), int(TFileInfoManager::Added));
     QCOMPARE(platform.dialogs.calls.size(), 0);
 
-    const QString kept = everyKind_.filePath(
-        QStringLiteral("take%1.%2").arg(everyKindMade_.size() + 1).arg(suffix));
+    const QString kept =
+        everyKind_.filePath(QStringLiteral("take%1.%2").arg(everyKindMade_.size() + 1).arg(suffix));
     QVERIFY(QFile::copy(lower, kept));
     everyKindMade_.append(QFileInfo(kept).absoluteFilePath());
 }

@@ -11,7 +11,7 @@
 namespace quenlix {
 struct TFileInfo;
 struct TCommonConversionParameters;
-}
+}  // namespace quenlix
 
 namespace quenlix::test {
 

@@ -125,13 +125,12 @@ int countVideoFrames(const QString& path) {
 }
 
 QList<double> firstPictureTimes(const QString& path, int count) {
-    const QByteArray text =
-        runTool(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("packet=pts_time"), QStringLiteral("-read_intervals"),
-                 QStringLiteral("%+#%1").arg(count * 2), QStringLiteral("-of"),
-                 QStringLiteral("csv=p=0"), path});
+    const QByteArray text = runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+         QStringLiteral("-read_intervals"), QStringLiteral("%+#%1").arg(count * 2),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     QList<double> times;
     for (const QByteArray& line : text.split('\n')) {
         const QByteArray time = line.split(',').value(0).trimmed();  // side data may follow
@@ -179,12 +178,10 @@ double lumaPsnr(const QString& path, const QString& reference, const QString& re
                                  "[1:v]%1,settb=AVTB,setpts=N*1000[b];[a][b]psnr")
                       .arg(referenceFilters),
                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    if (!ffmpeg.waitForStarted(30000) || !ffmpeg.waitForFinished(120000) ||
-        ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForStarted(30000) || !ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
         return std::nan("");
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("PSNR y:([0-9.]+|inf)"))
-            .match(QString::fromUtf8(ffmpeg.readAll()));
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("PSNR y:([0-9.]+|inf)"))
+                                              .match(QString::fromUtf8(ffmpeg.readAll()));
     if (!match.hasMatch()) return std::nan("");
     return match.captured(1) == QLatin1String("inf") ? INFINITY : match.captured(1).toDouble();
 }

@@ -197,19 +197,19 @@ void TestEncoderConvert::initTestCase() {
     QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"),
                          QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                          path(QStringLiteral("silent.mkv"))}));
-    QVERIFY(source(QStringLiteral("640x360"), QStringLiteral("25"), QStringLiteral("2"),
-                   {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
-                    QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
-                    QStringLiteral("yuv420p10le"), QStringLiteral("-x265-params"),
-                    QStringLiteral("log-level=none"), QStringLiteral("-c:a"),
-                    QStringLiteral("aac")},
-                   QStringLiteral("wide10.mp4")));
+    QVERIFY(
+        source(QStringLiteral("640x360"), QStringLiteral("25"), QStringLiteral("2"),
+               {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p10le"), QStringLiteral("-x265-params"),
+                QStringLiteral("log-level=none"), QStringLiteral("-c:a"), QStringLiteral("aac")},
+               QStringLiteral("wide10.mp4")));
     // 50 fps with B-pictures that nothing refers to, as cameras write them: HEVC and H.264 in
     // MP4.
-    const QStringList x265{QStringLiteral("-c:v"),        QStringLiteral("libx265"),
-                           QStringLiteral("-preset"),     QStringLiteral("ultrafast"),
+    const QStringList x265{QStringLiteral("-c:v"),         QStringLiteral("libx265"),
+                           QStringLiteral("-preset"),      QStringLiteral("ultrafast"),
                            QStringLiteral("-x265-params"), QStringLiteral("log-level=none"),
-                           QStringLiteral("-c:a"),        QStringLiteral("aac")};
+                           QStringLiteral("-c:a"),         QStringLiteral("aac")};
     const QStringList x264b{QStringLiteral("-c:v"),    QStringLiteral("libx264"),
                             QStringLiteral("-preset"), QStringLiteral("veryfast"),
                             QStringLiteral("-bf"),     QStringLiteral("3"),
@@ -839,10 +839,10 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
     const QString scale = QStringLiteral("scale=%1:flags=%2")
                               .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
     const QString output = path(QStringLiteral("shrunk_ours.avi"));
-    const EncoderResult result = runEncoder(
-        {QStringLiteral("-i"), path(source), QStringLiteral("-f"), QStringLiteral("avi"),
-         QStringLiteral("-s"), size, QStringLiteral("-vcodec"), QStringLiteral("rawvideo"),
-         QStringLiteral("-y"), output});
+    const EncoderResult result =
+        runEncoder({QStringLiteral("-i"), path(source), QStringLiteral("-f"), QStringLiteral("avi"),
+                    QStringLiteral("-s"), size, QStringLiteral("-vcodec"),
+                    QStringLiteral("rawvideo"), QStringLiteral("-y"), output});
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     const QString peer = path(QStringLiteral("shrunk_ffmpeg.avi"));
     QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
@@ -959,9 +959,10 @@ void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
 
     // Lossless pictures, so that only the turning and scaling show.
     const QString output = path(QStringLiteral("turned_out.mkv"));
-    QStringList args{QStringLiteral("-i"),      turned, QStringLiteral("-f"),
-                     QStringLiteral("matroska"), QStringLiteral("-vcodec"), QStringLiteral("ffv1"),
-                     QStringLiteral("-acodec"),  QStringLiteral("aac")};
+    QStringList args{QStringLiteral("-i"),      turned,
+                     QStringLiteral("-f"),      QStringLiteral("matroska"),
+                     QStringLiteral("-vcodec"), QStringLiteral("ffv1"),
+                     QStringLiteral("-acodec"), QStringLiteral("aac")};
     if (!scaled.isEmpty()) args << QStringLiteral("-s") << scaled;
     const EncoderResult converted = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(converted.exitCode == 0, converted.errorText.constData());
@@ -977,8 +978,7 @@ void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
     // The picture stands as ffmpeg itself shows the source, scaled the same way.
     const QString reference = path(QStringLiteral("turned_reference.mkv"));
     QFile::remove(reference);
-    QVERIFY(makeFixture({QStringLiteral("-i"), turned, QStringLiteral("-an"),
-                         QStringLiteral("-vf"),
+    QVERIFY(makeFixture({QStringLiteral("-i"), turned, QStringLiteral("-an"), QStringLiteral("-vf"),
                          QStringLiteral("scale=%1:%2:flags=bicubic").arg(width).arg(height),
                          QStringLiteral("-c:v"), QStringLiteral("ffv1"), reference}));
     for (const int frame : {0, 10, 40}) {
@@ -992,8 +992,9 @@ void TestEncoderConvert::turnsPicturesStoredOnTheirSide() {
                                    static_cast<unsigned char>(expected[k]));
         // Scaling before or after the turn rounds differently, by a level here and there; a
         // picture turned the wrong way is off by tens.
-        QVERIFY2(difference / ours.size() < 1.0,
-                 qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference / ours.size())));
+        QVERIFY2(
+            difference / ours.size() < 1.0,
+            qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference / ours.size())));
     }
 }
 

@@ -33,8 +33,7 @@ QByteArray fileHash(const QString& path) {
 
 bool writeBytes(const QString& path, const QByteArray& data) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(data) == data.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // An earlier output: any bytes do, they only have to stay as they are.
@@ -119,9 +118,8 @@ void TestEncoderFaults::initTestCase() {
                          f, lavfi, i, QStringLiteral("sine=sample_rate=44100:duration=40"),
                          QStringLiteral("-c:v"), QStringLiteral("libx264"),
                          QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                         QStringLiteral("-c:a"), QStringLiteral("aac"),
-                         QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                         path(QStringLiteral("long.mp4"))}));
+                         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                         QStringLiteral("+faststart"), path(QStringLiteral("long.mp4"))}));
 }
 
 bool TestEncoderFaults::mount(const QString& mountPoint, const char* type, const char* source,
@@ -156,7 +154,8 @@ void TestEncoderFaults::readErrorFailsTheConversion() {
     // or a share that went away does.
     QFETCH(double, position);
     const QString source = path(QStringLiteral("long.mp4"));
-    const qint64 failAt = static_cast<qint64>(static_cast<double>(QFileInfo(source).size()) * position);
+    const qint64 failAt =
+        static_cast<qint64>(static_cast<double>(QFileInfo(source).size()) * position);
     const QString mountPoint = path(QStringLiteral("faulty"));
     QVERIFY(QDir().mkpath(mountPoint));
     QProcess fileSystem;
@@ -205,9 +204,8 @@ void TestEncoderFaults::inputCutShortWhileRead() {
     QFile::remove(output);
     QProcess process;
     QByteArray seen;
-    QVERIFY(startConversion(process, QStringList{QStringLiteral("-i"), input} << deviceArgs()
-                                                                              << output,
-                            &seen));
+    QVERIFY(startConversion(
+        process, QStringList{QStringLiteral("-i"), input} << deviceArgs() << output, &seen));
     const qint64 size = QFileInfo(input).size();
     QCOMPARE(::truncate(QFile::encodeName(input).constData(), size - size / 100), 0);
     QVERIFY(process.waitForFinished(120000));
@@ -233,16 +231,17 @@ void TestEncoderFaults::longInputCutBeforeTheConversion() {
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(writeBytes(input, source.read(source.size() - source.size() * 16 / 1000)));
     const QString output = path(QStringLiteral("long_400s_out.mp4"));
-    const EncoderResult result = runEncoder(
-        {QStringLiteral("-i"), input, QStringLiteral("-f"), QStringLiteral("mp4"),
-         QStringLiteral("-s"), QStringLiteral("64x48"), QStringLiteral("-vcodec"),
-         QStringLiteral("mpeg4"), QStringLiteral("-r"), QStringLiteral("10"), output});
+    const EncoderResult result =
+        runEncoder({QStringLiteral("-i"), input, QStringLiteral("-f"), QStringLiteral("mp4"),
+                    QStringLiteral("-s"), QStringLiteral("64x48"), QStringLiteral("-vcodec"),
+                    QStringLiteral("mpeg4"), QStringLiteral("-r"), QStringLiteral("10"), output});
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = result.messageLines();
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first(),
-             QStringLiteral("The input ends before its stated duration: it is truncated or damaged"));
+    QCOMPARE(
+        lines.first(),
+        QStringLiteral("The input ends before its stated duration: it is truncated or damaged"));
     QVERIFY(!QFile::exists(output));
 }
 
@@ -276,8 +275,8 @@ void TestEncoderFaults::fullDiskKeepsTheOldFile() {
     QVERIFY2(lines.first().contains(QLatin1String("No space left on device")),
              qPrintable(lines.first()));
     if (replacing)
-        QCOMPARE(fileHash(output), QCryptographicHash::hash(oldOutputBytes(),
-                                                            QCryptographicHash::Sha1));
+        QCOMPARE(fileHash(output),
+                 QCryptographicHash::hash(oldOutputBytes(), QCryptographicHash::Sha1));
     else
         QVERIFY(!QFile::exists(output));
     QCOMPARE(temporaryOutputs(disk), QStringList());
@@ -349,8 +348,8 @@ void TestEncoderFaults::killedLeavesNothingAtTheFinalName() {
     process.kill();
     QVERIFY(process.waitForFinished(30000));
     if (replacing)
-        QCOMPARE(fileHash(output), QCryptographicHash::hash(oldOutputBytes(),
-                                                            QCryptographicHash::Sha1));
+        QCOMPARE(fileHash(output),
+                 QCryptographicHash::hash(oldOutputBytes(), QCryptographicHash::Sha1));
     else
         QVERIFY(!QFile::exists(output));
     // What a killed encoder leaves is hidden and named as its own, beside the destination.

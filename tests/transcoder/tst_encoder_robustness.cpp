@@ -543,9 +543,9 @@ void TestEncoderRobustness::failedReplaceKeepsTheFile() {
     QVERIFY(copyBytes(path(QStringLiteral("source.mp4")), busy, 4096));
     const QByteArray before = fileHash(busy);
     if (root)
-        QCOMPARE(::mount("tmpfs", folderName.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                         "size=1m"),
-                 0);
+        QCOMPARE(
+            ::mount("tmpfs", folderName.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"),
+            0);
     else
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 

@@ -173,20 +173,35 @@ void TestEncoderTimeline::unreferencedPictures_data() {
     const QByteArray avcC = "0164001fffe100";
     QTest::newRow("H.264, nal_ref_idc 0") << avc << avcC << QByteArray("00000002019e") << true;
     QTest::newRow("H.264, referenced slice") << avc << avcC << QByteArray("00000002219e") << false;
-    QTest::newRow("H.264, delimiter and unreferenced slice")
-        << avc << avcC << QByteArray("0000000209f0" "00000002019e") << true;
-    QTest::newRow("H.264, SEI and referenced slice")
-        << avc << avcC << QByteArray("000000020605" "00000002419a") << false;
+    QTest::newRow("H.264, delimiter and unreferenced slice") << avc << avcC
+                                                             << QByteArray(
+                                                                    "0000000209f0"
+                                                                    "00000002019e")
+                                                             << true;
+    QTest::newRow("H.264, SEI and referenced slice") << avc << avcC
+                                                     << QByteArray(
+                                                            "000000020605"
+                                                            "00000002419a")
+                                                     << false;
     QTest::newRow("H.264, IDR") << avc << avcC << QByteArray("00000002659e") << false;
-    QTest::newRow("H.264, parameter set before the slice")
-        << avc << avcC << QByteArray("000000026764" "00000002019e") << false;
+    QTest::newRow("H.264, parameter set before the slice") << avc << avcC
+                                                           << QByteArray(
+                                                                  "000000026764"
+                                                                  "00000002019e")
+                                                           << false;
     QTest::newRow("H.264, SEI only") << avc << avcC << QByteArray("000000020605") << false;
     QTest::newRow("H.264, length beyond the packet")
         << avc << avcC << QByteArray("00000009019e") << false;
-    QTest::newRow("H.264 start codes, unreferenced")
-        << avc << QByteArray() << QByteArray("0000000109f0" "000001019e") << true;
-    QTest::newRow("H.264 start codes, referenced")
-        << avc << QByteArray() << QByteArray("00000001019e" "000001419a") << false;
+    QTest::newRow("H.264 start codes, unreferenced") << avc << QByteArray()
+                                                     << QByteArray(
+                                                            "0000000109f0"
+                                                            "000001019e")
+                                                     << true;
+    QTest::newRow("H.264 start codes, referenced") << avc << QByteArray()
+                                                   << QByteArray(
+                                                          "00000001019e"
+                                                          "000001419a")
+                                                   << false;
     // hvcC: byte 21 holds the number of temporal sub-layers and 4-byte lengths.
     const QByteArray hvcC1 = "01" + QByteArray(40, '0') + "0b00";  // one sub-layer
     const QByteArray hvcC2 = "01" + QByteArray(40, '0') + "1300";  // two sub-layers
@@ -194,18 +209,24 @@ void TestEncoderTimeline::unreferencedPictures_data() {
     QTest::newRow("HEVC, TRAIL_N") << hevc << hvcC1 << QByteArray("0000000300019e") << true;
     QTest::newRow("HEVC, TRAIL_R") << hevc << hvcC1 << QByteArray("0000000302019e") << false;
     QTest::newRow("HEVC, RASL_N") << hevc << hvcC1 << QByteArray("0000000310019e") << true;
-    QTest::newRow("HEVC, SEI and TRAIL_N")
-        << hevc << hvcC1 << QByteArray("000000024e01" "0000000300019e") << true;
-    QTest::newRow("HEVC, VPS and TRAIL_N")
-        << hevc << hvcC1 << QByteArray("000000024001" "0000000300019e") << false;
+    QTest::newRow("HEVC, SEI and TRAIL_N") << hevc << hvcC1
+                                           << QByteArray(
+                                                  "000000024e01"
+                                                  "0000000300019e")
+                                           << true;
+    QTest::newRow("HEVC, VPS and TRAIL_N") << hevc << hvcC1
+                                           << QByteArray(
+                                                  "000000024001"
+                                                  "0000000300019e")
+                                           << false;
     QTest::newRow("HEVC, TRAIL_N below the highest sub-layer")
         << hevc << hvcC2 << QByteArray("0000000300019e") << false;
     QTest::newRow("HEVC, TRAIL_N of the highest sub-layer")
         << hevc << hvcC2 << QByteArray("0000000300029e") << true;
     QTest::newRow("HEVC, sub-layers not stated")
         << hevc << hvcC0 << QByteArray("0000000300019e") << false;
-    QTest::newRow("MPEG-4 part 2") << static_cast<int>(AV_CODEC_ID_MPEG4) << QByteArray()
-                                   << QByteArray("000001b6") << false;
+    QTest::newRow("MPEG-4 part 2")
+        << static_cast<int>(AV_CODEC_ID_MPEG4) << QByteArray() << QByteArray("000001b6") << false;
 }
 
 void TestEncoderTimeline::unreferencedPictures() {
@@ -216,9 +237,8 @@ void TestEncoderTimeline::unreferencedPictures() {
     const QByteArray extra = QByteArray::fromHex(extradata);
     const QByteArray data = QByteArray::fromHex(packet);
     const auto id = static_cast<AVCodecID>(codec);
-    const NalPacking packing =
-        readNalPacking(id, reinterpret_cast<const uint8_t*>(extra.constData()),
-                       static_cast<int>(extra.size()));
+    const NalPacking packing = readNalPacking(
+        id, reinterpret_cast<const uint8_t*>(extra.constData()), static_cast<int>(extra.size()));
     QCOMPARE(unreferencedPicture(packing, id, reinterpret_cast<const uint8_t*>(data.constData()),
                                  static_cast<std::size_t>(data.size())),
              unreferenced);

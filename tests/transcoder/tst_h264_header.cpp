@@ -47,23 +47,24 @@ void TestH264Header::sameAsTheDecoder_data() {
         return args;
     };
     const QString none;
-    QTest::newRow("High, 4:2:0, B-pictures") << QStringLiteral("high.mp4")
-                                             << with({"-pix_fmt", "yuv420p"}) << none << true;
+    QTest::newRow("High, 4:2:0, B-pictures")
+        << QStringLiteral("high.mp4") << with({"-pix_fmt", "yuv420p"}) << none << true;
     QTest::newRow("full range") << QStringLiteral("full.mp4") << with({"-pix_fmt", "yuvj420p"})
                                 << none << true;
     QTest::newRow("10-bit") << QStringLiteral("ten.mp4") << with({"-pix_fmt", "yuv420p10le"})
                             << none << true;
-    QTest::newRow("4:2:2 in Matroska") << QStringLiteral("422.mkv")
-                                       << with({"-pix_fmt", "yuv422p"}) << none << true;
+    QTest::newRow("4:2:2 in Matroska")
+        << QStringLiteral("422.mkv") << with({"-pix_fmt", "yuv422p"}) << none << true;
     QTest::newRow("Constrained Baseline, no B-pictures")
         << QStringLiteral("baseline.mp4") << with({"-profile:v", "baseline", "-pix_fmt", "yuv420p"})
         << none << true;
     QTest::newRow("scaling matrices")
         << QStringLiteral("cqm.mp4") << with({"-pix_fmt", "yuv420p", "-x264-params", "cqm=jvt"})
         << none << true;
-    QTest::newRow("interlaced")
-        << QStringLiteral("interlaced.mp4")
-        << with({"-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-top", "1"}) << none << true;
+    QTest::newRow("interlaced") << QStringLiteral("interlaced.mp4")
+                                << with({"-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-top",
+                                         "1"})
+                                << none << true;
     QTest::newRow("cropped, anamorphic")
         << QStringLiteral("anamorphic.mkv") << with({"-pix_fmt", "yuv420p"})
         << QStringLiteral("scale=718:574,setsar=64/45") << true;
@@ -95,10 +96,11 @@ void TestH264Header::sameAsTheDecoder() {
     QFETCH(QStringList, encoding);
     QFETCH(QString, filters);
     QFETCH(bool, fromHeader);
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1")};
+    QStringList args{
+        QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+        QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1")};
     if (!filters.isEmpty()) args << QStringLiteral("-vf") << filters;
     args << encoding << QStringLiteral("-c:a") << QStringLiteral("aac") << path(file);
     QVERIFY(makeFixture(args));
@@ -146,11 +148,11 @@ void TestH264Header::sameAsTheDecoder() {
 void TestH264Header::damagedHeaders() {
     // A record cut short anywhere, or holding no or two sequence headers, leaves the format to
     // the decoding analysis instead of giving a wrong one.
-    QVERIFY(makeFixture({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=size=320x240:rate=25:duration=0.2"),
-                         QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                         path(QStringLiteral("small.mp4"))}));
+    QVERIFY(
+        makeFixture({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=320x240:rate=25:duration=0.2"),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                     QStringLiteral("yuv420p"), path(QStringLiteral("small.mp4"))}));
     InputMedia media;
     QCOMPARE(media.open(path(QStringLiteral("small.mp4")).toStdString(), false), std::string());
     const AVCodecParameters* par = media.context()->streams[media.videoStream()]->codecpar;

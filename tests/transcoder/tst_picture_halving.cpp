@@ -44,19 +44,19 @@ void TestPictureHalving::whichPictures_data() {
     // The formats the decoders give, and those the halving cannot take as they are.
     QTest::newRow("4:2:2") << int(AV_PIX_FMT_YUV422P) << QSize(3840, 2160) << QSize(480, 272)
                            << true;
-    QTest::newRow("4:4:4 full range") << int(AV_PIX_FMT_YUVJ444P) << QSize(3840, 2160)
-                                      << QSize(480, 272) << true;
+    QTest::newRow("4:4:4 full range")
+        << int(AV_PIX_FMT_YUVJ444P) << QSize(3840, 2160) << QSize(480, 272) << true;
     QTest::newRow("grey") << int(AV_PIX_FMT_GRAY8) << QSize(3840, 2160) << QSize(480, 272) << true;
-    QTest::newRow("with alpha") << int(AV_PIX_FMT_YUVA420P) << QSize(3840, 2160)
-                                << QSize(480, 272) << true;
+    QTest::newRow("with alpha") << int(AV_PIX_FMT_YUVA420P) << QSize(3840, 2160) << QSize(480, 272)
+                                << true;
     QTest::newRow("NV12, chroma interleaved")
         << int(AV_PIX_FMT_NV12) << QSize(3840, 2160) << QSize(480, 272) << false;
     QTest::newRow("P010") << int(AV_PIX_FMT_P010LE) << QSize(3840, 2160) << QSize(480, 272)
                           << false;
     QTest::newRow("big-endian 10-bit")
         << int(AV_PIX_FMT_YUV420P10BE) << QSize(3840, 2160) << QSize(480, 272) << false;
-    QTest::newRow("packed YUYV") << int(AV_PIX_FMT_YUYV422) << QSize(3840, 2160)
-                                 << QSize(480, 272) << false;
+    QTest::newRow("packed YUYV") << int(AV_PIX_FMT_YUYV422) << QSize(3840, 2160) << QSize(480, 272)
+                                 << false;
     QTest::newRow("RGB") << int(AV_PIX_FMT_GBRP) << QSize(3840, 2160) << QSize(480, 272) << false;
     QTest::newRow("palette") << int(AV_PIX_FMT_PAL8) << QSize(3840, 2160) << QSize(480, 272)
                              << false;
@@ -92,7 +92,8 @@ int planeHeight(const AVPixFmtDescriptor* desc, int plane, int height) {
 }
 
 int sampleAt(const AVFrame* frame, int plane, int x, int y, int bytes) {
-    const uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+    const uint8_t* row =
+        frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
     return bytes == 1 ? row[x] : reinterpret_cast<const uint16_t*>(row)[x];
 }
 
@@ -109,11 +110,11 @@ void TestPictureHalving::averagesEachBlock() {
         bool largest;
     };
     const Case cases[] = {
-        {AV_PIX_FMT_YUV420P, 64, 36, false},     {AV_PIX_FMT_YUV420P, 67, 37, false},
-        {AV_PIX_FMT_YUV420P, 64, 36, false},     {AV_PIX_FMT_YUV422P, 30, 9, false},
-        {AV_PIX_FMT_YUV444P, 5, 3, false},       {AV_PIX_FMT_YUV420P10LE, 41, 23, false},
-        {AV_PIX_FMT_YUV420P16LE, 18, 10, true},  {AV_PIX_FMT_YUV420P, 33, 17, true},
-        {AV_PIX_FMT_GRAY8, 1, 1, false},         {AV_PIX_FMT_YUVA420P, 26, 14, false},
+        {AV_PIX_FMT_YUV420P, 64, 36, false},    {AV_PIX_FMT_YUV420P, 67, 37, false},
+        {AV_PIX_FMT_YUV420P, 64, 36, false},    {AV_PIX_FMT_YUV422P, 30, 9, false},
+        {AV_PIX_FMT_YUV444P, 5, 3, false},      {AV_PIX_FMT_YUV420P10LE, 41, 23, false},
+        {AV_PIX_FMT_YUV420P16LE, 18, 10, true}, {AV_PIX_FMT_YUV420P, 33, 17, true},
+        {AV_PIX_FMT_GRAY8, 1, 1, false},        {AV_PIX_FMT_YUVA420P, 26, 14, false},
     };
     std::mt19937 random(2026);
     PictureHalver halver;

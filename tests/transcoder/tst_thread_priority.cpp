@@ -15,7 +15,9 @@ using namespace quenlix;
 
 namespace {
 
-pid_t threadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t threadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 int niceOf(pid_t thread) {
     errno = 0;

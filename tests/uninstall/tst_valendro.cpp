@@ -144,8 +144,9 @@ private Q_SLOTS:
             const QSize needed = label->fontMetrics().size(0, label->text());
             QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
                      qPrintable(label->text()));
-            QVERIFY2(!label->geometry().intersects(NamedControl<QWidget>(&form, "Button2")->geometry()),
-                     qPrintable(label->text()));
+            QVERIFY2(
+                !label->geometry().intersects(NamedControl<QWidget>(&form, "Button2")->geometry()),
+                qPrintable(label->text()));
         }
     }
 
@@ -390,7 +391,8 @@ private Q_SLOTS:
         ScriptedPlatform platform;
         TForm1 feedback;
         feedback.show();
-        QTest::keyClicks(NamedControl<QTextEdit>(&feedback, "txbComment"), QStringLiteral("no phone"));
+        QTest::keyClicks(NamedControl<QTextEdit>(&feedback, "txbComment"),
+                         QStringLiteral("no phone"));
         int shown = 0;
         request(feedback, [&](TForm2* form) {
             ++shown;

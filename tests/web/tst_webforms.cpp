@@ -305,7 +305,8 @@ private Q_SLOTS:
         QCOMPARE(NamedControl<QComboBox>(&form, "lstDeviceTypes")->currentText(),
                  QStringLiteral("Pocket Computer"));
         QCOMPARE(NamedControl<QLineEdit>(&form, "txbManufacturer")->text(), QStringLiteral("HP"));
-        QCOMPARE(NamedControl<QTextEdit>(&form, "txbComments")->toPlainText(), QStringLiteral("iPAQ"));
+        QCOMPARE(NamedControl<QTextEdit>(&form, "txbComments")->toPlainText(),
+                 QStringLiteral("iPAQ"));
         // With the name filled, the model's message comes next.
         typeInto(&form, "txbFullName", QStringLiteral("Bo"));
         click(&form, "sBitBtn1");

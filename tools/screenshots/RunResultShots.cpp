@@ -46,16 +46,16 @@ ConversionRun::FileReport sampleReport(const TFileInfo& info, int index) {
     return report;
 }
 
-const Registration runResults{
-    {QStringLiteral("main-window-run-results"), Look::Converter, [] {
-         auto window = windowWithSampleClips();
-         TFileInfoManager* list = window->fileInfoManager();
-         const int run = list->BeginRunResults();
-         const TFileInfoArray files = list->GetFileInfos();
-         for (int row = 0; row < list->Count(); ++row)
-             list->SetRowResult(run, row, RowResultOf(sampleReport(files.at(row), row)));
-         return std::unique_ptr<QWidget>(std::move(window));
-     }}};
+const Registration runResults{{QStringLiteral("main-window-run-results"), Look::Converter, [] {
+                                   auto window = windowWithSampleClips();
+                                   TFileInfoManager* list = window->fileInfoManager();
+                                   const int run = list->BeginRunResults();
+                                   const TFileInfoArray files = list->GetFileInfos();
+                                   for (int row = 0; row < list->Count(); ++row)
+                                       list->SetRowResult(
+                                           run, row, RowResultOf(sampleReport(files.at(row), row)));
+                                   return std::unique_ptr<QWidget>(std::move(window));
+                               }}};
 
 const Registration paused{{QStringLiteral("progress-paused"), Look::Converter, [] {
                                auto form = std::make_unique<TProgressFrm>();

@@ -59,8 +59,8 @@ TOverwriteFilePromt::TOverwriteFilePromt(QWidget* parent)
     setTabOrder(NoAnswearBtn, NoAllAnswearBtn);
     // Return answers Yes unless another answer has the focus; Escape answers No.
     YesAnswearBtn->setDefault(true);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated,
-            NoAnswearBtn, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, NoAnswearBtn,
+            &QPushButton::click);
 
     connect(YesAnswearBtn, &QPushButton::clicked, this, &TOverwriteFilePromt::YesAnswearBtnClick);
     connect(YesAllAnswearBtn, &QPushButton::clicked, this,

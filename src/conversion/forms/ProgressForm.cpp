@@ -268,9 +268,8 @@ void TProgressFrm::runFinished() {
     if (run_->reports().size() > 1)
         heading += QLatin1Char('\n') + ConversionRun::SummaryText(run_->summary());
     if (!report.isEmpty())
-        Dialogs::instance().copyableMessageBox(this, heading, report,
-                                               QStringLiteral("Warning"), Dialogs::Icon::Warning,
-                                               Dialogs::Ok);
+        Dialogs::instance().copyableMessageBox(this, heading, report, QStringLiteral("Warning"),
+                                               Dialogs::Icon::Warning, Dialogs::Ok);
     hide();
     if (run_->OpensDestinationFolder())
         Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);

@@ -16,7 +16,7 @@ QPixmap draw(RowMark mark, int side) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(side / 12.0, side / 12.0);  // drawn on a 12 by 12 grid
+    painter.scale(side / 12.0, side / 12.0);      // drawn on a 12 by 12 grid
     const QColor ink = skin::WindowBackground();  // the sign inside a mark: the list's dark
     QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QRectF disc(0.5, 0.5, 11, 11);

@@ -179,8 +179,8 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     outer->addWidget(CmdButtonsPanel);
 
     // What a newcomer does first, on the empty side until a device type is chosen.
-    TypeHintLbl = named(new QLabel(QStringLiteral("Choose your device type above"), host),
-                        "TypeHintLbl");
+    TypeHintLbl =
+        named(new QLabel(QStringLiteral("Choose your device type above"), host), "TypeHintLbl");
     TypeHintLbl->setAlignment(Qt::AlignCenter);
     TypeHintLbl->setContentsMargins(0, 24, 0, 0);
     outer->addWidget(TypeHintLbl);
@@ -389,10 +389,8 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     // Handlers.
     connect(VideoQualityCmb, &QComboBox::activated, this, &DeviceSidePanel::videoQualityChosen);
     connect(AudioQualityCmb, &QComboBox::activated, this, &DeviceSidePanel::audioQualityChosen);
-    connect(VideoConfigShowBtn, &QPushButton::clicked, this,
-            &DeviceSidePanel::videoEditClicked);
-    connect(AudioConfigShowBtn, &QPushButton::clicked, this,
-            &DeviceSidePanel::audioEditClicked);
+    connect(VideoConfigShowBtn, &QPushButton::clicked, this, &DeviceSidePanel::videoEditClicked);
+    connect(AudioConfigShowBtn, &QPushButton::clicked, this, &DeviceSidePanel::audioEditClicked);
     connect(ResetVideoOptionsBtn, &QPushButton::clicked, this, &DeviceSidePanel::videoResetClicked);
     connect(ResetAudioOption, &QPushButton::clicked, this, &DeviceSidePanel::audioResetClicked);
     VideoBitRateEdt->installEventFilter(
@@ -416,17 +414,42 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
 
     // Tab follows the screen: left to right, top to bottom, the video group before the audio
     // group beside it.
-    const QList<QWidget*> reading = {
-        typeButtons_[0], typeButtons_[1], typeButtons_[2], typeButtons_[3], ManufacturerCmb,
-        ModelCmb, VideoQualityCmb, VideoConfigShowBtn, VideoBitRateEdt, VideoFrameRateEdt,
-        ZoomModeCmb, ResolutionTypeCmb, ResolutionXEdt, ResolutionYEdt, ResetVideoOptionsBtn,
-        AudioQualityCmb, AudioConfigShowBtn, AudioBitRateEdt, SamplingEdt, ChanelsStereoRdo,
-        ChanelsMonoRdo, VolumeSelectCmb, VolumeInputEdt, ResetAudioOption,
-        PreserveFilesLocationRdo, SaveFilesToFolderRdo, DestPathEdt, BrowseBtn, AskOverwriteRdo,
-        ReplaceOverwriteRdo, SkipOverwriteRdo, NoOverwriteRdo, DeleteAfterConversionChk,
-        SetConvertedAsOriginalChk, ConvertBtn};
+    const QList<QWidget*> reading = {typeButtons_[0],
+                                     typeButtons_[1],
+                                     typeButtons_[2],
+                                     typeButtons_[3],
+                                     ManufacturerCmb,
+                                     ModelCmb,
+                                     VideoQualityCmb,
+                                     VideoConfigShowBtn,
+                                     VideoBitRateEdt,
+                                     VideoFrameRateEdt,
+                                     ZoomModeCmb,
+                                     ResolutionTypeCmb,
+                                     ResolutionXEdt,
+                                     ResolutionYEdt,
+                                     ResetVideoOptionsBtn,
+                                     AudioQualityCmb,
+                                     AudioConfigShowBtn,
+                                     AudioBitRateEdt,
+                                     SamplingEdt,
+                                     ChanelsStereoRdo,
+                                     ChanelsMonoRdo,
+                                     VolumeSelectCmb,
+                                     VolumeInputEdt,
+                                     ResetAudioOption,
+                                     PreserveFilesLocationRdo,
+                                     SaveFilesToFolderRdo,
+                                     DestPathEdt,
+                                     BrowseBtn,
+                                     AskOverwriteRdo,
+                                     ReplaceOverwriteRdo,
+                                     SkipOverwriteRdo,
+                                     NoOverwriteRdo,
+                                     DeleteAfterConversionChk,
+                                     SetConvertedAsOriginalChk,
+                                     ConvertBtn};
     for (qsizetype i = 1; i < reading.size(); ++i) setTabOrder(reading[i - 1], reading[i]);
-
 }
 
 void DeviceSidePanel::readFields(TDeviceSideFields& f) const {

@@ -110,9 +110,8 @@ TMainFrm::TMainFrm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      deviceSide_(std::make_unique<DeviceSideConfig>(QString(), [](const QString& path) {
-          return !QImageReader(path).read().isNull();
-      })) {
+      deviceSide_(std::make_unique<DeviceSideConfig>(
+          QString(), [](const QString& path) { return !QImageReader(path).read().isNull(); })) {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quenlix"));
     setFont(FormFont());
@@ -127,8 +126,8 @@ TMainFrm::TMainFrm(QWidget* parent)
     // Keys with no menu item: Convert, quit, and select all in the list (a text field that has
     // the focus keeps Ctrl+A for its own text).
     auto* convertKey = new QAction(this);
-    convertKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    convertKey->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connect(convertKey, &QAction::triggered, this, [this] {
         QPushButton* convert = DevicePanel->convertButton();
         if (convert->isVisible() && convert->isEnabled()) convert->click();
@@ -484,8 +483,8 @@ void TMainFrm::Forum1Click() {
 void TMainFrm::InterfaceInteractiveTimer() {
     // The output size estimates follow the list and the device side as they change.
     if (auto* sizes = findChild<TOutputSizeView*>(); sizes && FileInfoManager) {
-        const auto parameters = PreviewParameters(deviceSide_->Fields, deviceSide_->Model(),
-                                                  deviceSide_->Parameters);
+        const auto parameters =
+            PreviewParameters(deviceSide_->Fields, deviceSide_->Model(), deviceSide_->Parameters);
         if (auto* total = findChild<QLabel*>(QStringLiteral("OutputSizeLbl")))
             total->setText(sizes->TotalText(parameters));
         if (auto* file = findChild<QLabel*>(QStringLiteral("OutputSizeInfo"))) {

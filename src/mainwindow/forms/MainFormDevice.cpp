@@ -14,8 +14,8 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quenlix {
 
@@ -303,8 +303,7 @@ TDeviceSideFields TMainFrm::DeviceSideFields() {
 
 bool TMainFrm::CheckConversionFields() {
     readDeviceFields();
-    const TLaunchCheck check =
-        deviceSide_->Check(FileInfoManager ? FileInfoManager->Count() : 0);
+    const TLaunchCheck check = deviceSide_->Check(FileInfoManager ? FileInfoManager->Count() : 0);
     if (check.Passed()) {
         return true;
     }

@@ -37,8 +37,8 @@ void DBusDesktopSession::notify(const QString& title, const QString& body) {
         hints.insert(QStringLiteral("desktop-entry"), identity_.DesktopEntry);
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
     // server's default).
-    call << identity_.AppName << 0u << identity_.IconName << title << body << QStringList()
-         << hints << -1;
+    call << identity_.AppName << 0u << identity_.IconName << title << body << QStringList() << hints
+         << -1;
     // The notification's id is of no use here: the answer is not awaited.
     notifications_.asyncCall(call, kCallTimeoutMs);
 }

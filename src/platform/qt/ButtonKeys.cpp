@@ -21,7 +21,8 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (button == nullptr || !button->hasFocus() || !button->isEnabled()) return false;
-    if (qobject_cast<QPushButton*>(button) == nullptr && qobject_cast<QToolButton*>(button) == nullptr)
+    if (qobject_cast<QPushButton*>(button) == nullptr &&
+        qobject_cast<QToolButton*>(button) == nullptr)
         return false;
     // Held down, the key presses once.
     if (key->isAutoRepeat()) return true;

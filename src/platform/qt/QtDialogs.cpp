@@ -71,9 +71,10 @@ void giveRoom(QFileDialog& dialog) {
     if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = tree->header();
         const QFontMetrics metrics = tree->fontMetrics();
-        const int widths[] = {380, metrics.horizontalAdvance(QStringLiteral("0000.0 MiB")) + 24,
-                              metrics.horizontalAdvance(QStringLiteral("Matroska video")) + 24,
-                              metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) + 24};
+        const int widths[] = {
+            380, metrics.horizontalAdvance(QStringLiteral("0000.0 MiB")) + 24,
+            metrics.horizontalAdvance(QStringLiteral("Matroska video")) + 24,
+            metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) + 24};
         for (int column = 0; column < 4 && column < header->count(); ++column)
             header->resizeSection(column, widths[column]);
     }

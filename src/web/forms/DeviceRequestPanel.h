@@ -17,11 +17,11 @@ namespace quenlix {
 class DeviceRequestPanel {
 public:
     struct Placement {
-        int fieldX = 0;        // left edge of every field
-        int top = 0;           // added to every field's line
-        int captionRight = 0;  // the captions end here, right-aligned
-        int optionalWidth = 0; // width of the "(Optional)" notes right of the fields
-        int sendX = 0;         // top left corner of "Send"
+        int fieldX = 0;         // left edge of every field
+        int top = 0;            // added to every field's line
+        int captionRight = 0;   // the captions end here, right-aligned
+        int optionalWidth = 0;  // width of the "(Optional)" notes right of the fields
+        int sendX = 0;          // top left corner of "Send"
         int sendY = 0;
     };
 

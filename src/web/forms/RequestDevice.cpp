@@ -44,8 +44,7 @@ TformRequestDevice::TformRequestDevice(QWidget* parent) : QDialog(parent, Dialog
     placement.sendX = (formWidth - 75) / 2;
     placement.sendY = top + 258;
     panel_ = std::make_unique<DeviceRequestPanel>(this, placement);
-    connect(panel_->sendButton(), &QPushButton::clicked, this,
-            &TformRequestDevice::sBitBtn1Click);
+    connect(panel_->sendButton(), &QPushButton::clicked, this, &TformRequestDevice::sBitBtn1Click);
 
     CentreOnScreen(this);
 }
