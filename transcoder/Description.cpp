@@ -113,7 +113,12 @@ std::string describeMedia(const InputMedia& media) {
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         text += "\n";
     }
+    if (!media.refusal().empty()) text += refusalLine(media.refusal());
     return text;
+}
+
+std::string refusalLine(const std::string& reason) {
+    return "  Cannot convert: " + reason + "\n";
 }
 
 }  // namespace quenlix

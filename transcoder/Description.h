@@ -11,9 +11,16 @@ class InputMedia;
 //     Duration: hh:mm:ss.t, start: s.ssssss, bitrate: N kb/s
 //       Stream #0.k: Video: <codec>, <pixel format>, WxH[, N kb/s], F.FF fps(r)
 //       Stream #0.k: Audio: <codec>, R Hz, <layout>[, N kb/s]
-// Only the streams a conversion would use are listed. No field holds a comma, and nothing taken
-// from the file's own text (titles, tags) or its name appears.
+//     Cannot convert: <reason>
+// Only the streams a conversion would use are listed. The last line comes only for a file that
+// cannot be converted (it has no video line then) and says why, as InputMedia::refusal() gives
+// it. No field holds a comma, and nothing taken from the file's own text (titles, tags) or its
+// name appears.
 std::string describeMedia(const InputMedia& media);
+
+// The line that says why a file cannot be converted; a file that cannot be opened is described by
+// this line alone.
+std::string refusalLine(const std::string& reason);
 
 // Writes the duration `micros` (microseconds) as hh:mm:ss.t, the tenths truncated.
 std::string durationText(long long micros);

@@ -33,7 +33,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 std::string describePath(const std::string& path) {
     if (path.empty()) return "The input path is empty\n";
     InputMedia media;
-    if (const std::string error = media.open(path); !error.empty()) return error + "\n";
+    if (const std::string error = media.open(path); !error.empty()) return refusalLine(error);
     return describeMedia(media);
 }
 

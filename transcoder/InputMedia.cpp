@@ -1,5 +1,6 @@
 #include "InputMedia.h"
 
+#include "Console.h"
 #include "H264Header.h"
 #include "MediaPaths.h"
 #include "StopSignals.h"
@@ -8,9 +9,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/parseutils.h>
 }
 
 #include <sys/stat.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +53,48 @@ std::string unusableRawSize(const std::string& path) {
         av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                             nullptr) == 0)
         return {};
-    return "Cannot open the input: its picture size " + std::to_string(width) + "x" +
-           std::to_string(height) + " cannot be decoded";
+    return "Its picture size " + std::to_string(width) + "x" + std::to_string(height) +
+           " cannot be decoded.";
+}
+
+// Pictures that belong to the file rather than being its video: cover art, thumbnails.
+bool pictureOfTheFile(const AVStream* st) {
+    return st->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS);
+}
+
+bool decodable(const AVCodecParameters* par) {
+    return par->codec_id != AV_CODEC_ID_NONE && avcodec_find_decoder(par->codec_id) != nullptr;
+}
+
+// The length the container states for a stream, in seconds; 0 when it states none. Matroska
+// keeps it in a tag of each track (as ffmpeg and mkvmerge write it), not in the track itself.
+double statedSeconds(const AVStream* st) {
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0 && st->time_base.den > 0)
+        return static_cast<double>(st->duration) * av_q2d(st->time_base);
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    int64_t micros = 0;
+    if (tag && av_parse_time(&micros, tag->value, 1) == 0 && micros > 0)
+        return static_cast<double>(micros) / AV_TIME_BASE;
+    return 0;
+}
+
+// Lengths closer than this count as the same: the tenth of a second the description shows.
+constexpr double kSameLength = 0.1;
+
+// Why a video stream that cannot be decoded cannot be: its codec named as its users know it.
+std::string undecodableVideo(const AVCodecParameters* par) {
+    // VVC is named by its sample entry in MP4 even where the libraries know neither the entry
+    // nor the codec.
+    const uint32_t tag = par->codec_tag;
+    if (par->codec_id == AV_CODEC_ID_VVC || tag == MKTAG('v', 'v', 'c', '1') ||
+        tag == MKTAG('v', 'v', 'i', '1'))
+        return "Its video is VVC (H.266), which cannot be decoded here.";
+    if (par->codec_id != AV_CODEC_ID_NONE)
+        return "Its video is " + printable(avcodec_get_name(par->codec_id)) +
+               ", which cannot be decoded here.";
+    char fourcc[AV_FOURCC_MAX_STRING_SIZE] = {};
+    av_fourcc_make_string(fourcc, tag);
+    return "Its video is in a format not known here (" + printable(tag ? fourcc : "unnamed") + ").";
 }
 
 }  // namespace
@@ -60,37 +103,55 @@ InputMedia::~InputMedia() {
     avformat_close_input(&context_);
 }
 
+std::string InputMedia::refuse(std::string reason) {
+    refusal_ = std::move(reason);
+    return refusal_;
+}
+
 std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
+    refusal_.clear();
     const auto url = localFileUrl(path);
-    if (!url) return "Cannot open the input: the current folder is not available";
+    if (!url) return refuse("It cannot be opened: the current folder is not available");
 
     // A pipe or device could block or never end; only regular files are media here.
     struct stat info {};
     if (::stat(url->c_str() + 5, &info) != 0)
-        return "Cannot open the input: " + errorText(AVERROR(errno));
-    if (!S_ISREG(info.st_mode)) return "Cannot open the input: it is not a regular file";
-    if (info.st_size == 0) return "Cannot open the input: the file is empty";
+        return refuse("It cannot be opened: " + errorText(AVERROR(errno)));
+    if (!S_ISREG(info.st_mode)) return refuse("It is not a regular file.");
+    if (info.st_size == 0) return refuse("It is empty.");
     sizeAtOpen_ = info.st_size;
 
     AVDictionary* options = nullptr;
     context_ = avformat_alloc_context();
     if (!context_ || av_dict_set(&options, "protocol_whitelist", kProtocolWhitelist, 0) < 0) {
         av_dict_free(&options);
-        return "Out of memory";
+        return refuse("Out of memory");
     }
     context_->interrupt_callback.callback = stopRequested;
     const int opened = avformat_open_input(&context_, url->c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
         context_ = nullptr;  // freed by avformat_open_input
-        if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return size;
-        return "Cannot open the input: " + errorText(opened);
+        if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return refuse(size);
+        return refuse("Its header cannot be read: " + errorText(opened));
     }
     const int analysed = analyseStreams(formatsFromHeaders);
-    if (analysed < 0) return "Cannot read the input's streams: " + errorText(analysed);
+    if (analysed < 0) return refuse("Its streams cannot be read: " + errorText(analysed));
 
     chooseStreams();
-    if (videoStream_ < 0 && audioStream_ < 0) return "The input holds no video or audio stream";
+    if (videoStream_ < 0) {
+        // A file with sound alone is described all the same (a conversion refuses it).
+        std::string reason = "It has no video.";
+        for (unsigned i = 0; i < context_->nb_streams; ++i) {
+            const AVStream* st = context_->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !pictureOfTheFile(st)) {
+                reason = undecodableVideo(st->codecpar);
+                break;
+            }
+        }
+        refuse(reason);
+        if (audioStream_ < 0) return refusal_;
+    }
     return {};
 }
 
@@ -117,33 +178,42 @@ int InputMedia::analyseStreams(bool formatsFromHeaders) {
 }
 
 void InputMedia::chooseStreams() {
-    // Video: the largest picture, a stream marked default preferred; pictures attached to the file
-    // (cover art, thumbnails) are not video. Audio: the most channels, default preferred. Ties go
-    // to the first stream, as FFmpeg's own tools do.
-    long long bestVideoScore = -1;
-    long long bestAudioScore = -1;
+    // Video: of the streams that can be decoded and are not pictures of the file (cover art,
+    // thumbnails), the one marked default, then the longest (a phone's motion photo holds its clip
+    // and a short still, both marked default), then the largest. Audio: of the streams that can be
+    // decoded and have a rate and channels, the one marked default, then the first. Ties go to
+    // the first stream.
+    struct Candidate {
+        int index = -1;
+        bool isDefault = false;
+        double seconds = 0;
+        long long pixels = 0;
+    };
+    Candidate video;
+    Candidate audio;
+    const auto betterVideo = [](const Candidate& a, const Candidate& b) {
+        if (b.index < 0) return true;
+        if (a.isDefault != b.isDefault) return a.isDefault;
+        if (std::fabs(a.seconds - b.seconds) >= kSameLength) return a.seconds > b.seconds;
+        return a.pixels > b.pixels;
+    };
     for (unsigned i = 0; i < context_->nb_streams; ++i) {
         const AVStream* st = context_->streams[i];
         const AVCodecParameters* par = st->codecpar;
-        if (par->codec_id == AV_CODEC_ID_NONE) continue;
-        const long long isDefault = (st->disposition & AV_DISPOSITION_DEFAULT) ? 1 : 0;
+        if (!decodable(par)) continue;
+        Candidate c{static_cast<int>(i), (st->disposition & AV_DISPOSITION_DEFAULT) != 0, 0, 0};
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-            if (st->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS))
-                continue;
-            const long long score =
-                static_cast<long long>(par->width) * par->height + 5000000LL * isDefault;
-            if (score > bestVideoScore) {
-                bestVideoScore = score;
-                videoStream_ = static_cast<int>(i);
-            }
+            if (pictureOfTheFile(st)) continue;
+            c.seconds = statedSeconds(st);
+            c.pixels = static_cast<long long>(par->width) * par->height;
+            if (betterVideo(c, video)) video = c;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            const long long score = par->ch_layout.nb_channels + 5000000LL * isDefault;
-            if (score > bestAudioScore) {
-                bestAudioScore = score;
-                audioStream_ = static_cast<int>(i);
-            }
+            if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) continue;
+            if (audio.index < 0 || (c.isDefault && !audio.isDefault)) audio = c;
         }
     }
+    videoStream_ = video.index;
+    audioStream_ = audio.index;
 }
 
 }  // namespace quenlix

@@ -6,8 +6,8 @@ struct AVFormatContext;
 
 namespace quenlix {
 
-// An opened input file with its streams analysed, and the two streams a conversion uses: the best
-// video stream (attached pictures such as cover art are not video) and the best audio stream.
+// An opened input file with its streams analysed, and the two streams a conversion uses: the main
+// video stream and the main audio stream (see chooseStreams in InputMedia.cpp).
 class InputMedia {
 public:
     InputMedia() = default;
@@ -15,7 +15,8 @@ public:
     InputMedia(const InputMedia&) = delete;
     InputMedia& operator=(const InputMedia&) = delete;
 
-    // Opens `path` as a local file. Returns an empty text on success, else one message line.
+    // Opens `path` as a local file. Returns an empty text on success, else one message line: the
+    // reason the file cannot be used, in words for the person who chose it (see refusal()).
     // `formatsFromHeaders`: H.264 picture formats are read from the stream's header where the
     // container holds it, instead of decoding a picture (see H264Header.h); the analysis gives
     // the same results either way.
@@ -26,15 +27,21 @@ public:
     int audioStream() const { return audioStream_; }
     // The file's size in bytes when it was opened.
     long long sizeAtOpen() const { return sizeAtOpen_; }
+    // Why the file cannot be converted, as one sentence: "It has no video.", "Its video is VVC
+    // (H.266), which cannot be decoded here.", "Its header cannot be read: ..."; empty when it can
+    // (it has a video stream that can be decoded). Set by open(), also when it fails.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     int analyseStreams(bool formatsFromHeaders);
     void chooseStreams();
+    std::string refuse(std::string reason);
 
     AVFormatContext* context_ = nullptr;
     int videoStream_ = -1;
     int audioStream_ = -1;
     long long sizeAtOpen_ = 0;
+    std::string refusal_;
 };
 
 // FFmpeg's text for an error code, for message lines (it never names a file).

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "DecoderShortcuts.h"
 #include "EncoderChoice.h"
+#include "OutputNeeds.h"
 #include "Rotation.h"
 #include "ThreadPriority.h"
 
@@ -47,7 +48,17 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
     *used = false;
     const StreamKind kind = stream.plan.kind;
     const int index = kind == StreamKind::Video ? input_.videoStream() : input_.audioStream();
-    if (index < 0) return {};
+    if (index < 0) {
+        if (kind == StreamKind::Video) return {};
+        const AVFormatContext* in = input_.context();
+        for (unsigned i = 0; i < in->nb_streams; ++i) {
+            if (in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                printLine("The input's sound cannot be decoded here: it is left out");
+                break;
+            }
+        }
+        return formatNeedsSound(formatName_) ? setupSilence(stream, used) : std::string();
+    }
     AVFormatContext* in = input_.context();
     stream.plan.input = in->streams[index];
 
@@ -74,6 +85,21 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
         planDecoderShortcuts(stream);
         planReworking(stream);
     }
+    *used = true;
+    return {};
+}
+
+std::string StreamSetup::setupSilence(Stream& stream, bool* used) const {
+    const AVCodec* encoder = nullptr;
+    bool none = false;
+    if (std::string problem = pickEncoder(stream, &encoder, &none); !problem.empty())
+        return problem;
+    if (none) return {};
+    if (std::string problem = configureAudio(stream, encoder); !problem.empty()) return problem;
+    if (std::string problem = openEncoder(stream, encoder); !problem.empty()) return problem;
+    if (std::string problem = addOutputStream(stream); !problem.empty()) return problem;
+    printLine("The input has no sound that can be converted and format " + formatName_ +
+              " needs sound: the output gets a silent track");
     *used = true;
     return {};
 }
@@ -218,10 +244,14 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
 }
 
 std::string StreamSetup::configureAudio(Stream& stream, const AVCodec* encoder) const {
+    // The source's values where no other is asked for; a silent track has no source.
     const AVCodecContext* decoder = stream.decoding.decoder;
+    const int sourceRate = decoder ? decoder->sample_rate : 0;
+    const int sourceChannels = decoder ? decoder->ch_layout.nb_channels : 0;
+    const AVSampleFormat sourceFormat = decoder ? decoder->sample_fmt : AV_SAMPLE_FMT_NONE;
     const std::string encoderName = encoder->name;
-    int wantedRate = options_.sampleRate && *options_.sampleRate > 0 ? *options_.sampleRate
-                                                                     : decoder->sample_rate;
+    int wantedRate =
+        options_.sampleRate && *options_.sampleRate > 0 ? *options_.sampleRate : sourceRate;
     if (wantedRate <= 0) wantedRate = 44100;
     const int rate = nearestSampleRate(encoder, formatName_, wantedRate);
     if (options_.sampleRate && *options_.sampleRate <= 0)
@@ -230,9 +260,8 @@ std::string StreamSetup::configureAudio(Stream& stream, const AVCodec* encoder) 
         printLine("Encoder " + encoderName + " does not take " + std::to_string(wantedRate) +
                   " Hz; using " + std::to_string(rate) + " Hz");
 
-    int wantedChannels = options_.channels && *options_.channels > 0
-                             ? *options_.channels
-                             : decoder->ch_layout.nb_channels;
+    int wantedChannels =
+        options_.channels && *options_.channels > 0 ? *options_.channels : sourceChannels;
     if (wantedChannels <= 0) wantedChannels = 2;
     const int channels = nearestChannelCount(encoder, wantedChannels);
     if (options_.channels && *options_.channels <= 0)
@@ -245,7 +274,7 @@ std::string StreamSetup::configureAudio(Stream& stream, const AVCodec* encoder) 
     if (!enc) return "Cannot set up the audio encoder";
     enc->sample_rate = rate;
     if (channelLayoutFor(encoder, channels, &enc->ch_layout) < 0) return "Out of memory";
-    enc->sample_fmt = chooseSampleFormat(encoder, decoder->sample_fmt);
+    enc->sample_fmt = chooseSampleFormat(encoder, sourceFormat);
     enc->time_base = AVRational{1, rate};
     if (options_.audioKbps && *options_.audioKbps > 0)
         enc->bit_rate = static_cast<int64_t>(*options_.audioKbps * 1000.0 + 0.5);

@@ -22,10 +22,14 @@ public:
 
     // Sets up `stream` from the input's stream of its kind. Empty on success, else one message
     // line. `used` says whether the stream is converted: an output format without sound takes
-    // none, and the input's sound is then not read.
+    // none, and the input's sound is then not read. Where the input has no sound the conversion
+    // takes and the output's format needs some (see formatNeedsSound), the audio stream is set up
+    // without an input stream (its plan's input stays null): the output gets a silent track at the
+    // sound settings asked for.
     std::string setup(Stream& stream, bool* used);
 
 private:
+    std::string setupSilence(Stream& stream, bool* used) const;
     std::string pickEncoder(Stream& stream, const AVCodec** encoder, bool* none) const;
     std::string openDecoder(Stream& stream, const AVCodec* encoder) const;
     std::string configureVideo(Stream& stream, const AVCodec* encoder) const;

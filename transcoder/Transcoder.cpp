@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "FilterSpec.h"
 #include "MediaPaths.h"
+#include "OutputNeeds.h"
 #include "StopSignals.h"
 #include "StreamSetup.h"
 #include "ThreadPriority.h"
@@ -171,7 +172,7 @@ bool Transcoder::prepare() {
         return false;
     }
     if (input_.videoStream() < 0) {
-        fail("The input holds no video stream");
+        fail(input_.refusal());
         return false;
     }
     if (outputExists) {
@@ -198,7 +199,11 @@ bool Transcoder::prepare() {
             fail(problem);
             return false;
         }
-        if (stream == &audio_) hasAudio_ = used;
+        // An audio stream set up without an input stream is a silent track.
+        if (stream == &audio_) {
+            hasAudio_ = used && audio_.plan.input;
+            silentAudio_ = used && !audio_.plan.input;
+        }
     }
 
     if ((options_.title &&
@@ -247,7 +252,13 @@ bool Transcoder::createOutputFile() {
     output_->flags |= AVFMT_FLAG_CUSTOM_IO;
     const int ret = avformat_write_header(output_, nullptr);
     if (ret < 0) {
-        fail(writeFailure("Cannot write the output's header for format " + formatName_, ret));
+        std::string message =
+            writeFailure("Cannot write the output's header for format " + formatName_, ret);
+        // A muxer refuses what it cannot hold with these; what the device asked for says what.
+        if (ret == AVERROR(EINVAL) || ret == AVERROR(ENOSYS) || ret == AVERROR_PATCHWELCOME ||
+            ret == AVERROR_INVALIDDATA)
+            message += "; " + refusedHeaderDetail(output_);
+        fail(message);
         return false;
     }
     return true;
@@ -654,7 +665,27 @@ void Transcoder::encodeAll() {
     }
     if (failed()) return;
     if (!encodeFrame(video_, nullptr)) return;
-    if (hasAudio_) encodeFrame(audio_, nullptr);
+    if (hasAudio_ || (silentAudio_ && encodeSilence(true))) encodeFrame(audio_, nullptr);
+}
+
+bool Transcoder::encodeSilence(bool last) {
+    const int64_t pictures = video_.encoding.lastEncodedPts;  // each lasts one tick
+    if (pictures == AV_NOPTS_VALUE) return true;
+    const AVCodecContext* enc = audio_.encoding.encoder;
+    const int64_t end = av_rescale_q(pictures + 1, video_.encoding.encoder->time_base,
+                                     AVRational{1, enc->sample_rate});
+    for (;;) {
+        AVFrame* frame = nullptr;
+        if (const int ret = silence_.next(enc, end, last, &frame); ret < 0) {
+            fail(ret == AVERROR(ENOMEM) ? "Out of memory"
+                                        : "Cannot make silence: " + errorText(ret));
+            return false;
+        }
+        if (!frame) return true;
+        const bool ok = encodeFrame(audio_, frame);
+        av_frame_free(&frame);
+        if (!ok) return false;
+    }
 }
 
 bool Transcoder::encodeFiltered(Stream& stream, AVFrame* frame) {
@@ -671,6 +702,7 @@ bool Transcoder::encodeFiltered(Stream& stream, AVFrame* frame) {
         side.lastEncodedPts = frame->pts;
         ok = encodeFrame(stream, frame);
         ++framesEncoded_;
+        if (ok && silentAudio_) ok = encodeSilence(false);
     } else {
         frame = padLastAudioFrame(stream, frame);
         ok = frame && encodeFrame(stream, frame);

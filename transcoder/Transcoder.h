@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "OutputFile.h"
 #include "Progress.h"
+#include "SilentTrack.h"
 #include "Stream.h"
 #include "Timeline.h"
 
@@ -66,6 +67,9 @@ private:
     bool encodeFiltered(Stream& stream, AVFrame* frame);
     AVFrame* padLastAudioFrame(Stream& stream, AVFrame* frame);
     bool encodeFrame(Stream& stream, AVFrame* frame);
+    // A silent track: silence encoded up to the end of the pictures encoded so far; `last` once
+    // the last picture is in.
+    bool encodeSilence(bool last);
     bool writePacket(Stream& stream, AVPacket* packet);
 
     Stream& streamOf(StreamKind kind) { return kind == StreamKind::Video ? video_ : audio_; }
@@ -82,8 +86,10 @@ private:
     OutputFile file_;
     Stream video_{StreamKind::Video};
     Stream audio_{StreamKind::Audio};
-    bool hasAudio_ = false;
-    JoinShift joins_;  // decoding thread
+    bool hasAudio_ = false;     // the input's sound is converted
+    bool silentAudio_ = false;  // the output's sound is a silent track (see SilentTrack.h)
+    SilentTrack silence_;       // encoding thread
+    JoinShift joins_;           // decoding thread
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.

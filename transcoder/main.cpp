@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (parsed.options.describeOnly) {
         InputMedia media;
         if (const std::string error = media.open(parsed.options.input); !error.empty()) {
-            printLine(error);
+            writeToStderr(refusalLine(error));
             return 1;
         }
         writeToStderr(describeMedia(media));

@@ -212,7 +212,7 @@ QString probe(const QString& path, TFileInfo& info, MediaDescriber& describer) {
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }
-    if (!info.IsConvertible()) return QLatin1String(ListCommands::kUnsupportedFileText);
+    if (!info.IsConvertible()) return UnsupportedFileMessage(info);
     return {};
 }
 

@@ -69,8 +69,16 @@ void readChannelWord(const QString& word, TFileInfo& info) {
     }
 }
 
+// A line that says why the file cannot be converted; it carries none of the other markers.
+const QLatin1String kRefusalMarker("Cannot convert:");
+
 // One line of the description, in four steps; each step sees what the steps before it left.
 void parseLine(QString line, TFileInfo& info) {
+    if (const QString trimmed = line.trimmed(); trimmed.startsWith(kRefusalMarker)) {
+        info.RefusalReason = trimmed.mid(kRefusalMarker.size()).trimmed();
+        return;
+    }
+
     // 1. "Duration: hh:mm:ss.t, start: ..., bitrate: ..." up to the first comma, which is cut.
     if (const qsizetype marker = line.indexOf(QLatin1String("Duration:")); marker >= 0) {
         info.Duration = copyText(line, marker + 10, commaIn(line) - (marker + 10));
@@ -118,6 +126,12 @@ void parseLine(QString line, TFileInfo& info) {
 }
 
 }  // namespace
+
+QString UnsupportedFileMessage(const TFileInfo& info) {
+    QString message = QString::fromLatin1(kUnsupportedFileText);
+    if (!info.RefusalReason.isEmpty()) message += QLatin1Char('\n') + info.RefusalReason;
+    return message;
+}
 
 TFileInfoParser::TFileInfoParser(const QString& fileName) : FileName(fileName) {}
 

@@ -26,6 +26,9 @@ struct TFileInfo {
     double FrameRate = 0;
     double AudioBitRate = 0;  // kb/s
     std::int32_t Sampling = 0;
+    // Why the encoder cannot convert the file, as its description's "Cannot convert:" line says
+    // ("It has no video."); empty when it gave no reason.
+    QString RefusalReason;
 
     // Size, duration and video codec known: the file can be converted.
     bool IsConvertible() const {
@@ -34,6 +37,13 @@ struct TFileInfo {
 };
 
 using TFileInfoArray = QList<TFileInfo>;
+
+// The text that refuses a file the list does not take.
+inline constexpr char kUnsupportedFileText[] =
+    "Sorry, the file format is unsuported or file is broken";
+// The refusal of a file as the window's box and quenlix show it: kUnsupportedFileText and, on
+// its next line, the probe's reason when it gave one.
+QString UnsupportedFileMessage(const TFileInfo& info);
 
 // Describes a file with the encoder and reads the description into a TFileInfo.
 class TFileInfoParser : public TPipeParser {

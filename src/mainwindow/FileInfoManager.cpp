@@ -38,7 +38,7 @@ TFileInfoManager::TFileInfoManager(QObject* parent)
 
 TFileInfoManager::~TFileInfoManager() = default;
 
-int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors) {
+int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors, TFileInfo* probed) {
     auto fail = [errors](const QString& caption, const QString& message) {
         if (errors) errors->append(ReadError{caption, message});
         return NotAdded;
@@ -47,6 +47,7 @@ int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors) {
         TFileInfo info;
         TFileInfoParser parser(path);
         if (const auto error = parser.Probe(info)) fail(QStringLiteral("error"), *error);
+        if (probed) *probed = info;
         return AddFileInfo(info);
     } catch (const EConvertError& error) {
         return fail(QStringLiteral("Error"), error.message());

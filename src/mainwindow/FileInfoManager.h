@@ -76,8 +76,10 @@ public:
 
     // Probes `path` and appends it as a new row when the file can be converted. Returns Added or
     // NotAdded; a refused file gives no error. A description that cannot be read, or an
-    // unexpected failure, is appended to `errors` and returns NotAdded.
-    int AddFile(const QString& path, QList<ReadError>* errors = nullptr);
+    // unexpected failure, is appended to `errors` and returns NotAdded. `probed` receives the
+    // probe's result (for a refused file, its reason).
+    int AddFile(const QString& path, QList<ReadError>* errors = nullptr,
+                TFileInfo* probed = nullptr);
     // AddFile for each path in order. Probes on the calling thread; see TBatchAdder for adding
     // many files while the window keeps painting.
     void AddFiles(const QStringList& paths, QList<ReadError>* errors = nullptr);

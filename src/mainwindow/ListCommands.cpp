@@ -55,7 +55,8 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
         return;
     }
     QList<TFileInfoManager::ReadError> errors;
-    const int result = manager.AddFile(files.first(), &errors);
+    TFileInfo probed;
+    const int result = manager.AddFile(files.first(), &errors, &probed);
     // A description that cannot be read or a failure first (the probe's box, without an owner),
     // then the refusal.
     for (const auto& error : errors) {
@@ -63,7 +64,7 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
                                        Dialogs::Ok);
     }
     if (result != TFileInfoManager::Added) {
-        Dialogs::instance().messageBox(owner, text(kUnsupportedFileText), text(kWarningCaption),
+        Dialogs::instance().messageBox(owner, UnsupportedFileMessage(probed), text(kWarningCaption),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
     }
 }

@@ -21,8 +21,7 @@ namespace ListCommands {
 
 // Texts and captions of the list's boxes and dialogs.
 inline constexpr char kWarningCaption[] = "Warning";
-inline constexpr char kUnsupportedFileText[] =
-    "Sorry, the file format is unsuported or file is broken";
+using quenlix::kUnsupportedFileText;
 inline constexpr char kClearQuestion[] = "Are you sure you want to clear the list";
 inline constexpr char kSaveEmptyQuestion[] = "List is Empty. Are you sure you want to save list";
 inline constexpr char kOpenFileTitle[] = "Open file";

@@ -428,6 +428,45 @@ private Q_SLOTS:
     }
 
     // A signal mid-file stops like Stop: the partial output removed, the source untouched.
+    // A file that cannot be converted is named with the window's refusal and, on its next line,
+    // the encoder's reason: by "info" and in a run's event alike.
+    void refusedFilesGiveTheirReason() {
+        const QString folder = folderWith({QStringLiteral("good.avi")});
+        const QString sound = folder + QStringLiteral("/sound.mp2");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+                      QStringLiteral("mp2"), sound});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        const QString notes = folder + QStringLiteral("/notes.avi");
+        writeFile(notes, "shopping: milk, eggs\n");
+        const QString refusal =
+            QStringLiteral("Sorry, the file format is unsuported or file is broken\n");
+        const QString noVideo = refusal + QStringLiteral("It has no video.");
+        const QString header =
+            refusal +
+            QStringLiteral("Its header cannot be read: Invalid data found when processing input");
+
+        const Result info = run({QStringLiteral("info"), sound, notes});
+        QCOMPARE(info.exitCode, 1);
+        QVERIFY2(info.err.contains(sound + QStringLiteral(": ") + noVideo), qPrintable(info.err));
+        QVERIFY2(info.err.contains(notes + QStringLiteral(": ") + header), qPrintable(info.err));
+
+        const Result r =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--video"), QStringLiteral("low"), sound,
+                 folder + QStringLiteral("/good.avi"), notes, QStringLiteral("--output"), folder});
+        QCOMPARE(r.exitCode, 1);
+        const QList<QJsonObject> events = jsonLines(r.out);
+        QCOMPARE(eventsOf(events, QStringLiteral("input-skipped"), QStringLiteral("source")),
+                 (QStringList{sound, notes}));
+        QCOMPARE(eventsOf(events, QStringLiteral("input-skipped"), QStringLiteral("reason")),
+                 (QStringList{noVideo, header}));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/good.mp4")).size() > 1000);
+    }
+
     void signalStops_data() {
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("wholeGroup");  // as a terminal's Ctrl+C: the encoder gets it too

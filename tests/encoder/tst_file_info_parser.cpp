@@ -77,6 +77,8 @@ private Q_SLOTS:
     void probeRunsEncoderOnThePath();
     void nulByteEndsTheDescription();
     void missingEncoderGivesOnlyNameAndSize();
+    void readsTheRefusalReason_data();
+    void readsTheRefusalReason();
 };
 
 void FileInfoParserTest::parsesDescription_data() {
@@ -302,6 +304,57 @@ void FileInfoParserTest::missingEncoderGivesOnlyNameAndSize() {
     expected.SizeMB = 1;
     compareWhole(info, expected);
     QVERIFY(!info.IsConvertible());
+    QCOMPARE(platform.dialogs.calls.size(), 0);
+}
+
+void FileInfoParserTest::readsTheRefusalReason_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TFileInfo>("expected");  // the media fields
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("sound alone")
+        << QStringList{"Input #0, mp3:",
+                       "  Duration: 00:00:09.5, start: 0.025057, bitrate: 129 kb/s",
+                       "    Stream #0.0: Audio: mp3, 44100 Hz, stereo, 128 kb/s",
+                       "  Cannot convert: It has no video."}
+        << makeInfo("00:00:09.5", 129, "", "", 0, "mp3", 44100, 2, 128)
+        << QStringLiteral("It has no video.");
+    // The reason's own comma and the marker-like words after it are the reason's, not a stream's.
+    QTest::newRow("a comma in the reason")
+        << QStringList{"Input #0, mov:",
+                       "  Duration: 00:00:01.0, start: 0.000000, bitrate: 90 kb/s",
+                       "  Cannot convert: Its video is VVC (H.266), which cannot be decoded here."}
+        << makeInfo("00:00:01.0", 90, "", "", 0, "", 0, 0, 0)
+        << QStringLiteral("Its video is VVC (H.266), which cannot be decoded here.");
+    QTest::newRow("the reason alone")
+        << QStringList{"  Cannot convert: Its header cannot be read: Invalid data found when "
+                       "processing input"}
+        << TFileInfo()
+        << QStringLiteral("Its header cannot be read: Invalid data found when processing input");
+    QTest::newRow("no reason given")
+        << QStringList{"Input #0, mp3:", "    Stream #0.0: Audio: mp3, 44100 Hz, stereo, 128 kb/s"}
+        << makeInfo("", 0, "", "", 0, "mp3", 44100, 2, 128) << QString();
+}
+
+// The description's reason for a file that cannot be converted is read into the record and
+// shown on the refusal's second line; nothing else of its line is read.
+void FileInfoParserTest::readsTheRefusalReason() {
+    QFETCH(QStringList, lines);
+    QFETCH(TFileInfo, expected);
+    QFETCH(QString, reason);
+    test::ScriptedPlatform platform;
+
+    TFileInfoParser parser(QString{});
+    parser.Output = lines;
+    TFileInfo info = sentinel();
+    QVERIFY(!parser.ParseOutput(info).has_value());
+    compareMedia(info, expected);
+    QCOMPARE(info.RefusalReason, reason);
+    QVERIFY(!info.IsConvertible());
+    const QString refusal =
+        QStringLiteral("Sorry, the file format is unsuported or file is broken");
+    QCOMPARE(UnsupportedFileMessage(info),
+             reason.isEmpty() ? refusal : refusal + QLatin1Char('\n') + reason);
     QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/MediaDescriber.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void cleanupTestCase() { setProgramFolder(QString()); }
     void agreesWithReference_data();
     void agreesWithReference();
+    void refusedFilesGiveTheirReason_data();
+    void refusedFilesGiveTheirReason();
 
 private:
     QTemporaryDir dir_;
@@ -151,6 +154,81 @@ void FileInfoRealTest::agreesWithReference() {
     const int channels =
         reference.channels == 1 || reference.channels == 2 ? reference.channels : 0;
     QCOMPARE(int(info.Channels), channels);
+}
+
+void FileInfoRealTest::refusedFilesGiveTheirReason_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("ffmpegArgs");  // without the output; empty: `bytes` instead
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("keptPart");  // of the file, for a recording cut off
+    QTest::addColumn<QString>("message");
+
+    const QString refusal =
+        QStringLiteral("Sorry, the file format is unsuported or file is broken");
+    const QString header = refusal + QStringLiteral(
+                                         "\nIts header cannot be read: Invalid data found when "
+                                         "processing input");
+    QTest::newRow("a phone's voice memo")
+        << "memo.m4a" << lavfiAudio(48000, "mono") + QStringList{"-c:a", "aac"} << QByteArray()
+        << 1.0 << refusal + QStringLiteral("\nIt has no video.");
+    QTest::newRow("a song with cover art")
+        << "song.mp3"
+        << lavfiAudio(44100, "stereo") + QStringList{"-f",
+                                                     "lavfi",
+                                                     "-i",
+                                                     "testsrc=size=300x300:duration=1",
+                                                     "-map",
+                                                     "0:a",
+                                                     "-map",
+                                                     "1:v",
+                                                     "-frames:v",
+                                                     "1",
+                                                     "-c:v",
+                                                     "mjpeg",
+                                                     "-disposition:v",
+                                                     "attached_pic",
+                                                     "-c:a",
+                                                     "libmp3lame"}
+        << QByteArray() << 1.0 << refusal + QStringLiteral("\nIt has no video.");
+    QTest::newRow("a recording cut before its index")
+        << "cut.mp4"
+        << lavfiVideo("640x360", "30") + lavfiAudio(48000, "stereo") +
+               QStringList{"-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac"}
+        << QByteArray() << 0.6 << header;
+    QTest::newRow("a text file named as a video")
+        << "notes.avi" << QStringList() << QByteArray("shopping: milk, eggs\n") << 1.0 << header;
+}
+
+// A file the encoder cannot convert is refused with its reason on the message's second line,
+// by a probe of its own and by one through the encoder kept running alike.
+void FileInfoRealTest::refusedFilesGiveTheirReason() {
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, ffmpegArgs);
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, keptPart);
+    QFETCH(QString, message);
+    const QString path = dir_.filePath(fileName);
+    if (ffmpegArgs.isEmpty())
+        QVERIFY(test::writeFile(path, bytes));
+    else
+        QVERIFY(test::makeFixture(ffmpegArgs + QStringList{path}));
+    if (keptPart < 1) {
+        QFile file(path);
+        QVERIFY(file.resize(static_cast<qint64>(static_cast<double>(file.size()) * keptPart)));
+    }
+    test::ScriptedPlatform platform;
+
+    TFileInfo alone;
+    TFileInfoParser(path).Probe(alone);
+    QVERIFY(!alone.IsConvertible());
+    QCOMPARE(UnsupportedFileMessage(alone), message);
+
+    MediaDescriber describer;
+    TFileInfo kept;
+    TFileInfoParser(path).Probe(kept, describer);
+    QVERIFY(!kept.IsConvertible());
+    QCOMPARE(UnsupportedFileMessage(kept), message);
+    QCOMPARE(platform.dialogs.calls.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(FileInfoRealTest)

@@ -311,8 +311,9 @@ void TestMainForm::addFiles() {
     QCOMPARE(calls.first().text, QStringLiteral("Open file"));
     QCOMPARE(calls.size(), warned ? 2 : 1);
     if (warned) {
-        QCOMPARE(calls[1].text,
-                 QStringLiteral("Sorry, the file format is unsuported or file is broken"));
+        // The refusal, and on its next line the probe's reason.
+        QCOMPARE(calls[1].text, QStringLiteral("Sorry, the file format is unsuported or file is "
+                                               "broken\nIt has no video."));
         QCOMPARE(calls[1].caption, QStringLiteral("Warning"));
         QCOMPARE(calls[1].owner, window.get());
     }

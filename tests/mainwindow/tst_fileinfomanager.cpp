@@ -176,18 +176,27 @@ void FileInfoManagerTest::sameFileTwice() {
 void FileInfoManagerTest::refusedFiles_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("alone");
-    for (const char* file : {"sound.mp2", "empty.avi", "notes.avi", "missing.avi"}) {
-        QTest::addRow("%s chosen alone", file) << QString(file) << true;
-        QTest::addRow("%s chosen with another", file) << QString(file) << false;
+    QTest::addColumn<QString>("reason");  // the encoder's, on the box's second line
+    const QList<std::pair<const char*, QString>> files = {
+        {"sound.mp2", QStringLiteral("It has no video.")},
+        {"empty.avi", QString()},  // the encoder is not asked
+        {"notes.avi",
+         QStringLiteral("Its header cannot be read: Invalid data found when processing input")},
+        {"missing.avi", QString()}};
+    for (const auto& [file, reason] : files) {
+        QTest::addRow("%s chosen alone", file) << QString(file) << true << reason;
+        QTest::addRow("%s chosen with another", file) << QString(file) << false << reason;
     }
 }
 
 // A file without a video stream, an empty file, a file the encoder cannot read (no duration, no
-// codec) and a missing one are refused: chosen alone with the "Warning" box, chosen with others
-// silently while the others are added.
+// codec) and a missing one are refused: chosen alone with the "Warning" box, which gives the
+// encoder's reason on its second line where it gave one, chosen with others silently while the
+// others are added.
 void FileInfoManagerTest::refusedFiles() {
     QFETCH(QString, file);
     QFETCH(bool, alone);
+    QFETCH(QString, reason);
     ScriptedPlatform platform;
     TFileInfoManager list;
     TBatchAdder adder(&list);
@@ -207,7 +216,8 @@ void FileInfoManagerTest::refusedFiles() {
         QCOMPARE(list.rowCount(), 0);
         QCOMPARE(platform.dialogs.calls.size(), 1);
         const auto& call = platform.dialogs.calls.first();
-        QCOMPARE(call.text, QString("Sorry, the file format is unsuported or file is broken"));
+        QCOMPARE(call.text, QString("Sorry, the file format is unsuported or file is broken") +
+                                (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         QCOMPARE(call.caption, QString("Warning"));
         QCOMPARE(call.icon, Dialogs::Icon::Warning);
         QCOMPARE(call.buttons, int(Dialogs::Ok));

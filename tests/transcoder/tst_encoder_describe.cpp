@@ -22,6 +22,9 @@ const QRegularExpression kVideoLine(
                    "(, (\\d+) kb/s)?, (\\d+\\.\\d\\d) fps\\(r\\)$"));
 const QRegularExpression kAudioLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Audio: ([^,]+), (\\d+) Hz, ([^,]+)(, (\\d+) kb/s)?$"));
+// Why a file cannot be converted: a sentence, or a sentence's start, a colon and the libraries'
+// words.
+const QRegularExpression kRefusalLine(QStringLiteral("^  Cannot convert: It[^,]+$"));
 
 // hh:mm:ss.t of a duration in seconds, the tenths truncated.
 QString truncatedDuration(double seconds) {
@@ -262,11 +265,16 @@ void TestEncoderDescribe::lineShapes() {
     QVERIFY(d.lines.size() >= 3);
     QVERIFY2(kInputLine.match(d.lines[0]).hasMatch(), qPrintable(d.lines[0]));
     QVERIFY2(kDurationLine.match(d.lines[1]).hasMatch(), qPrintable(d.lines[1]));
-    for (int k = 2; k < d.lines.size(); ++k)
+    // A file without video ends with the line that says so, and only such a file.
+    const bool refused = d.videos.isEmpty();
+    const qsizetype streamLines = d.lines.size() - (refused ? 1 : 0);
+    for (qsizetype k = 2; k < streamLines; ++k)
         QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() || kAudioLine.match(d.lines[k]).hasMatch(),
                  qPrintable(d.lines[k]));
+    if (refused) QCOMPARE(d.lines.last(), QStringLiteral("  Cannot convert: It has no video."));
+    QCOMPARE(d.lines.filter(kRefusalLine).size(), refused ? 1 : 0);
     // At most one line of each stream kind: only what a conversion would use.
-    QCOMPARE(d.lines.size(), 2 + d.videos.size() + d.audios.size());
+    QCOMPARE(d.lines.size(), 2 + d.videos.size() + d.audios.size() + (refused ? 1 : 0));
     QVERIFY(d.videos.size() <= 1);
     QVERIFY(d.audios.size() <= 1);
 }
@@ -284,8 +292,8 @@ void TestEncoderDescribe::videoLineCarriesStreamBitRate() {
 }
 
 void TestEncoderDescribe::onlyTheBestStreams() {
-    // A small and a large picture, a mono and a stereo track: the large picture and the stereo
-    // track are what a conversion uses.
+    // A small and a large picture of one length, a mono and a stereo track, none marked default:
+    // the large picture and the first track are what a conversion uses.
     const QString path = fixture(QStringLiteral("several.mkv"));
     const QString lavfi = QStringLiteral("lavfi");
     QVERIFY(makeFixture({QStringLiteral("-f"),
@@ -330,8 +338,8 @@ void TestEncoderDescribe::onlyTheBestStreams() {
     QCOMPARE(d.videos.first().captured(1), QStringLiteral("2"));
     QCOMPARE(d.videos.first().captured(4), QStringLiteral("352"));
     QCOMPARE(d.audios.size(), 1);
-    QCOMPARE(d.audios.first().captured(1), QStringLiteral("3"));
-    QCOMPARE(d.audios.first().captured(4), QStringLiteral("stereo"));
+    QCOMPARE(d.audios.first().captured(1), QStringLiteral("1"));
+    QCOMPARE(d.audios.first().captured(4), QStringLiteral("mono"));
 }
 
 void TestEncoderDescribe::noNameOrTagInLines() {
