@@ -7,6 +7,7 @@
 
 #include "app/ConverterApp.h"
 #include "mainwindow/BatchAdder.h"
+#include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/MainForm.h"
 #include "platform/ProgramFolder.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void startFiles_data();
     void startFiles();
     void filesFollowTheRememberedList();
+    void folderAddsItsVideos();
 };
 
 void TestConverterApp::startFiles_data() {
@@ -82,6 +84,37 @@ void TestConverterApp::filesFollowTheRememberedList() {
     for (int i = 0; i < 3; ++i)
         QVERIFY2(rows.at(i).section(QLatin1Char('|'), 1, 1) == expected.at(i),
                  qPrintable(rows.join(QLatin1Char(' '))));
+}
+
+// `marvessa FOLDER` adds the folder's videos as the folder add does: the folder's own files in
+// name order, then each subfolder's; a file that is no video is left out.
+void TestConverterApp::folderAddsItsVideos() {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const MainFormFixtures fixtures = makeMainFormFixtures(dir.filePath("media"));
+    QVERIFY(fixtures.ok);
+    QVERIFY(!installEncoder(dir.filePath("program"), realEncoderPath()).isEmpty());
+    const QString folder = dir.filePath("videos");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QFile::copy(fixtures.clipA, folder + "/clip10.avi"));
+    QVERIFY(QFile::copy(fixtures.clipB, folder + "/clip2.avi"));
+    QVERIFY(QFile::copy(fixtures.clipC, folder + "/sub/clip1.avi"));
+    QVERIFY(writeFile(folder + "/notes.txt", "not a video"));
+    ScriptedPlatform platform;
+
+    QStringList paths;
+    const int status = RunConverter(*qApp, {folder}, [&paths](TMainFrm& window) {
+        waitForAdds(window);
+        paths = window.fileInfoManager()->GetPathList();
+        window.close();
+    });
+    setProgramFolder({});
+
+    QCOMPARE(status, 0);
+    QCOMPARE(paths, (QStringList{folder + "/clip2.avi", folder + "/clip10.avi",
+                                 folder + "/sub/clip1.avi"}));
+    QVERIFY(platform.dialogs.calls.isEmpty());
 }
 
 QTEST_MAIN(TestConverterApp)
