@@ -50,8 +50,6 @@ int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors) {
         return AddFileInfo(info);
     } catch (const EConvertError& error) {
         return fail(QStringLiteral("Error"), error.message());
-    } catch (const EInOutError& error) {
-        return fail(QStringLiteral("Error"), error.message());
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Error"), QString::fromLocal8Bit(error.what()));
     }

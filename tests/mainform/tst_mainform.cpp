@@ -621,7 +621,8 @@ void TestMainForm::dropFromFileManager() {
     auto window = makeWindow();
     auto* list = child<TListBoxDragExt>(*window, "FilesLvw");
     // A file manager drops two files, a folder and a web address: the files arrive whole, in
-    // the drop's order; the rest is left out.
+    // the drop's order, the folder's videos where the folder was (as a folder add takes them);
+    // the address is named in the box after the add as no local file.
     const QString longFolder = dir_.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') +
                                              QString(120, QLatin1Char('e')));
     QVERIFY(QDir().mkpath(longFolder));
@@ -642,12 +643,17 @@ void TestMainForm::dropFromFileManager() {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(dropped.size(), 1);
-    QCOMPARE(dropped[0][0].toStringList(), (QStringList{longPath, fixtures_.clipC}));
+    QCOMPARE(
+        dropped[0][0].toStringList(),
+        (QStringList{longPath, fixtures_.folder, "https://example.com/clip.avi", fixtures_.clipC}));
     QVERIFY(waitForAdds(*window));
-    const TFileInfoArray infos = window->fileInfoManager()->GetFileInfos();
-    QCOMPARE(infos.size(), 3);
-    QCOMPARE(infos[0].FilePath, longPath);
-    QCOMPARE(infos[1].FilePath, fixtures_.clipC);
+    QCOMPARE(window->fileInfoManager()->GetPathList(),
+             (QStringList{longPath, fixtures_.clipB, fixtures_.clipA, fixtures_.clipC,
+                          fixtures_.ntsc, fixtures_.clipC}));
+    QCOMPARE(platform_->dialogs.calls.size(), 1);
+    QCOMPARE(platform_->dialogs.calls.first().copyable,
+             QStringLiteral("The file \"https://example.com/clip.avi\" was not added.\n"
+                            "    an address, not a local file"));
 }
 
 // A long add shows "i of N" with Cancel; Cancel keeps what was added, in order.

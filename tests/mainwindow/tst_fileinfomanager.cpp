@@ -4,12 +4,14 @@
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
+#include "mainwindow/forms/ListPrompts.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -176,22 +178,33 @@ void FileInfoManagerTest::sameFileTwice() {
 void FileInfoManagerTest::refusedFiles_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("alone");
-    for (const char* file : {"sound.mp2", "empty.avi", "notes.avi", "missing.avi"}) {
-        QTest::addRow("%s chosen alone", file) << QString(file) << true;
-        QTest::addRow("%s chosen with another", file) << QString(file) << false;
+    QTest::addColumn<QString>("reason");
+    const QList<std::pair<const char*, QString>> files{
+        {"sound.mp2", "Sorry, the file format is unsuported or file is broken"},
+        {"empty.avi", "the file is empty"},
+        {"notes.avi", "Sorry, the file format is unsuported or file is broken"},
+        {"missing.avi", "the file does not exist"}};
+    for (const auto& [file, reason] : files) {
+        QTest::addRow("%s chosen alone", file) << QString(file) << true << reason;
+        QTest::addRow("%s chosen with another", file) << QString(file) << false << reason;
     }
 }
 
 // A file without a video stream, an empty file, a file the encoder cannot read (no duration, no
-// codec) and a missing one are refused: chosen alone with the "Warning" box, chosen with others
-// silently while the others are added.
+// codec) and a missing one are refused: chosen alone with the "Warning" box that names it and
+// why; chosen with others, the others are added and the adder reports it with its reason (the
+// window shows that report in one box).
 void FileInfoManagerTest::refusedFiles() {
     QFETCH(QString, file);
     QFETCH(bool, alone);
+    QFETCH(QString, reason);
     ScriptedPlatform platform;
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
 
     QCOMPARE(list.AddFile(clip(file)), int(TFileInfoManager::NotAdded));
     QCOMPARE(list.rowCount(), 0);
@@ -200,7 +213,7 @@ void FileInfoManagerTest::refusedFiles() {
 
     const QStringList chosen = alone ? QStringList{clip(file)}
                                      : QStringList{clip("two.avi"), clip(file), clip("three.mp4")};
-    ListCommands::AddFileList(list, adder, chosen, nullptr);
+    ListPrompts::AddFileList(list, adder, chosen, nullptr);
     if (!alone) QVERIFY(finished.wait(60000));
 
     if (alone) {
@@ -211,8 +224,12 @@ void FileInfoManagerTest::refusedFiles() {
         QCOMPARE(call.caption, QString("Warning"));
         QCOMPARE(call.icon, Dialogs::Icon::Warning);
         QCOMPARE(call.buttons, int(Dialogs::Ok));
+        QCOMPARE(call.copyable,
+                 QStringLiteral("The file \"%1\" was not added.\n    %2").arg(clip(file), reason));
+        QVERIFY(reported.isEmpty());
     } else {
-        QVERIFY(platform.dialogs.calls.isEmpty());
+        QVERIFY(platform.dialogs.calls.isEmpty());  // the adder shows nothing itself
+        QCOMPARE(reported, (QList<TLeftOut>{{clip(file), reason}}));
         QCOMPARE(shownNames(list), QStringList({"two.avi", "three.mp4"}));
         QCOMPARE(finished.first().at(0).toInt(), 2);
         checkBindings(list);
@@ -383,7 +400,7 @@ void FileInfoManagerTest::clearAnswered() {
     selectRows(list, {1});
     list.RemoveSelected();
 
-    const bool cleared = ListCommands::ConfirmClear(list, &owner);
+    const bool cleared = ListPrompts::ConfirmClear(list, &owner);
 
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const auto& call = platform.dialogs.calls.first();
@@ -456,7 +473,7 @@ void FileInfoManagerTest::totalDuration() {
 
 // A folder add walks subfolders and adds the files as a person reads the folder, whatever their
 // extensions: the folder's own files in name order, then each subfolder's; on the batch adder,
-// rows in that order.
+// rows in that order, and the file the probe refuses reported with its reason.
 void FileInfoManagerTest::folderAdd() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -475,7 +492,10 @@ void FileInfoManagerTest::folderAdd() {
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
-    ListCommands::AddFolder(adder);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
+    ListPrompts::AddFolder(adder);
     QVERIFY(finished.wait(60000));
 
     const QStringList found = ListCommands::FolderFiles(root);
@@ -484,16 +504,19 @@ void FileInfoManagerTest::folderAdd() {
                                  root + "/inner/deeper/c.3gp", root + "/inner/deeper/n.mkv"}));
     for (const QString& path : found) QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
 
-    // The audio-only file is skipped silently; the rest arrive in the found order.
+    // The audio-only file is reported; the rest arrive in the found order.
     QVERIFY(platform.dialogs.calls.size() == 1);  // the folder question only
     QCOMPARE(platform.dialogs.calls.first().kind, QString("chooseFolder"));
     QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));  // without s.wmv
+    QCOMPARE(reported,
+             (QList<TLeftOut>{
+                 {root + "/inner/s.wmv",
+                  QStringLiteral("Sorry, the file format is unsuported or file is broken")}}));
     checkBindings(list);
 }
 
-// A file whose name is not valid in the system's encoding cannot be named by the list: it is
-// left out with a warning naming it, and the encoder is never asked for a name that does not
-// exist.
+// A file whose name is not valid UTF-8 cannot be named by the list: it is left out and reported
+// with the reason, and the encoder is never asked for a name that does not exist.
 void FileInfoManagerTest::folderNamesNotInTheSystemEncoding() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -510,33 +533,41 @@ void FileInfoManagerTest::folderNamesNotInTheSystemEncoding() {
         ::close(fd);
     }
 
-    const QStringList found = ListCommands::FolderFiles(root);
+    auto removeBad = qScopeGuard([&bad] { ::unlink(bad.constData()); });
+
+    QList<TLeftOut> walked;
+    const QStringList found = ListCommands::FolderFiles(root, &walked);
     for (const QString& path : found) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     QCOMPARE(found, QStringList{root + "/good.avi"});
+    const QList<TLeftOut> expected{{QFile::decodeName(bad), NotUtf8NameReason()}};
+    QCOMPARE(walked, expected);
 
     ScriptedPlatform platform;
     platform.dialogs.folderAnswers.enqueue(root);
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
-    ListCommands::AddFolder(adder);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
+    ListPrompts::AddFolder(adder);
     QVERIFY(finished.wait(60000));
     QCOMPARE(list.GetPathList(), QStringList{root + "/good.avi"});
-    QCOMPARE(platform.dialogs.calls.size(), 2);  // the folder question, then the warning
-    const auto& call = platform.dialogs.calls.last();
-    QCOMPARE(call.caption, QString("Warning"));
-    QCOMPARE(call.icon, Dialogs::Icon::Warning);
-    QVERIFY2(call.text.contains(QFile::decodeName(bad)), qPrintable(call.text));
+    QCOMPARE(platform.dialogs.calls.size(), 1);  // the folder question; the window shows the rest
+    QCOMPARE(reported, expected);
 }
 
-// Dropped local files arrive whole; folders and addresses that are not local files are left out.
+// Dropped local files and folders arrive whole, addresses that are not local files as their text
+// (the list names them as such).
 void FileInfoManagerTest::droppedPaths() {
     const QList<QUrl> urls{QUrl::fromLocalFile(clip("two.avi")), QUrl::fromLocalFile(dir_.path()),
                            QUrl("https://www.example.com/clip.avi"),
                            QUrl::fromLocalFile(clip("with space #1.avi")),
                            QUrl::fromLocalFile(clip("three.mp4"))};
     QCOMPARE(ListCommands::DroppedPaths(urls),
-             QStringList({clip("two.avi"), clip("with space #1.avi"), clip("three.mp4")}));
+             QStringList({clip("two.avi"), dir_.path(), "https://www.example.com/clip.avi",
+                          clip("with space #1.avi"), clip("three.mp4")}));
+    QCOMPARE(SourceFileProblem("https://www.example.com/clip.avi"), AddressReason());
 }
 
 // A dropped path of 300 characters is added under its whole path.
@@ -569,11 +600,11 @@ void FileInfoManagerTest::play() {
         QCOMPARE(list.AddFile(file), 0);
     }
 
-    ListCommands::PlaySelected(list, &owner);  // nothing selected: nothing
+    ListPrompts::PlaySelected(list, &owner);  // nothing selected: nothing
     QVERIFY(platform.shell.calls.isEmpty());
 
     selectRows(list, {2, 1});
-    ListCommands::PlaySelected(list, &owner);
+    ListPrompts::PlaySelected(list, &owner);
     QCOMPARE(platform.shell.calls.size(), 1);
     QCOMPARE(platform.shell.calls.first().kind, QString("openFile"));
     QCOMPARE(platform.shell.calls.first().target, clip("two.avi"));
@@ -581,7 +612,7 @@ void FileInfoManagerTest::play() {
 
     QVERIFY(QFile::remove(gone));
     selectRows(list, {2});
-    ListCommands::PlaySelected(list, &owner);
+    ListPrompts::PlaySelected(list, &owner);
     QCOMPARE(platform.shell.calls.size(), 1);
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const auto& call = platform.dialogs.calls.first();

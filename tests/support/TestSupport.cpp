@@ -153,16 +153,26 @@ QString writeFileDeeperThan(const QString& folder, int pathBytes, const QString&
     QByteArray path = QFile::encodeName(QDir(folder).absolutePath());
     int dir = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return {};
-    while (path.size() + 1 + name.size() <= pathBytes) {
-        if (::mkdirat(dir, step.constData(), 0755) != 0 && errno != EEXIST) {
-            ::close(dir);
-            return {};
-        }
-        const int next = ::openat(dir, step.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto descend = [&dir, &path](const QByteArray& folderName) {
+        if (::mkdirat(dir, folderName.constData(), 0755) != 0 && errno != EEXIST) return false;
+        const int next = ::openat(dir, folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return false;
         ::close(dir);
-        if (next < 0) return {};
         dir = next;
-        path += '/' + step;
+        path += '/' + folderName;
+        return true;
+    };
+    // Folders of 200 characters while one more leaves room for the file, then one whose name
+    // makes the file's path one byte longer than `pathBytes`: every folder can be opened by
+    // name, the file cannot.
+    bool made = true;
+    while (made && path.size() + 1 + step.size() + 1 + name.size() <= pathBytes)
+        made = descend(step);
+    const qsizetype last = pathBytes + 1 - (path.size() + 1 + 1 + name.size());
+    if (made && last > 0) made = descend(QByteArray(last, 'd'));
+    if (!made) {
+        ::close(dir);
+        return {};
     }
     const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ::close(dir);

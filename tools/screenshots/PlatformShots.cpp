@@ -3,8 +3,8 @@
 #include "Screenshots.h"
 
 #include "platform/qt/CopyableMessageBox.h"
-#include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
+#include "web/forms/BrowserOpen.h"
 
 namespace quenlix::screenshots {
 

@@ -19,8 +19,8 @@
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/SkinColours.h"
-#include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
+#include "web/forms/BrowserOpen.h"
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
 
