@@ -70,7 +70,7 @@ const char* const helpText =
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
     "\n"
-    "Exit status: 0 all converted, 1 a file failed, was incomplete or unreadable,\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"

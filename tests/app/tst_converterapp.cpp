@@ -29,6 +29,7 @@ private Q_SLOTS:
     void startFiles();
     void filesFollowTheRememberedList();
     void folderAddsItsVideos();
+    void goneRememberedFileNamed();
 };
 
 void TestConverterApp::startFiles_data() {
@@ -115,6 +116,38 @@ void TestConverterApp::folderAddsItsVideos() {
     QCOMPARE(paths, (QStringList{folder + "/clip2.avi", folder + "/clip10.avi",
                                  folder + "/sub/clip1.avi"}));
     QVERIFY(platform.dialogs.calls.isEmpty());
+}
+
+// A remembered file that has gone since the last start is named in the box after the start's
+// add, with its reason; the others are in the list.
+void TestConverterApp::goneRememberedFileNamed() {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const MainFormFixtures fixtures = makeMainFormFixtures(dir.filePath("media"));
+    QVERIFY(fixtures.ok);
+    const QString program = installEncoder(dir.filePath("program"), realEncoderPath());
+    QVERIFY(!program.isEmpty());
+    const QString gone = dir.filePath("moved away.avi");
+    QVERIFY(WritePlayList(program + kRememberedListName, {fixtures.clipC, gone}));
+    ScriptedPlatform platform;
+
+    QStringList paths;
+    const int status = RunConverter(*qApp, {}, [&paths](TMainFrm& window) {
+        waitForAdds(window);
+        paths = window.fileInfoManager()->GetPathList();
+        window.close();
+    });
+    setProgramFolder({});
+
+    QCOMPARE(status, 0);
+    QCOMPARE(paths, QStringList{fixtures.clipC});
+    QCOMPARE(platform.dialogs.calls.size(), 1);
+    QCOMPARE(platform.dialogs.calls.first().text,
+             QStringLiteral("Some files were not added to the list:"));
+    QCOMPARE(
+        platform.dialogs.calls.first().copyable,
+        QStringLiteral("The file \"%1\" was not added.\n    the file does not exist").arg(gone));
 }
 
 QTEST_MAIN(TestConverterApp)
