@@ -199,7 +199,7 @@ void TBatchAdder::deliver() {
             } else if (manager_->AddFileInfo(d.Info) == TFileInfoManager::Added) {
                 ++s.added;
             } else {
-                s.leftOut.append({d.Info.FilePath, QLatin1String(kUnsupportedFileText)});
+                s.leftOut.append({d.Info.FilePath, ConversionSession::RefusalText(d.Info)});
             }
             Q_EMIT Progress(Done(), Total());
         }

@@ -43,7 +43,7 @@ TDescription AddOneFile(TFileInfoManager& manager, const QString& path) {
     MediaDescriber describer;
     TDescription d = ConversionSession::Describe(path, describer);
     if (!d.LeftOut && manager.AddFileInfo(d.Info) != TFileInfoManager::Added)
-        d.LeftOut = TLeftOut{path, text(kUnsupportedFileText)};
+        d.LeftOut = TLeftOut{path, ConversionSession::RefusalText(d.Info)};
     return d;
 }
 
@@ -71,7 +71,8 @@ QString LeftOutReport(const QList<TLeftOut>& files) {
     QStringList lines;
     for (const TLeftOut& file : files) {
         lines.append(QStringLiteral("The file \"%1\" was not added.").arg(file.Path));
-        lines.append(QStringLiteral("    ") + file.Reason);
+        for (const QString& line : file.Reason.split(QLatin1Char('\n')))
+            lines.append(QStringLiteral("    ") + line);
     }
     return lines.join(QLatin1Char('\n'));
 }

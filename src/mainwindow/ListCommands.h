@@ -22,8 +22,8 @@ namespace ListCommands {
 
 // Texts and captions of the list's boxes and dialogs.
 inline constexpr char kWarningCaption[] = "Warning";
-inline constexpr auto& kUnsupportedFileText = quenlix::kUnsupportedFileText;
-inline constexpr char kLeftOutHeading[] = "Some files were not added to the list:";
+inline constexpr char kUnsupportedFileText[] =
+    "Sorry, the file format is unsuported or file is broken";
 inline constexpr char kClearQuestion[] = "Are you sure you want to clear the list";
 inline constexpr char kSaveEmptyQuestion[] = "List is Empty. Are you sure you want to save list";
 inline constexpr char kOpenFileTitle[] = "Open file";
@@ -37,6 +37,8 @@ inline constexpr char kSaveListTitle[] = "Save list";
 inline constexpr char kOpenListTitle[] = "Open files list";
 inline constexpr char kPlayListFilter[] = "Play List(*.m3u)|*.m3u";
 inline constexpr char kPlayListSuffix[] = "m3u";
+// The box after an add that left files out.
+inline constexpr char kLeftOutHeading[] = "Some files were not added to the list:";
 
 // The open dialog's filter list: "All Supported Formats" with every video extension the encoder
 // reads (VideoFileExtensions()), then the one-format filters and all files.
@@ -64,7 +66,8 @@ QStringList FolderFiles(const QString& folder, QList<TLeftOut>* leftOut = nullpt
 QStringList DroppedPaths(const QList<QUrl>& urls);
 
 // The box after an add: kLeftOutHeading, then these lines for each file left out, as the end of
-// a run names its files: 'The file "<path>" was not added.', then the reason, indented.
+// a run names its files: 'The file "<path>" was not added.', then the reason, each of its lines
+// indented.
 QString LeftOutReport(const QList<TLeftOut>& files);
 
 // "Save...": the question kSaveEmptyQuestion comes first when the list is empty

@@ -109,8 +109,13 @@ TDescription ConversionSession::Describe(const QString& path, MediaDescriber& de
         d.ErrorText = QString::fromLocal8Bit(error.what());
         return leftOut(d.ErrorText);
     }
-    if (!d.Info.IsConvertible()) return leftOut(QLatin1String(kUnsupportedFileText));
+    if (!d.Info.IsConvertible()) return leftOut(RefusalText(d.Info));
     return d;
+}
+
+QString ConversionSession::RefusalText(const TFileInfo& info) {
+    Q_UNUSED(info);
+    return QStringLiteral("Sorry, the file format is unsuported or file is broken");
 }
 
 void ConversionSession::SetFiles(const TFileInfoArray& files) {

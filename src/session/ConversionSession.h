@@ -19,11 +19,6 @@ namespace quenlix {
 class ConversionRun;
 class MediaDescriber;
 
-// The refusal of a file the probe cannot use: the reason a file is left out, and the text of the
-// box the single-file add shows.
-inline constexpr char kUnsupportedFileText[] =
-    "Sorry, the file format is unsuported or file is broken";
-
 // A file left out of a list, with the reason as the user reads it.
 using TLeftOut = TWalkProblem;
 
@@ -97,9 +92,12 @@ public:
 
     // Describes `path` with `describer`: the description, or why it cannot go in a list (it
     // cannot be used as a file: SourceFileProblem; it is empty; the probe refuses it:
-    // kUnsupportedFileText, or its description cannot be read). A path that is not a readable
-    // file starts no encoder.
+    // RefusalText; or its description cannot be read). A path that is not a readable file
+    // starts no encoder.
     static TDescription Describe(const QString& path, MediaDescriber& describer);
+    // Why a file the probe described is refused: "Sorry, the file format is unsuported or file
+    // is broken", the text the window's single-file add shows.
+    static QString RefusalText(const TFileInfo& info);
 
     // The list: the described files the run takes, in order.
     void SetFiles(const TFileInfoArray& files);  // records without a path are left out

@@ -396,14 +396,24 @@ void TestMainForm::leftOutNamedInOneBox() {
     QCOMPARE(box.icon, Dialogs::Icon::Warning);
     QCOMPARE(box.owner, window.get());
     QCOMPARE(box.text, QStringLiteral("Some files were not added to the list:"));
-    const QStringList lines = box.copyable.split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 2 * leftOut.size());
+    // Each file's line, then its reason's lines, indented.
+    QStringList named;
+    QStringList said;
+    for (const QString& line : box.copyable.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("    "))) {
+            QVERIFY2(!said.isEmpty(), qPrintable(box.copyable));
+            said.last() += (said.last().isEmpty() ? QString() : QStringLiteral("\n")) + line.mid(4);
+        } else {
+            named << line;
+            said << QString();
+        }
+    }
+    QCOMPARE(named.size(), leftOut.size());
     for (qsizetype i = 0; i < leftOut.size(); ++i) {
         const QString name =
             leftOut[i].contains(QLatin1Char(':')) ? leftOut[i] : mixed + leftOut[i];
-        QCOMPARE(lines[2 * i], QStringLiteral("The file \"%1\" was not added.").arg(name));
-        QVERIFY2(lines[2 * i + 1].startsWith(QStringLiteral("    ") + reasons[i]),
-                 qPrintable(lines[2 * i + 1]));
+        QCOMPARE(named[i], QStringLiteral("The file \"%1\" was not added.").arg(name));
+        QVERIFY2(said[i].startsWith(reasons[i]), qPrintable(said[i]));
     }
 }
 

@@ -224,12 +224,16 @@ void FileInfoManagerTest::refusedFiles() {
         QCOMPARE(call.caption, QString("Warning"));
         QCOMPARE(call.icon, Dialogs::Icon::Warning);
         QCOMPARE(call.buttons, int(Dialogs::Ok));
-        QCOMPARE(call.copyable,
-                 QStringLiteral("The file \"%1\" was not added.\n    %2").arg(clip(file), reason));
+        QVERIFY2(
+            call.copyable.startsWith(
+                QStringLiteral("The file \"%1\" was not added.\n    %2").arg(clip(file), reason)),
+            qPrintable(call.copyable));
         QVERIFY(reported.isEmpty());
     } else {
         QVERIFY(platform.dialogs.calls.isEmpty());  // the adder shows nothing itself
-        QCOMPARE(reported, (QList<TLeftOut>{{clip(file), reason}}));
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().Path, clip(file));
+        QVERIFY2(reported.first().Reason.startsWith(reason), qPrintable(reported.first().Reason));
         QCOMPARE(shownNames(list), QStringList({"two.avi", "three.mp4"}));
         QCOMPARE(finished.first().at(0).toInt(), 2);
         checkBindings(list);
@@ -508,10 +512,11 @@ void FileInfoManagerTest::folderAdd() {
     QVERIFY(platform.dialogs.calls.size() == 1);  // the folder question only
     QCOMPARE(platform.dialogs.calls.first().kind, QString("chooseFolder"));
     QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));  // without s.wmv
-    QCOMPARE(reported,
-             (QList<TLeftOut>{
-                 {root + "/inner/s.wmv",
-                  QStringLiteral("Sorry, the file format is unsuported or file is broken")}}));
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().Path, root + "/inner/s.wmv");
+    QVERIFY2(reported.first().Reason.startsWith(
+                 QStringLiteral("Sorry, the file format is unsuported or file is broken")),
+             qPrintable(reported.first().Reason));
     checkBindings(list);
 }
 

@@ -326,7 +326,8 @@ void TestConversionSession::describedByTheProbe_data() {
                                        "100 kb/s\\n\n"
                                        "err     Stream #0.0: Audio: mp2, 44100 Hz, "
                                        "stereo\\n\n")
-                                << QString::fromLatin1(kUnsupportedFileText) << QString();
+                                << "Sorry, the file format is unsuported or file is broken"
+                                << QString();
     QTest::newRow("a description that cannot be read")
         << QByteArray("err   Duration: 00:00:05.0, start: 0.0, bitrate: N/A\\n\n")
         << "The description of"

@@ -43,15 +43,18 @@ QDebug operator<<(QDebug debug, const LeftOut& l) {
 }
 
 // The files a box names as left out, with their reasons: each `The file "X" was not added.`
-// line, followed by its reason on an indented line.
+// line, followed by its reason's lines, indented.
 QList<LeftOut> namedInBox(const QString& text) {
     static const QRegularExpression line(QStringLiteral("^The file \"(.*)\" was not added\\.$"));
     QList<LeftOut> named;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = line.match(lines.at(i));
-        if (!m.hasMatch()) continue;
-        named.append({m.captured(1), i + 1 < lines.size() ? lines.at(i + 1).trimmed() : QString()});
+    for (const QString& l : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch()) {
+            named.append({m.captured(1), QString()});
+        } else if (l.startsWith(QLatin1String("    ")) && !named.isEmpty()) {
+            QString& reason = named.last().reason;
+            reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + l.mid(4);
+        }
     }
     return named;
 }

@@ -33,7 +33,8 @@ const Registration listLeftOut{
               NotUtf8NameReason()},
              {card + QStringLiteral("MOV_0042.mp4"),
               QStringLiteral("the file cannot be read: Permission denied")},
-             {card + QStringLiteral("MOV_0043.mp4"), QLatin1String(kUnsupportedFileText)}};
+             {card + QStringLiteral("MOV_0043.mp4"),
+              QLatin1String(ListCommands::kUnsupportedFileText)}};
          return std::unique_ptr<QWidget>(std::make_unique<CopyableMessageBox>(
              nullptr, QLatin1String(ListCommands::kLeftOutHeading),
              ListCommands::LeftOutReport(files), QStringLiteral("Warning"), Dialogs::Icon::Warning,

@@ -42,10 +42,13 @@ void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringLis
                                        Dialogs::Ok);
     }
     if (d.LeftOut) {
-        Dialogs::instance().copyableMessageBox(owner, text(ListCommands::kUnsupportedFileText),
-                                               ListCommands::LeftOutReport({*d.LeftOut}),
-                                               text(ListCommands::kWarningCaption),
-                                               Dialogs::Icon::Warning, Dialogs::Ok);
+        // The refusal as it always read (the probe's own, when the probe refused the file), and
+        // the file it is about with the reason.
+        const QString refusal = text(ListCommands::kUnsupportedFileText);
+        Dialogs::instance().copyableMessageBox(
+            owner, d.LeftOut->Reason.startsWith(refusal) ? d.LeftOut->Reason : refusal,
+            ListCommands::LeftOutReport({*d.LeftOut}), text(ListCommands::kWarningCaption),
+            Dialogs::Icon::Warning, Dialogs::Ok);
     }
 }
 
