@@ -44,8 +44,8 @@ inline constexpr char kLeftOutHeading[] = "Some files were not added to the list
 // reads (VideoFileExtensions()), then the one-format filters and all files.
 QString OpenFileFilter();
 
-// The extensions a folder add looks for, in the order their groups are added: the same video
-// extensions as the open dialog's "All Supported Formats".
+// The extensions a folder add takes: the same video extensions as the open dialog's "All
+// Supported Formats".
 QStringList FolderExtensions();
 
 // One file chosen alone ("File...", the open dialog's answer): described now and added as a row,
