@@ -14,7 +14,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-# Absolute: a folder add walks the folder as the current directory.
+# Absolute: the programs below are started from other folders.
 build=$(cd "$build" && pwd)
 
 for tool in ffmpeg ffprobe python3; do

@@ -2,7 +2,6 @@
 
 #include "app/Skin.h"
 #include "app/TerminationSignals.h"
-#include "mainwindow/BatchAdder.h"
 #include "mainwindow/forms/MainForm.h"
 
 #include <QApplication>
@@ -48,7 +47,7 @@ int RunConverter(QApplication& app, const QStringList& files,
         QObject::connect(&window, &TMainFrm::terminateRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         termination.watch(&window);
-        if (!files.isEmpty() && window.fileAdder() != nullptr) window.fileAdder()->Add(files);
+        if (!files.isEmpty()) window.AddPaths(files);
         window.show();
         if (started) QTimer::singleShot(0, &window, [&window, &started] { started(window); });
         status = app.exec();

@@ -4,33 +4,22 @@
 #include "cli/ConvertSettings.h"
 #include "cli/DeviceNames.h"
 #include "cli/RunPresenter.h"
-#include "common/NaturalOrder.h"
+#include "cli/SignalPipe.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/OutputNaming.h"
-#include "encoder/DurationParser.h"
-#include "encoder/FileInfoParser.h"
 #include "encoder/MediaDescriber.h"
-#include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/QualityLevels.h"
-#include "platform/Dialogs.h"
-#include "platform/ProgramFolder.h"
+#include "session/ConversionSession.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QHash>
 #include <QSocketNotifier>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quenlix;
@@ -57,25 +46,6 @@ int usageError(const QString& line) {
     return ExitUsage;
 }
 
-// Message boxes of the core (a probe that cannot be read, ...) become lines on standard error;
-// every question gets the answer of a user who backs out.
-class ConsoleDialogs : public Dialogs {
-public:
-    int messageBox(QObject*, const QString& text, const QString& caption, Icon,
-                   int buttons) override {
-        err(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
-        if (buttons & Cancel) return Cancel;
-        if (buttons & No) return No;
-        return Ok;
-    }
-    QStringList openFiles(QObject*, const QString&, const QString&) override { return {}; }
-    QString openFile(QObject*, const QString&, const QString&) override { return {}; }
-    QString saveFile(QObject*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString chooseFolder(QObject*, const QString&) override { return {}; }
-};
-
 const char* const helpText =
     "Usage: quenlix COMMAND [ARGUMENTS]\n"
     "Converts videos for portable devices (the command-line side of Quenlix).\n"
@@ -100,7 +70,7 @@ const char* const helpText =
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
     "\n"
-    "Exit status: 0 all converted, 1 a file failed, was incomplete or unreadable,\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
@@ -109,27 +79,6 @@ const char* const helpText =
     "  quenlix convert --device \"mobile/nokia/N95\" --video Good clip.avi\n"
     "  quenlix convert --output ~/phone --overwrite skip ~/Videos/holiday\n"
     "  quenlix convert --json recordings/ > events.log\n";
-
-// ---- signals: a self-pipe, read in the event loop ----
-
-int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t pendingSignal = 0;
-
-void onSignal(int signal) {
-    pendingSignal = signal;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-bool installSignalPipe() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // ---- devices ----
 
@@ -198,36 +147,18 @@ int devicesCommand(QStringList args) {
 
 // ---- info ----
 
-// Probes `path` through `describer` (one encoder for the whole list); an empty text, or why it
-// cannot be converted.
-QString probe(const QString& path, TFileInfo& info, MediaDescriber& describer) {
-    if (!QFileInfo(path).isFile()) {
-        return QFileInfo::exists(path) ? QStringLiteral("not a file")
-                                       : QStringLiteral("the file does not exist");
-    }
-    if (!QFileInfo(path).isReadable()) return QStringLiteral("the file cannot be read");
-    try {
-        TFileInfoParser parser(path);
-        parser.Probe(info, describer);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    if (!info.IsConvertible()) return UnsupportedFileMessage(info);
-    return {};
-}
-
 int infoCommand(const QStringList& args) {
     if (args.isEmpty()) return usageError(QStringLiteral("info needs at least one FILE"));
     int status = 0;
     MediaDescriber describer;
     for (const QString& path : args) {
-        TFileInfo info;
-        if (const QString why = probe(path, info, describer); !why.isEmpty()) {
-            err(QStringLiteral("%1: %2").arg(path, why));
+        const TDescription d = ConversionSession::Describe(path, describer);
+        if (d.LeftOut) {
+            err(QStringLiteral("%1: %2").arg(path, d.LeftOut->Reason));
             status = 1;
             continue;
         }
-        const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(info);
+        const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(d.Info);
         out(t.Path.isEmpty() ? path : t.Path);
         out(QStringLiteral("  Duration:   %1\n  Video:      %2, %3, %4, %5\n"
                            "  Audio:      %6, %7, %8, %9\n  Size:       %10")
@@ -239,22 +170,6 @@ int infoCommand(const QStringList& args) {
 }
 
 // ---- convert ----
-
-// The files a folder gives: every video the window's folder add takes, in the same order: the
-// folder's own files in natural name order, then each subfolder's.
-QStringList folderVideos(const QString& folder) {
-    QStringList extensions = ListCommands::FolderExtensions();
-    for (QString& e : extensions) e = e.toLower();
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (extensions.contains(QFileInfo(path).suffix().toLower())) found << path;
-    }
-    SortInFolderOrder(found, folder);
-    return found;
-}
 
 int convertCommand(const QStringList& args, QCoreApplication& app) {
     TConvertOptions options;
@@ -298,113 +213,56 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     ConversionRun run;
     TRunPresenter presenter(run, mode);
 
-    // The list: every file in the order given, folders walked, each file once, each probed.
-    TFileInfoArray files;
-    QList<int> durations;
-    QHash<QString, QString> seen;  // canonical path -> as given
-    std::int32_t total = 0;
-    for (const QString& input : options.Inputs) {
-        QStringList paths;
-        const QFileInfo fi(input);
-        if (fi.isDir()) {
-            paths = folderVideos(input);
-            if (paths.isEmpty())
-                presenter.addUnreadable(input, QStringLiteral("the folder holds no video"));
-        } else {
-            paths << input;
-        }
-        for (const QString& path : paths) {
-            if (pendingSignal != 0) {
-                err(QStringLiteral("quenlix: stopped before converting; nothing was changed"));
-                return 128 + pendingSignal;
-            }
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            if (!canonical.isEmpty() && seen.contains(canonical)) {
-                err(QStringLiteral("%1 is given twice (as %2): converted once")
-                        .arg(path, seen.value(canonical)));
-                continue;
-            }
-            if (!canonical.isEmpty()) seen.insert(canonical, path);
-            TFileInfo info;
-            if (const QString why = probe(path, info, *describer); !why.isEmpty()) {
-                presenter.addUnreadable(path, why);
-                continue;
-            }
-            if (options.DeleteSource &&
-                !QFileInfo(fi.isDir() ? QFileInfo(path).absolutePath() : fi.absolutePath())
-                     .isWritable()) {
-                err(QStringLiteral(
-                        "%1 cannot be deleted after conversion: its folder is read-only; "
-                        "it is converted and kept")
-                        .arg(path));
-            }
-            int tenths = 0;
-            try {
-                tenths = TDurationParser(info.Duration).TotalTenths();
-            } catch (const std::exception&) {
-                // An unreadable duration adds nothing to the total.
-            }
-            total += tenths;
-            durations << tenths;
-            files << info;
-        }
+    // The list: every file in the order given, folders walked, each file once, each described;
+    // what is left out is said and makes the status 1.
+    ConversionSession session;
+    const TSessionInputs inputs =
+        ConversionSession::CollectInputs(options.Inputs, ConversionSession::Repeats::Once);
+    for (const QString& notice : inputs.Notices) err(notice);
+    if (!session.DescribeInputs(inputs, *describer, [] { return PendingSignal() != 0; })) {
+        err(QStringLiteral("quenlix: stopped before converting; nothing was changed"));
+        return 128 + PendingSignal();
     }
     describer.reset();
+    for (const TLeftOut& leftOut : session.LeftOut())
+        presenter.addUnreadable(leftOut.Path, leftOut.Reason);
 
-    const TLaunchCheck check = device.Check(static_cast<int>(files.size()));
-    if (!check.Passed()) {
-        err(QStringLiteral("quenlix: ") + check.Message);
+    const TSessionPlan plan = session.Plan(device.SessionSettings());
+    if (!plan.Check.Passed()) {
+        err(QStringLiteral("quenlix: ") + plan.Check.Message);
         return ExitUsage;
     }
-    if (const auto e = device.BuildParameters(total)) {
-        err(QStringLiteral("quenlix: ") + *e);
+    if (plan.Error) {
+        err(QStringLiteral("quenlix: ") + *plan.Error);
         return ExitUsage;
     }
-    const TCommonConversionParameters& parameters = device.Parameters;
-
     // Room for the outputs, as the window asks before a run: said, and the run not started
     // unless --force.
-    const QStringList space = SpaceQuestions(VolumeNeeds(files, parameters));
-    for (const QString& question : space) {
+    for (const QString& question : plan.SpaceQuestions) {
         QString warning = question;
         warning.replace(QStringLiteral(" Convert anyway?"), QString());
         err(QStringLiteral("quenlix: ") + warning);
     }
-    if (!space.isEmpty() && !options.Force) {
+    if (!plan.SpaceQuestions.isEmpty() && !options.Force) {
         err(QStringLiteral("quenlix: nothing converted; free some space, or use --force"));
         return ExitUsage;
     }
+    for (const QString& notice : plan.Notices) err(notice);
 
-    // Two sources with one name but for the extension would make one output: said before the
-    // run, which gives the later one a name of its own.
-    QHash<QString, QString> outputs;
-    for (const TFileInfo& info : files) {
-        const QString destination = OutputNaming::DestinationFor(info.FilePath, parameters);
-        const QString key = QFileInfo(destination).absoluteFilePath();
-        if (outputs.contains(key)) {
-            err(QStringLiteral("%1 and %2 both make %3: the later gets a new name")
-                    .arg(outputs.value(key), info.FilePath, destination));
-        } else {
-            outputs.insert(key, info.FilePath);
-        }
-    }
-
-    files << TFileInfo{};  // the closing record
-    run.setParameters(parameters);
-    run.setFiles(files);
-    presenter.setDurations(durations);
+    session.Prepare(run, plan);
+    presenter.setDurations(session.Durations());
     if (options.Overwrite == 0) {
         presenter.askOnTerminal();
     }
 
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
         unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1) presenter.stopForSignal(byte);
+        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) presenter.stopForSignal(byte);
     });
     QObject::connect(&presenter, &TRunPresenter::done, &app,
                      [&app](int status) { app.exit(status); });
-    if (pendingSignal != 0) return 128 + pendingSignal;
+    if (PendingSignal() != 0) return 128 + PendingSignal();
     run.start();
     return app.exec();
 }
@@ -415,9 +273,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quenlix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENLIX_VERSION));
-    ConsoleDialogs dialogs;
-    Dialogs::install(&dialogs);
-    if (!installSignalPipe()) {
+    if (!InstallSignalPipe()) {
         err(QStringLiteral("quenlix: cannot watch for SIGINT and SIGTERM"));
         return 1;
     }

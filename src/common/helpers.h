@@ -5,21 +5,8 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <stdexcept>
 
 namespace quenlix {
-
-// A folder could not be entered again during a search (see FindFilesByMask). `message()` names
-// the folder and the reason.
-class EInOutError : public std::runtime_error {
-public:
-    explicit EInOutError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
 
 // Size in bytes of the file `name`; 0 when nothing of that name exists, for an empty file and for
 // a folder. 64-bit, so files of 2 GiB and more keep their size.
@@ -43,12 +30,12 @@ void CopyFileTimes(const QString& source, const QString& destination);
 // Appends to `list` the full paths of the entries of `folder` whose whole name matches `mask`
 // (case-insensitive * ? [...] [!...]); descends into subfolders when `recursive`.
 // Entries come in the order the file system lists them; a matching subfolder comes before the
-// matches inside it. The search makes `folder` the current directory and leaves it so; an empty
-// `folder` changes nothing, a folder that cannot be entered adds nothing. A folder met again
-// below itself (through a link) is not searched twice. Throws EInOutError when a folder cannot
-// be entered again after searching one of its subfolders.
-// Entries whose names are not valid in the system's encoding (no text names them) are left out
-// of `list`; those the mask matches, and such folders when `recursive`, go to `unnamed`.
+// matches inside it. Full paths are the names below `folder` made absolute against the working
+// folder, which the search never changes (it walks through folder descriptors, see WalkFolder).
+// An empty `folder` changes nothing, a folder that cannot be entered adds nothing. A folder met
+// again below itself (through a link) is not searched twice.
+// Entries whose names are not valid UTF-8 (no text names them) are left out of `list`; those the
+// mask matches, and such folders when `recursive`, go to `unnamed`.
 void FindFilesByMask(const QString& mask, const QString& folder, bool recursive, QStringList& list,
                      QStringList* unnamed = nullptr);
 

@@ -1,11 +1,7 @@
 #include "mainwindow/BatchAdder.h"
 
-#include "common/GeneralUtils.h"
-#include "common/helpers.h"
-#include "encoder/FileInfoParser.h"
 #include "encoder/MediaDescriber.h"
 #include "mainwindow/FileInfoManager.h"
-#include "platform/Dialogs.h"
 
 #include <QList>
 #include <QThreadPool>
@@ -24,11 +20,9 @@ namespace {
 // slow file then holds back only a few finished descriptions.
 constexpr int kReadAheadPerProbe = 8;
 
-// One path's probe, read on a worker: the description, or why it could not be read.
+// One path's probe, read on a worker: the description, or why the file cannot be added.
 struct ProbeResult {
-    TFileInfo info;
-    std::optional<QString> parseError;  // the probe's "error" box
-    std::optional<QString> failure;     // anything else: the "Error" box
+    TDescription description;
 };
 
 }  // namespace
@@ -42,7 +36,9 @@ struct TBatchAdder::State {
     std::vector<std::unique_ptr<MediaDescriber>> describers;
 
     QStringList paths;
-    QStringList pending;  // queued while a cancelled batch waits for its probes
+    QList<TLeftOut> leftOut;  // the batch's, reported at its end
+    QStringList pending;      // queued while a cancelled batch waits for its probes
+    QList<TLeftOut> pendingLeftOut;
     int nextToStart = 0;
     int nextToDeliver = 0;
     int inFlight = 0;
@@ -87,14 +83,31 @@ void TBatchAdder::SetParallelProbes(int count) {
 }
 
 void TBatchAdder::Add(const QStringList& paths) {
+    queue(paths, {});
+}
+
+void TBatchAdder::Add(const TSessionInputs& inputs) {
+    queue(inputs.Files, inputs.LeftOut);
+}
+
+void TBatchAdder::queue(const QStringList& paths, const QList<TLeftOut>& leftOut) {
     State& s = *state_;
-    if (paths.isEmpty()) return;
     if (s.running && s.cancelled) {
         s.pending += paths;
+        s.pendingLeftOut += leftOut;
+        return;
+    }
+    if (paths.isEmpty()) {
+        if (s.running) {
+            s.leftOut += leftOut;
+        } else if (!leftOut.isEmpty()) {
+            Q_EMIT LeftOutFiles(leftOut);
+        }
         return;
     }
     const bool starting = !s.running;
     s.paths += paths;
+    s.leftOut += leftOut;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.probed.resize(s.paths.size());
@@ -114,6 +127,7 @@ void TBatchAdder::Cancel() {
     s.cancelled = true;
     s.stop = true;
     s.pending.clear();
+    s.pendingLeftOut.clear();
     if (!s.delivering) deliver();
 }
 
@@ -139,13 +153,13 @@ void TBatchAdder::startProbes() {
                         state->describers.pop_back();
                     }
                 }
-                // Read here, shown on the owner's thread: nothing on a worker opens a window.
+                // Read here, reported from the owner's thread.
                 try {
                     if (!describer) describer = std::make_unique<MediaDescriber>();
-                    TFileInfoParser parser(path);
-                    result->parseError = parser.Probe(result->info, *describer);
+                    result->description = ConversionSession::Describe(path, *describer);
                 } catch (const std::exception& error) {
-                    result->failure = QString::fromLocal8Bit(error.what());
+                    result->description.LeftOut =
+                        TLeftOut{path, QString::fromLocal8Bit(error.what())};
                 }
             }
             {
@@ -170,8 +184,7 @@ void TBatchAdder::deliver() {
     State& s = *state_;
     s.delivering = true;
     for (;;) {
-        // Add the finished descriptions that are next in order. A message box shown here runs a
-        // nested event loop; probes that end meanwhile are picked up by this loop.
+        // Add the finished descriptions that are next in order.
         while (!s.cancelled && s.nextToDeliver < Total()) {
             std::unique_ptr<ProbeResult> result;
             {
@@ -180,16 +193,13 @@ void TBatchAdder::deliver() {
             }
             if (!result) break;
             ++s.nextToDeliver;
-            if (result->failure) {
-                Dialogs::instance().messageBox(nullptr, *result->failure, QStringLiteral("Error"),
-                                               Dialogs::Icon::Error, Dialogs::Ok);
+            const TDescription& d = result->description;
+            if (d.LeftOut) {
+                s.leftOut.append(*d.LeftOut);
+            } else if (manager_->AddFileInfo(d.Info) == TFileInfoManager::Added) {
+                ++s.added;
             } else {
-                if (result->parseError) {
-                    Dialogs::instance().messageBox(nullptr, *result->parseError,
-                                                   QStringLiteral("error"), Dialogs::Icon::Error,
-                                                   Dialogs::Ok);
-                }
-                if (manager_->AddFileInfo(result->info) == TFileInfoManager::Added) ++s.added;
+                s.leftOut.append({d.Info.FilePath, ConversionSession::RefusalText(d.Info)});
             }
             Q_EMIT Progress(Done(), Total());
         }
@@ -203,8 +213,12 @@ void TBatchAdder::deliver() {
         const int added = s.added;
         const bool cancelled = s.cancelled;
         QStringList pending = std::move(s.pending);
+        QList<TLeftOut> pendingLeftOut = std::move(s.pendingLeftOut);
+        QList<TLeftOut> leftOut = std::move(s.leftOut);
         s.paths.clear();
         s.pending.clear();
+        s.pendingLeftOut.clear();
+        s.leftOut.clear();
         std::vector<std::unique_ptr<MediaDescriber>> describers;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -218,8 +232,11 @@ void TBatchAdder::deliver() {
         s.cancelled = false;
         s.stop = false;
         s.delivering = false;
+        // The batch is over before its report: a box the receiver shows may run an event loop
+        // in which the user adds again, a batch of its own.
         Q_EMIT Finished(added, cancelled);
-        if (!pending.isEmpty()) Add(pending);
+        if (!leftOut.isEmpty()) Q_EMIT LeftOutFiles(leftOut);
+        if (!pending.isEmpty() || !pendingLeftOut.isEmpty()) queue(pending, pendingLeftOut);
         return;
     }
     s.delivering = false;

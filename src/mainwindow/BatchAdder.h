@@ -1,5 +1,8 @@
 #pragma once
 
+#include "session/ConversionSession.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,11 +15,13 @@ class TFileInfoManager;
 
 // Adds many files to the conversion list without blocking the window: the encoder describes the
 // files on a small worker pool (two at a time by default), and the rows arrive on the thread
-// that owns the adder in the order the paths were given, as AddFiles would add them. Refused
-// files are skipped silently; a description that cannot be read shows the probe's "error" box.
+// that owns the adder in the order the paths were given, as AddFiles would add them. Each file is
+// described by ConversionSession::Describe; the files that cannot be added (and those an add's
+// inputs left out, see Add(TSessionInputs)) come back after the batch's end, each with its
+// reason, as one LeftOutFiles: the adder itself shows nothing.
 //
-// Add() while a batch runs appends to it (several folder groups, a drop during a load). Cancel()
-// stops: rows already added stay, nothing more is added. Finished is emitted once per batch.
+// Add() while a batch runs appends to it (a drop during a load). Cancel() stops: rows already
+// added stay, nothing more is added. Finished is emitted once per batch.
 class TBatchAdder : public QObject {
     Q_OBJECT
 
@@ -26,6 +31,9 @@ public:
 
     // Queues `paths` (added in this order after anything queued before). Empty: nothing happens.
     void Add(const QStringList& paths);
+    // Queues the inputs' files; what the inputs left out is reported with the batch's own (at
+    // once when there is nothing to describe and no batch runs).
+    void Add(const TSessionInputs& inputs);
     // Stops the batch; emits Finished(added, true) once the probes in flight have ended.
     void Cancel();
 
@@ -48,9 +56,14 @@ Q_SIGNALS:
     void Progress(int done, int total);
     // The batch ended: `added` rows were added; `cancelled` when Cancel stopped it.
     void Finished(int added, bool cancelled);
+    // Right after Finished, when anything was left out: each file with its reason, the inputs'
+    // first, then the described files' in the order given. Also on its own, for an Add of inputs
+    // that leaves everything out while no batch runs.
+    void LeftOutFiles(const QList<quenlix::TLeftOut>& files);
 
 private:
     struct State;
+    void queue(const QStringList& paths, const QList<TLeftOut>& leftOut);
     void startProbes();
     void deliver();
     void probeEnded(int index);

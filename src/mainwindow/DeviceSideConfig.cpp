@@ -520,4 +520,14 @@ std::optional<QString> DeviceSideConfig::BuildParameters(std::int32_t totalDurat
     return FillConversionParameters(Fields, model_, totalDuration, Parameters);
 }
 
+TSessionSettings DeviceSideConfig::SessionSettings() const {
+    TSessionSettings settings;
+    settings.Fields = Fields;
+    settings.DeviceType = deviceType_;
+    settings.Model = model_;
+    settings.ModelError = modelError_;
+    settings.Parameters = Parameters;
+    return settings;
+}
+
 }  // namespace quenlix

@@ -2,7 +2,8 @@
 
 #include "devices/DeviceOptions.h"
 #include "encoder/ConversionParameters.h"
-#include "mainwindow/ConversionLaunch.h"
+#include "session/ConversionLaunch.h"
+#include "session/ConversionSession.h"
 
 #include <QDomDocument>
 #include <QString>
@@ -214,6 +215,9 @@ public:
     // Builds Parameters for a run of `totalDuration` tenths of a second from Fields and the
     // chosen model. The message when the model cannot be read or a value is not a whole number.
     std::optional<QString> BuildParameters(std::int32_t totalDuration);
+    // What a conversion session plans a run with: Fields, the type, the chosen model (or why it
+    // cannot be read) and Parameters as the last run left them.
+    TSessionSettings SessionSettings() const;
 
 private:
     void clearLists();

@@ -51,8 +51,6 @@ int TFileInfoManager::AddFile(const QString& path, QList<ReadError>* errors, TFi
         return AddFileInfo(info);
     } catch (const EConvertError& error) {
         return fail(QStringLiteral("Error"), error.message());
-    } catch (const EInOutError& error) {
-        return fail(QStringLiteral("Error"), error.message());
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Error"), QString::fromLocal8Bit(error.what()));
     }

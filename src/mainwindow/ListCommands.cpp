@@ -1,14 +1,11 @@
 #include "mainwindow/ListCommands.h"
 
-#include "common/GeneralUtils.h"
-#include "common/NaturalOrder.h"
 #include "common/helpers.h"
+#include "encoder/MediaDescriber.h"
 #include "encoder/VideoExtensions.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -21,11 +18,6 @@ namespace {
 
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
-}
-
-void showError(QObject* owner, const QString& message) {
-    Dialogs::instance().messageBox(owner, message, QStringLiteral("Error"), Dialogs::Icon::Error,
-                                   Dialogs::Ok);
 }
 
 // A number in its shortest general form with up to 15 significant digits and the user's
@@ -47,139 +39,72 @@ QStringList FolderExtensions() {
     return VideoFileExtensions();
 }
 
-void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringList& files,
-                 QObject* owner) {
-    if (files.isEmpty()) return;
-    if (files.size() > 1) {
-        adder.Add(files);
-        return;
-    }
-    QList<TFileInfoManager::ReadError> errors;
-    TFileInfo probed;
-    const int result = manager.AddFile(files.first(), &errors, &probed);
-    // A description that cannot be read or a failure first (the probe's box, without an owner),
-    // then the refusal.
-    for (const auto& error : errors) {
-        Dialogs::instance().messageBox(nullptr, error.Message, error.Caption, Dialogs::Icon::Error,
-                                       Dialogs::Ok);
-    }
-    if (result != TFileInfoManager::Added) {
-        Dialogs::instance().messageBox(owner, UnsupportedFileMessage(probed), text(kWarningCaption),
-                                       Dialogs::Icon::Warning, Dialogs::Ok);
-    }
+TDescription AddOneFile(TFileInfoManager& manager, const QString& path) {
+    MediaDescriber describer;
+    TDescription d = ConversionSession::Describe(path, describer);
+    if (!d.LeftOut && manager.AddFileInfo(d.Info) != TFileInfoManager::Added)
+        d.LeftOut = TLeftOut{path, ConversionSession::RefusalText(d.Info)};
+    return d;
 }
 
-void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owner) {
-    const QStringList files =
-        Dialogs::instance().openFiles(owner, text(kOpenFileTitle), OpenFileFilter());
-    AddFileList(manager, adder, files, owner);
+void AddPaths(TBatchAdder& adder, const QStringList& paths) {
+    adder.Add(ConversionSession::CollectInputs(paths));
 }
 
-QStringList FolderFiles(const QString& folder, QStringList* unnamed) {
-    QStringList all;
-    if (folder.isEmpty()) return all;
-    QString base = folder;
-    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
-    for (const QString& extension : FolderExtensions()) {
-        QStringList group;
-        try {
-            FindFilesByMask(QStringLiteral("*.") + extension, base, true, group, unnamed);
-        } catch (const EInOutError& error) {
-            // The walk lost its way back up; what it found so far is still good.
-            showError(nullptr, error.message());
-        }
-        all += group;
-    }
-    // The walk meets files in the file system's order and groups them by extension; the list
-    // takes them as a person reads the folder.
-    SortInFolderOrder(all, base);
-    return all;
-}
-
-void AddFolder(TBatchAdder& adder) {
-    const QString folder = BrowseForFolder();
-    if (folder.isEmpty()) return;
-    QStringList unnamed;
-    const QStringList files = FolderFiles(folder, &unnamed);
-    unnamed.removeDuplicates();
-    if (!unnamed.isEmpty()) {
-        Dialogs::instance().messageBox(
-            nullptr,
-            QStringLiteral("These files cannot be added: their names are not valid in the "
-                           "system's encoding.\n\n") +
-                unnamed.join(QLatin1Char('\n')),
-            text(kWarningCaption), Dialogs::Icon::Warning, Dialogs::Ok);
-    }
-    adder.Add(files);
+QStringList FolderFiles(const QString& folder, QList<TLeftOut>* leftOut) {
+    if (folder.isEmpty()) return {};
+    TFolderWalk walk = ConversionSession::FolderVideos(folder);
+    if (leftOut != nullptr) *leftOut += walk.Problems;
+    return walk.Paths;
 }
 
 QStringList DroppedPaths(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        if (path.isEmpty() || QFileInfo(path).isDir()) continue;
-        paths.append(path);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        if (!path.isEmpty()) paths.append(path);
     }
     return paths;
 }
 
-bool ConfirmClear(TFileInfoManager& manager, QObject* owner) {
-    const int answer =
-        Dialogs::instance().messageBox(owner, text(kClearQuestion), text(kWarningCaption),
-                                       Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No);
-    if (answer != Dialogs::Yes) return false;
-    manager.Clear();
-    return true;
+QString LeftOutReport(const QList<TLeftOut>& files) {
+    QStringList lines;
+    for (const TLeftOut& file : files) {
+        lines.append(QStringLiteral("The file \"%1\" was not added.").arg(file.Path));
+        for (const QString& line : file.Reason.split(QLatin1Char('\n')))
+            lines.append(QStringLiteral("    ") + line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
-bool SavePlaylist(const TFileInfoManager& manager, QObject* owner) {
-    const bool empty = manager.Count() == 0;
-    if (empty) {
-        const int answer =
-            Dialogs::instance().messageBox(owner, text(kSaveEmptyQuestion), text(kWarningCaption),
-                                           Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No);
-        if (answer != Dialogs::Yes) return false;
-    }
-    const QString chosen = Dialogs::instance().saveFile(
-        owner, text(kSaveListTitle), text(kPlayListFilter), text(kPlayListSuffix));
-    if (chosen.isEmpty()) return false;
+bool SaveNeedsQuestion(const TFileInfoManager& manager) {
+    return manager.Count() == 0;
+}
+
+std::optional<QString> SavePlaylistAs(const TFileInfoManager& manager, const QString& chosen) {
     const QString fileName = PlayListSaveName(chosen);
     QString error;
-    if (!empty) {
-        if (manager.SaveToFile(fileName, &error)) return true;
-        showError(owner, error);
-        return false;
-    }
-    if (WritePlayList(fileName, {}, &error)) return true;
-    showError(owner, error);
-    return false;
+    const bool written = manager.Count() > 0 ? manager.SaveToFile(fileName, &error)
+                                             : WritePlayList(fileName, {}, &error);
+    if (written) return std::nullopt;
+    return error;
 }
 
-void LoadPlaylist(TBatchAdder& adder, QObject* owner) {
-    const QString fileName =
-        Dialogs::instance().openFile(owner, text(kOpenListTitle), text(kPlayListFilter));
-    if (fileName.isEmpty()) return;
+std::optional<QString> LoadPlaylistFile(TBatchAdder& adder, const QString& fileName) {
     QStringList paths;
     QString error;
-    if (!ReadPlayList(fileName, paths, &error)) {
-        showError(owner, error);
-        return;
-    }
-    adder.Add(paths);
+    if (!ReadPlayList(fileName, paths, &error)) return error;
+    AddPaths(adder, paths);
+    return std::nullopt;
 }
 
-void PlaySelected(const TFileInfoManager& manager, QObject* owner) {
+TPlayTarget PlayTarget(const TFileInfoManager& manager) {
+    TPlayTarget target;
     const int row = manager.FirstSelectedRow();
-    if (row < 0) return;
-    QString warning;
-    const QString path = manager.PlayablePath(row, &warning);
-    if (!warning.isEmpty()) {
-        Dialogs::instance().messageBox(owner, warning, text(kWarningCaption),
-                                       Dialogs::Icon::Warning, Dialogs::Ok);
-        return;
-    }
-    if (!path.isEmpty()) Shell::instance().openFile(path);
+    if (row < 0) return target;
+    target.Path = manager.PlayablePath(row, &target.Warning);
+    if (!target.Warning.isEmpty()) target.Path.clear();
+    return target;
 }
 
 QStringList LoadRememberedList(TBatchAdder& adder) {

@@ -1,22 +1,23 @@
 #pragma once
 
 #include "encoder/FileInfoParser.h"
+#include "session/ConversionSession.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-class QObject;
+#include <optional>
 
 namespace quenlix {
 
 class TFileInfoManager;
 class TBatchAdder;
 
-// The conversion list's commands as the main window's handlers run them, without widgets: every
-// question and message goes through Dialogs with `owner` as the owning window, Play goes
-// through Shell.
+// The conversion list's commands without widgets: what each needs asked is a text here, what
+// each ends in comes back as a value (a file left out with its reason, an error's text). The
+// window's forms ask and show them (forms/ListPrompts).
 namespace ListCommands {
 
 // Texts and captions of the list's boxes and dialogs.
@@ -35,47 +36,56 @@ inline constexpr char kSaveListTitle[] = "Save list";
 inline constexpr char kOpenListTitle[] = "Open files list";
 inline constexpr char kPlayListFilter[] = "Play List(*.m3u)|*.m3u";
 inline constexpr char kPlayListSuffix[] = "m3u";
+// The box after an add that left files out.
+inline constexpr char kLeftOutHeading[] = "Some files were not added to the list:";
 
 // The open dialog's filter list: "All Supported Formats" with every video extension the encoder
 // reads (VideoFileExtensions()), then the one-format filters and all files.
 QString OpenFileFilter();
 
-// The extensions a folder add looks for, in the order their groups are added: the same video
-// extensions as the open dialog's "All Supported Formats".
+// The extensions a folder add takes: the same video extensions as the open dialog's "All
+// Supported Formats".
 QStringList FolderExtensions();
 
-// "File...": the open dialog; one file chosen is added at once and a refused one is reported
-// with the "Warning" box; several are queued on `adder` and refused ones skipped silently.
-void AddChosenFiles(TFileInfoManager& manager, TBatchAdder& adder, QObject* owner);
-// The same for files already chosen (the dialog's answer).
-void AddFileList(TFileInfoManager& manager, TBatchAdder& adder, const QStringList& files,
-                 QObject* owner);
+// One file chosen alone ("File...", the open dialog's answer): described now and added as a row,
+// or refused; the description says which, and why (TDescription::LeftOut, and the box to show
+// first for a description that could not be read).
+TDescription AddOneFile(TFileInfoManager& manager, const QString& path);
+// Paths and folders the user handed over (several chosen files, a folder, a drop, a play list,
+// the command line): queued on `adder` through ConversionSession::CollectInputs, folders walked
+// once; what they leave out is reported by the adder's LeftOutFiles after the batch.
+void AddPaths(TBatchAdder& adder, const QStringList& paths);
 
-// "Folder...": asks for a folder and queues its files on `adder`; files whose names are not
-// valid in the system's encoding are named in a "Warning" box.
-void AddFolder(TBatchAdder& adder);
-// The files a folder add takes from `folder` (every extension of FolderExtensions()),
-// subfolders included, in folder order: the folder's own files in natural name order ("clip2"
-// before "clip10"), then each subfolder's (see FolderOrderLess). Files (and folders)
-// whose names are not valid in the system's encoding go to `unnamed` instead (as their names
-// show, with replacement characters).
-QStringList FolderFiles(const QString& folder, QStringList* unnamed = nullptr);
+// The files a folder add takes from `folder`: ConversionSession::FolderVideos's files; the
+// problems (names that are not valid UTF-8, unreadable files, ...) go to `leftOut`.
+QStringList FolderFiles(const QString& folder, QList<TLeftOut>* leftOut = nullptr);
 
-// Files dropped on the list: every local file whole; folders and addresses that are not local
-// files are left out.
+// What a drop hands over: every local file and folder whole; an address that is not a local
+// file as its text, which a list refuses as such.
 QStringList DroppedPaths(const QList<QUrl>& urls);
 
-// "Clear": asks; Yes clears the list. Returns true when the list was cleared.
-bool ConfirmClear(TFileInfoManager& manager, QObject* owner);
+// The box after an add: kLeftOutHeading, then these lines for each file left out, as the end of
+// a run names its files: 'The file "<path>" was not added.', then the reason, each of its lines
+// indented.
+QString LeftOutReport(const QList<TLeftOut>& files);
 
-// "Save...": asks before saving an empty list, shows the save dialog, appends ".m3u" when the name
-// has none and writes the list (an empty file for an empty list). Returns true when written.
-bool SavePlaylist(const TFileInfoManager& manager, QObject* owner);
-// "Load...": shows the open dialog and queues the list's files on `adder`.
-void LoadPlaylist(TBatchAdder& adder, QObject* owner);
+// "Save...": the question kSaveEmptyQuestion comes first when the list is empty
+// (SaveNeedsQuestion). Then `chosen` (the save dialog's answer) gets ".m3u" when it has no
+// extension, and the list is written (an empty file for an empty list). The error's text when it
+// cannot be written.
+bool SaveNeedsQuestion(const TFileInfoManager& manager);
+std::optional<QString> SavePlaylistAs(const TFileInfoManager& manager, const QString& chosen);
+// "Load...": reads `fileName` (the open dialog's answer) and queues its files on `adder` with
+// AddPaths. The error's text when it cannot be read.
+std::optional<QString> LoadPlaylistFile(TBatchAdder& adder, const QString& fileName);
 
-// "Play": the first selected row, when there is one.
-void PlaySelected(const TFileInfoManager& manager, QObject* owner);
+// "Play": the file of the first selected row; none when no row is selected, or a warning's text
+// when that row's file has gone.
+struct TPlayTarget {
+    QString Path;
+    QString Warning;
+};
+TPlayTarget PlayTarget(const TFileInfoManager& manager);
 
 // At start: queues the remembered list on `adder` when it has content. Returns the paths queued
 // (the adder takes them first when it was idle).

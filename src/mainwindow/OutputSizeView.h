@@ -2,7 +2,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "encoder/ConversionParameters.h"
-#include "mainwindow/ConversionLaunch.h"
+#include "session/ConversionLaunch.h"
 
 #include <QObject>
 #include <QString>

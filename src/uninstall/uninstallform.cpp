@@ -4,8 +4,8 @@
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormStyle.h"
 #include "uninstall/RequestForm.h"
-#include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
+#include "web/forms/BrowserOpen.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

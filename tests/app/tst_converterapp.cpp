@@ -7,6 +7,7 @@
 
 #include "app/ConverterApp.h"
 #include "mainwindow/BatchAdder.h"
+#include "mainwindow/FileInfoManager.h"
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/MainForm.h"
 #include "platform/ProgramFolder.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void startFiles_data();
     void startFiles();
     void filesFollowTheRememberedList();
+    void folderAddsItsVideos();
+    void goneRememberedFileNamed();
 };
 
 void TestConverterApp::startFiles_data() {
@@ -82,6 +85,69 @@ void TestConverterApp::filesFollowTheRememberedList() {
     for (int i = 0; i < 3; ++i)
         QVERIFY2(rows.at(i).section(QLatin1Char('|'), 1, 1) == expected.at(i),
                  qPrintable(rows.join(QLatin1Char(' '))));
+}
+
+// `marvessa FOLDER` adds the folder's videos as the folder add does: the folder's own files in
+// name order, then each subfolder's; a file that is no video is left out.
+void TestConverterApp::folderAddsItsVideos() {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const MainFormFixtures fixtures = makeMainFormFixtures(dir.filePath("media"));
+    QVERIFY(fixtures.ok);
+    QVERIFY(!installEncoder(dir.filePath("program"), realEncoderPath()).isEmpty());
+    const QString folder = dir.filePath("videos");
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QVERIFY(QFile::copy(fixtures.clipA, folder + "/clip10.avi"));
+    QVERIFY(QFile::copy(fixtures.clipB, folder + "/clip2.avi"));
+    QVERIFY(QFile::copy(fixtures.clipC, folder + "/sub/clip1.avi"));
+    QVERIFY(writeFile(folder + "/notes.txt", "not a video"));
+    ScriptedPlatform platform;
+
+    QStringList paths;
+    const int status = RunConverter(*qApp, {folder}, [&paths](TMainFrm& window) {
+        waitForAdds(window);
+        paths = window.fileInfoManager()->GetPathList();
+        window.close();
+    });
+    setProgramFolder({});
+
+    QCOMPARE(status, 0);
+    QCOMPARE(paths, (QStringList{folder + "/clip2.avi", folder + "/clip10.avi",
+                                 folder + "/sub/clip1.avi"}));
+    QVERIFY(platform.dialogs.calls.isEmpty());
+}
+
+// A remembered file that has gone since the last start is named in the box after the start's
+// add, with its reason; the others are in the list.
+void TestConverterApp::goneRememberedFileNamed() {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const MainFormFixtures fixtures = makeMainFormFixtures(dir.filePath("media"));
+    QVERIFY(fixtures.ok);
+    const QString program = installEncoder(dir.filePath("program"), realEncoderPath());
+    QVERIFY(!program.isEmpty());
+    const QString gone = dir.filePath("moved away.avi");
+    QVERIFY(WritePlayList(program + kRememberedListName, {fixtures.clipC, gone}));
+    ScriptedPlatform platform;
+
+    QStringList paths;
+    const int status = RunConverter(*qApp, {}, [&paths](TMainFrm& window) {
+        waitForAdds(window);
+        paths = window.fileInfoManager()->GetPathList();
+        window.close();
+    });
+    setProgramFolder({});
+
+    QCOMPARE(status, 0);
+    QCOMPARE(paths, QStringList{fixtures.clipC});
+    QCOMPARE(platform.dialogs.calls.size(), 1);
+    QCOMPARE(platform.dialogs.calls.first().text,
+             QStringLiteral("Some files were not added to the list:"));
+    QCOMPARE(
+        platform.dialogs.calls.first().copyable,
+        QStringLiteral("The file \"%1\" was not added.\n    the file does not exist").arg(gone));
 }
 
 QTEST_MAIN(TestConverterApp)

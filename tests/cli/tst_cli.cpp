@@ -1,6 +1,8 @@
 // quenlix through the real program, the real encoder and the device files of the program
 // folder: one table of command lines per behaviour.
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -346,6 +348,83 @@ private Q_SLOTS:
         QCOMPARE(events.last().value(QStringLiteral("exitStatus")).toInt(), 0);
         QVERIFY2(r.err.contains(QStringLiteral("is given twice")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("both make")), qPrintable(r.err));
+    }
+
+    // A folder's files that cannot be named (a name that is not valid UTF-8, a path longer than
+    // the system opens) are each reported with the reason, the others converted, and the status
+    // says something was left out.
+    void folderLeavesOutNamed() {
+        const QString folder = folderWith({QStringLiteral("good.avi")});
+        const QByteArray bytes = contents(media_);
+        const QByteArray bad = QFile::encodeName(folder) + "/bad\xff\xfe.avi";
+        QVERIFY(quenlix::test::writeRawNamedFile(bad, bytes));
+        const QString far = quenlix::test::writeFileDeeperThan(
+            folder + QStringLiteral("/far"), 4096, QStringLiteral("far.avi"), bytes);
+        QVERIFY(!far.isEmpty());
+        const Result r =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--video"), QStringLiteral("low"), folder});
+        QVERIFY(quenlix::test::removeTree(folder));
+        const QList<QJsonObject> events = jsonLines(r.out);
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("source")),
+                 QStringList{folder + QStringLiteral("/good.avi")});
+        QCOMPARE(eventsOf(events, QStringLiteral("input-skipped"), QStringLiteral("source")),
+                 (QStringList{QFile::decodeName(bad), far}));
+        const QStringList reasons =
+            eventsOf(events, QStringLiteral("input-skipped"), QStringLiteral("reason"));
+        QVERIFY2(reasons.at(0).contains(QStringLiteral("not valid UTF-8")),
+                 qPrintable(reasons.at(0)));
+        QVERIFY2(reasons.at(1).contains(QStringLiteral("4,095 bytes")), qPrintable(reasons.at(1)));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(events.last().value(QStringLiteral("skipped")).toInt(), 2);
+    }
+
+    // The same names given on the command line: each said to be what it is, not a file that
+    // does not exist.
+    void namesGivenDirectly_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("tooLong");  // otherwise a name that is not valid UTF-8
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("info, bad name") << "info" << false << "not valid UTF-8";
+        QTest::newRow("convert, bad name") << "convert" << false << "not valid UTF-8";
+        QTest::newRow("info, long path") << "info" << true << "4,095 bytes";
+        QTest::newRow("convert, long path") << "convert" << true << "4,095 bytes";
+    }
+    void namesGivenDirectly() {
+        QFETCH(QString, command);
+        QFETCH(bool, tooLong);
+        QFETCH(QString, reason);
+        const QString folder = folderWith({});
+        const QByteArray bytes = contents(media_);
+        QByteArray path;
+        if (tooLong) {
+            path = QFile::encodeName(quenlix::test::writeFileDeeperThan(
+                folder + QStringLiteral("/far"), 4096, QStringLiteral("far.avi"), bytes));
+        } else {
+            path = QFile::encodeName(folder) + "/bad\xff\xfe.avi";
+            QVERIFY(quenlix::test::writeRawNamedFile(path, bytes));
+        }
+        QVERIFY(!path.isEmpty());
+        // The name's own bytes, as a shell passes them (QProcess would pass its text).
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QUENLIX_TEST_PATH_HEX"), QString::fromLatin1(path.toHex()));
+        process.setProcessEnvironment(env);
+        QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("p=$(printf \"$(echo \"$QUENLIX_TEST_PATH_HEX\" | "
+                                             "sed 's/../\\\\x&/g')\"); exec \"$0\" \"$@\" \"$p\""),
+                              program(), command};
+        if (command == QLatin1String("convert")) arguments << QStringLiteral("--device") << kDevice;
+        process.start(QStringLiteral("/bin/bash"), arguments);
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY(quenlix::test::removeTree(folder));
+        QVERIFY2(err.contains(QFile::decodeName(path)), qPrintable(err));
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("does not exist")), qPrintable(err));
+        // Nothing to convert is the launch check's usage error; info says the file failed.
+        QCOMPARE(process.exitCode(), command == QLatin1String("info") ? 1 : 2);
     }
 
     // Without --device the device, levels and values the window remembers are used, and said.

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <dirent.h>
 
@@ -184,20 +186,36 @@ private Q_SLOTS:
         QCOMPARE(found, QStringList({"kept", root_ + "deep/one/other.mkv"}));
     }
 
-    void leavesTheSearchedFolderCurrent_data() {
+    // The search never changes the process's working folder: other threads resolve relative
+    // names against it meanwhile.
+    void leavesTheWorkingFolderAlone_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("recursive");
         QTest::newRow("trailing separator") << "deep/" << true;
         QTest::newRow("no trailing separator") << "deep" << true;
         QTest::newRow("flat") << "deep" << false;
     }
-    void leavesTheSearchedFolderCurrent() {
+    void leavesTheWorkingFolderAlone() {
         QFETCH(QString, folder);
         QFETCH(bool, recursive);
         ScopedCurrentDir keep;
+        QVERIFY(QDir::setCurrent(tmp_.path()));
+        const QString before = QDir::currentPath();
+        // Another thread watches the working folder while the search runs.
+        std::atomic<bool> searching{true};
+        std::atomic<bool> moved{false};
+        std::thread watcher([&] {
+            while (searching) {
+                if (QDir::currentPath() != before) moved = true;
+            }
+        });
         QStringList found;
-        FindFilesByMask(QStringLiteral("*.avi"), root_ + folder, recursive, found);
-        QCOMPARE(QDir::currentPath(), root_ + QStringLiteral("deep"));
+        for (int i = 0; i < 200; ++i)
+            FindFilesByMask(QStringLiteral("*.avi"), root_ + folder, recursive, found);
+        searching = false;
+        watcher.join();
+        QCOMPARE(QDir::currentPath(), before);
+        QVERIFY(!moved);
         QVERIFY(found.contains(root_ + QStringLiteral("deep/a.avi")));
     }
 

@@ -7,8 +7,8 @@
 #include "conversion/ConversionRun.h"
 #include "encoder/FileInfoParser.h"
 #include "encoder/OutputSizeEstimate.h"
-#include "mainwindow/ConversionLaunch.h"
 #include "platform/ProgramFolder.h"
+#include "session/ConversionLaunch.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Launching a run without a window: the checks of the window's fields in their order, and the
 // run's parameters filled from fields that passed them.
 
-#include "mainwindow/ConversionLaunch.h"
+#include "session/ConversionLaunch.h"
 
 #include "TestSupport.h"
 

@@ -31,6 +31,11 @@ PROGRAM_FOLDER = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="quenlix-keyboard-")
 CLIPS = os.path.join(WORK, "clips")
 OLD = b"an older output the user keeps\n"
+# The build's program folder keeps the window's remembered list: the session starts without one
+# (its files would be added first, and any of them gone named in a box), and the list there
+# before the session is put back after it.
+REMEMBERED = os.path.join(PROGRAM_FOLDER, "preview.m3u")
+KEPT_LIST = os.path.join(WORK, "preview.m3u.kept")
 children = []
 
 
@@ -232,6 +237,8 @@ def main():
                                       "--launch-immediately"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL))
     time.sleep(1.0)
+    if os.path.exists(REMEMBERED):
+        shutil.move(REMEMBERED, KEPT_LIST)
     marvessa = subprocess.Popen([os.path.join(PROGRAM_FOLDER, "marvessa")], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     children.append(marvessa)
@@ -322,4 +329,8 @@ if __name__ == "__main__":
         out = children[-1].stdout.read() if children and children[-1].stdout else b""
         if out:
             sys.stdout.write(out.decode(errors="replace"))
+        if os.path.exists(KEPT_LIST):
+            shutil.move(KEPT_LIST, REMEMBERED)
+        elif os.path.exists(REMEMBERED):
+            os.remove(REMEMBERED)
         shutil.rmtree(WORK, ignore_errors=True)

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void toolbarAndMenus();
     void addFiles_data();
     void addFiles();
+    void leftOutNamedInOneBox_data();
+    void leftOutNamedInOneBox();
     void fileInfoPanel();
     void timerEmptiesPanel();
     void showFileInfoBox();
@@ -275,9 +277,9 @@ void TestMainForm::addFiles_data() {
     QTest::addColumn<bool>("warned");
     QTest::newRow("one file") << QStringList{"ntsc"} << QStringList{"ntsc clip.avi"} << false;
     QTest::newRow("one refused file, told") << QStringList{"audioOnly"} << QStringList{} << true;
-    QTest::newRow("several, the refused one skipped silently")
+    QTest::newRow("several, the refused one named")
         << QStringList{"clipA", "audioOnly", "clipB"} << QStringList{"b-first.avi", "a-second.avi"}
-        << false;
+        << true;
     QTest::newRow("the same file twice")
         << QStringList{"clipC", "clipC"} << QStringList{"c-third.avi", "c-third.avi"} << false;
 }
@@ -311,11 +313,108 @@ void TestMainForm::addFiles() {
     QCOMPARE(calls.first().text, QStringLiteral("Open file"));
     QCOMPARE(calls.size(), warned ? 2 : 1);
     if (warned) {
-        // The refusal, and on its next line the probe's reason.
-        QCOMPARE(calls[1].text, QStringLiteral("Sorry, the file format is unsuported or file is "
-                                               "broken\nIt has no video."));
+        // One file: the refusal with the probe's reason on its next line, and the file it is
+        // about; several: the box that names each file left out.
+        QCOMPARE(calls[1].text,
+                 chosen.size() == 1
+                     ? QStringLiteral("Sorry, the file format is unsuported or file is "
+                                      "broken\nIt has no video.")
+                     : QStringLiteral("Some files were not added to the list:"));
         QCOMPARE(calls[1].caption, QStringLiteral("Warning"));
+        QCOMPARE(calls[1].icon, Dialogs::Icon::Warning);
         QCOMPARE(calls[1].owner, window.get());
+        QVERIFY2(calls[1].copyable.contains(fixtures_.audioOnly), qPrintable(calls[1].copyable));
+    }
+}
+
+// After an add, whichever way the files came, one box names each file that was left out and
+// why, as the end of a run does; the files that can be converted are added all the same.
+void TestMainForm::leftOutNamedInOneBox_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("leftOut");  // names below the mixed folder, or addresses
+    QTest::addColumn<QStringList>("reasons");  // the start of each one's reason
+    const QString refused =
+        QStringLiteral("Sorry, the file format is unsuported or file is broken");
+    QTest::newRow("file dialog") << "dialog" << QStringList{"sound.mp4", "broken.avi", "gone.avi"}
+                                 << QStringList{refused, refused, "the file does not exist"};
+    QTest::newRow("folder") << "folder" << QStringList{"broken.avi", "sound.mp4"}
+                            << QStringList{refused, refused};
+    QTest::newRow("drop") << "drop"
+                          << QStringList{"sound.mp4", "broken.avi", "https://example.com/clip.avi"}
+                          << QStringList{refused, refused, "an address, not a local file"};
+    QTest::newRow("play list") << "list" << QStringList{"sound.mp4", "broken.avi", "gone.avi"}
+                               << QStringList{refused, refused, "the file does not exist"};
+}
+
+void TestMainForm::leftOutNamedInOneBox() {
+    QFETCH(QString, way);
+    QFETCH(QStringList, leftOut);
+    QFETCH(QStringList, reasons);
+    const QString mixed = dir_.filePath(QStringLiteral("mixed/"));
+    QDir(mixed).removeRecursively();
+    QVERIFY(QDir().mkpath(mixed));
+    QVERIFY(QFile::copy(fixtures_.clipA, mixed + "good.avi"));
+    QVERIFY(QFile::copy(fixtures_.audioOnly, mixed + "sound.mp4"));
+    QVERIFY(writeFile(mixed + "broken.avi", QByteArray(8192, 'x')));
+    const QStringList files{mixed + "good.avi", mixed + "sound.mp4", mixed + "broken.avi"};
+
+    auto window = makeWindow();
+    if (way == QLatin1String("dialog")) {
+        platform_->dialogs.fileAnswers.enqueue(files + QStringList{mixed + "gone.avi"});
+        window->DoAddFile();
+    } else if (way == QLatin1String("folder")) {
+        platform_->dialogs.folderAnswers.enqueue(mixed);
+        window->DoAddFolder();
+    } else if (way == QLatin1String("drop")) {
+        auto* list = child<TListBoxDragExt>(*window, "FilesLvw");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1]),
+                      QUrl::fromLocalFile(files[2]),
+                      QUrl(QStringLiteral("https://example.com/clip.avi"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &drop);
+    } else {
+        const QString playList = dir_.filePath(QStringLiteral("mixed.m3u"));
+        QVERIFY(
+            writeFile(playList, (files.join("\r\n") + "\r\n" + mixed + "gone.avi\r\n").toUtf8()));
+        platform_->dialogs.fileAnswers.enqueue({playList});
+        window->DoLoadPlaylist();
+    }
+    QVERIFY(waitForAdds(*window));
+    QCOMPARE(window->fileInfoManager()->GetPathList(), QStringList{mixed + "good.avi"});
+
+    QList<ScriptedDialogs::Call> boxes;
+    for (const auto& call : platform_->dialogs.calls) {
+        if (call.kind.endsWith(QLatin1String("essageBox"))) boxes << call;
+    }
+    QCOMPARE(boxes.size(), 1);
+    const ScriptedDialogs::Call& box = boxes.first();
+    QCOMPARE(box.kind, QStringLiteral("copyableMessageBox"));
+    QCOMPARE(box.caption, QStringLiteral("Warning"));
+    QCOMPARE(box.icon, Dialogs::Icon::Warning);
+    QCOMPARE(box.owner, window.get());
+    QCOMPARE(box.text, QStringLiteral("Some files were not added to the list:"));
+    // Each file's line, then its reason's lines, indented.
+    QStringList named;
+    QStringList said;
+    for (const QString& line : box.copyable.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("    "))) {
+            QVERIFY2(!said.isEmpty(), qPrintable(box.copyable));
+            said.last() += (said.last().isEmpty() ? QString() : QStringLiteral("\n")) + line.mid(4);
+        } else {
+            named << line;
+            said << QString();
+        }
+    }
+    QCOMPARE(named.size(), leftOut.size());
+    for (qsizetype i = 0; i < leftOut.size(); ++i) {
+        const QString name =
+            leftOut[i].contains(QLatin1Char(':')) ? leftOut[i] : mixed + leftOut[i];
+        QCOMPARE(named[i], QStringLiteral("The file \"%1\" was not added.").arg(name));
+        QVERIFY2(said[i].startsWith(reasons[i]), qPrintable(said[i]));
     }
 }
 
@@ -533,7 +632,8 @@ void TestMainForm::dropFromFileManager() {
     auto window = makeWindow();
     auto* list = child<TListBoxDragExt>(*window, "FilesLvw");
     // A file manager drops two files, a folder and a web address: the files arrive whole, in
-    // the drop's order; the rest is left out.
+    // the drop's order, the folder's videos where the folder was (as a folder add takes them);
+    // the address is named in the box after the add as no local file.
     const QString longFolder = dir_.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') +
                                              QString(120, QLatin1Char('e')));
     QVERIFY(QDir().mkpath(longFolder));
@@ -554,12 +654,17 @@ void TestMainForm::dropFromFileManager() {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(dropped.size(), 1);
-    QCOMPARE(dropped[0][0].toStringList(), (QStringList{longPath, fixtures_.clipC}));
+    QCOMPARE(
+        dropped[0][0].toStringList(),
+        (QStringList{longPath, fixtures_.folder, "https://example.com/clip.avi", fixtures_.clipC}));
     QVERIFY(waitForAdds(*window));
-    const TFileInfoArray infos = window->fileInfoManager()->GetFileInfos();
-    QCOMPARE(infos.size(), 3);
-    QCOMPARE(infos[0].FilePath, longPath);
-    QCOMPARE(infos[1].FilePath, fixtures_.clipC);
+    QCOMPARE(window->fileInfoManager()->GetPathList(),
+             (QStringList{longPath, fixtures_.clipB, fixtures_.clipA, fixtures_.clipC,
+                          fixtures_.ntsc, fixtures_.clipC}));
+    QCOMPARE(platform_->dialogs.calls.size(), 1);
+    QCOMPARE(platform_->dialogs.calls.first().copyable,
+             QStringLiteral("The file \"https://example.com/clip.avi\" was not added.\n"
+                            "    an address, not a local file"));
 }
 
 // A long add shows "i of N" with Cancel; Cancel keeps what was added, in order.

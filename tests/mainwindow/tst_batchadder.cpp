@@ -61,7 +61,8 @@ private Q_SLOTS:
     void finishedOnceWhenProbesEndTogether();
     void addWhileRunningAppends();
     void cancelKeepsWhatWasAdded();
-    void parseErrorShownOnOwnerThread();
+    void parseErrorReportedOnOwnerThread();
+    void inputsLeftOutReportedWithTheBatch();
     void missingFilesStartNoEncoder();
     void cancelledRememberedLoadKeepsItsRows();
 
@@ -214,9 +215,9 @@ void BatchAdderTest::cancelKeepsWhatWasAdded() {
     QCOMPARE(fileNames(list.GetPathList()), fileNames(paths.mid(0, 3) + more));
 }
 
-// A description whose bit rate cannot be read shows the probe's "error" box, on the adder's
-// thread, and the batch goes on.
-void BatchAdderTest::parseErrorShownOnOwnerThread() {
+// A description whose bit rate cannot be read is reported with the probe's "error" text, on the
+// adder's thread, after the batch; the adder shows no box itself, and the batch goes on.
+void BatchAdderTest::parseErrorReportedOnOwnerThread() {
     ThreadCheckingDialogs dialogs;
     Dialogs::install(&dialogs);
     TFileInfoManager list;
@@ -224,14 +225,57 @@ void BatchAdderTest::parseErrorShownOnOwnerThread() {
     QStringList paths = makeFiles("err", 3);
     writeFakeScript(paths[1], "err   Duration: 00:00:05.0, start: 0.0, bitrate: N/A\\n\n");
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    QList<TLeftOut> reported;
+    QList<QThread*> threads;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder, [&](const QList<TLeftOut>& files) {
+        reported += files;
+        threads.append(QThread::currentThread());
+        QCOMPARE(finished.size(), 1);  // after the batch's end
+    });
     adder.Add(paths);
     QVERIFY(finished.wait(60000));
     Dialogs::install(nullptr);
 
     QCOMPARE(list.GetPathList(), QStringList({paths[0], paths[2]}));
-    QCOMPARE(dialogs.calls.size(), 1);
-    QCOMPARE(dialogs.calls.first().caption, QString("error"));
-    QCOMPARE(dialogs.threads, QList<QThread*>({QThread::currentThread()}));
+    QVERIFY(dialogs.calls.isEmpty());
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().Path, paths[1]);
+    QVERIFY2(reported.first().Reason.startsWith(
+                 QStringLiteral("The description of \"%1\" cannot be read").arg(paths[1])),
+             qPrintable(reported.first().Reason));
+    QCOMPARE(threads, QList<QThread*>({QThread::currentThread()}));
+}
+
+// What the inputs left out (a folder's unreadable names) comes with the batch's own report, the
+// inputs' first; with nothing to describe, at once.
+void BatchAdderTest::inputsLeftOutReportedWithTheBatch() {
+    ScriptedPlatform platform;
+    TFileInfoManager list;
+    TBatchAdder adder(&list);
+    const QStringList paths = makeFiles("inputs", 2);
+    const QString missing = dir_.filePath("inputs-missing.avi");
+    QList<QList<TLeftOut>> reports;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reports](const QList<TLeftOut>& files) { reports.append(files); });
+    QSignalSpy finished(&adder, &TBatchAdder::Finished);
+
+    TSessionInputs inputs;
+    inputs.Files = paths + QStringList{missing};
+    inputs.LeftOut = {{dir_.filePath("bad.avi"), NotUtf8NameReason()}};
+    adder.Add(inputs);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(list.GetPathList(), paths);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first(), (QList<TLeftOut>{{dir_.filePath("bad.avi"), NotUtf8NameReason()},
+                                               {missing, MissingFileReason()}}));
+
+    TSessionInputs nothing;
+    nothing.LeftOut = {{dir_.filePath("locked.avi"), QStringLiteral("the file cannot be read")}};
+    adder.Add(nothing);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports.last(), nothing.LeftOut);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!adder.IsRunning());
 }
 
 // A list of paths that do not exist is refused without starting the encoder for any of them.

@@ -4,12 +4,14 @@
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
+#include "mainwindow/forms/ListPrompts.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -17,6 +19,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <tuple>
 
 using namespace quenlix;
 using namespace quenlix::test;
@@ -176,31 +180,39 @@ void FileInfoManagerTest::sameFileTwice() {
 void FileInfoManagerTest::refusedFiles_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("alone");
-    QTest::addColumn<QString>("reason");  // the encoder's, on the box's second line
-    const QList<std::pair<const char*, QString>> files = {
-        {"sound.mp2", QStringLiteral("It has no video.")},
-        {"empty.avi", QString()},  // the encoder is not asked
-        {"notes.avi",
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("probeReason");  // the encoder's, on the refusal's second line
+    const QString refused =
+        QStringLiteral("Sorry, the file format is unsuported or file is broken");
+    const QList<std::tuple<const char*, QString, QString>> files{
+        {"sound.mp2", refused, QStringLiteral("It has no video.")},
+        {"empty.avi", "the file is empty", QString()},  // the encoder is not asked
+        {"notes.avi", refused,
          QStringLiteral("Its header cannot be read: Invalid data found when processing input")},
-        {"missing.avi", QString()}};
-    for (const auto& [file, reason] : files) {
-        QTest::addRow("%s chosen alone", file) << QString(file) << true << reason;
-        QTest::addRow("%s chosen with another", file) << QString(file) << false << reason;
+        {"missing.avi", "the file does not exist", QString()}};
+    for (const auto& [file, reason, probeReason] : files) {
+        QTest::addRow("%s chosen alone", file) << QString(file) << true << reason << probeReason;
+        QTest::addRow("%s chosen with another", file)
+            << QString(file) << false << reason << probeReason;
     }
 }
 
 // A file without a video stream, an empty file, a file the encoder cannot read (no duration, no
-// codec) and a missing one are refused: chosen alone with the "Warning" box, which gives the
-// encoder's reason on its second line where it gave one, chosen with others silently while the
-// others are added.
+// codec) and a missing one are refused: chosen alone with the "Warning" box that names it and
+// why; chosen with others, the others are added and the adder reports it with its reason (the
+// window shows that report in one box).
 void FileInfoManagerTest::refusedFiles() {
     QFETCH(QString, file);
     QFETCH(bool, alone);
     QFETCH(QString, reason);
+    QFETCH(QString, probeReason);
     ScriptedPlatform platform;
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
 
     QCOMPARE(list.AddFile(clip(file)), int(TFileInfoManager::NotAdded));
     QCOMPARE(list.rowCount(), 0);
@@ -209,20 +221,33 @@ void FileInfoManagerTest::refusedFiles() {
 
     const QStringList chosen = alone ? QStringList{clip(file)}
                                      : QStringList{clip("two.avi"), clip(file), clip("three.mp4")};
-    ListCommands::AddFileList(list, adder, chosen, nullptr);
+    ListPrompts::AddFileList(list, adder, chosen, nullptr);
     if (!alone) QVERIFY(finished.wait(60000));
 
     if (alone) {
         QCOMPARE(list.rowCount(), 0);
         QCOMPARE(platform.dialogs.calls.size(), 1);
         const auto& call = platform.dialogs.calls.first();
-        QCOMPARE(call.text, QString("Sorry, the file format is unsuported or file is broken") +
-                                (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+        const QString refusal("Sorry, the file format is unsuported or file is broken");
+        QCOMPARE(call.text,
+                 probeReason.isEmpty() ? refusal : refusal + QLatin1Char('\n') + probeReason);
         QCOMPARE(call.caption, QString("Warning"));
         QCOMPARE(call.icon, Dialogs::Icon::Warning);
         QCOMPARE(call.buttons, int(Dialogs::Ok));
+        QVERIFY2(
+            call.copyable.startsWith(
+                QStringLiteral("The file \"%1\" was not added.\n    %2").arg(clip(file), reason)),
+            qPrintable(call.copyable));
+        QVERIFY(reported.isEmpty());
     } else {
-        QVERIFY(platform.dialogs.calls.isEmpty());
+        QVERIFY(platform.dialogs.calls.isEmpty());  // the adder shows nothing itself
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.first().Path, clip(file));
+        QVERIFY2(reported.first().Reason.startsWith(reason), qPrintable(reported.first().Reason));
+        if (!probeReason.isEmpty()) {
+            QVERIFY2(reported.first().Reason.endsWith(QLatin1Char('\n') + probeReason),
+                     qPrintable(reported.first().Reason));
+        }
         QCOMPARE(shownNames(list), QStringList({"two.avi", "three.mp4"}));
         QCOMPARE(finished.first().at(0).toInt(), 2);
         checkBindings(list);
@@ -393,7 +418,7 @@ void FileInfoManagerTest::clearAnswered() {
     selectRows(list, {1});
     list.RemoveSelected();
 
-    const bool cleared = ListCommands::ConfirmClear(list, &owner);
+    const bool cleared = ListPrompts::ConfirmClear(list, &owner);
 
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const auto& call = platform.dialogs.calls.first();
@@ -466,7 +491,7 @@ void FileInfoManagerTest::totalDuration() {
 
 // A folder add walks subfolders and adds the files as a person reads the folder, whatever their
 // extensions: the folder's own files in name order, then each subfolder's; on the batch adder,
-// rows in that order.
+// rows in that order, and the file the probe refuses reported with its reason.
 void FileInfoManagerTest::folderAdd() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -485,7 +510,10 @@ void FileInfoManagerTest::folderAdd() {
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
-    ListCommands::AddFolder(adder);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
+    ListPrompts::AddFolder(adder);
     QVERIFY(finished.wait(60000));
 
     const QStringList found = ListCommands::FolderFiles(root);
@@ -494,16 +522,20 @@ void FileInfoManagerTest::folderAdd() {
                                  root + "/inner/deeper/c.3gp", root + "/inner/deeper/n.mkv"}));
     for (const QString& path : found) QVERIFY2(QFileInfo(path).isAbsolute(), qPrintable(path));
 
-    // The audio-only file is skipped silently; the rest arrive in the found order.
+    // The audio-only file is reported; the rest arrive in the found order.
     QVERIFY(platform.dialogs.calls.size() == 1);  // the folder question only
     QCOMPARE(platform.dialogs.calls.first().kind, QString("chooseFolder"));
     QCOMPARE(list.GetPathList(), found.mid(0, 4) + found.mid(5));  // without s.wmv
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.first().Path, root + "/inner/s.wmv");
+    QVERIFY2(reported.first().Reason.startsWith(
+                 QStringLiteral("Sorry, the file format is unsuported or file is broken")),
+             qPrintable(reported.first().Reason));
     checkBindings(list);
 }
 
-// A file whose name is not valid in the system's encoding cannot be named by the list: it is
-// left out with a warning naming it, and the encoder is never asked for a name that does not
-// exist.
+// A file whose name is not valid UTF-8 cannot be named by the list: it is left out and reported
+// with the reason, and the encoder is never asked for a name that does not exist.
 void FileInfoManagerTest::folderNamesNotInTheSystemEncoding() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -520,33 +552,41 @@ void FileInfoManagerTest::folderNamesNotInTheSystemEncoding() {
         ::close(fd);
     }
 
-    const QStringList found = ListCommands::FolderFiles(root);
+    auto removeBad = qScopeGuard([&bad] { ::unlink(bad.constData()); });
+
+    QList<TLeftOut> walked;
+    const QStringList found = ListCommands::FolderFiles(root, &walked);
     for (const QString& path : found) QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     QCOMPARE(found, QStringList{root + "/good.avi"});
+    const QList<TLeftOut> expected{{QFile::decodeName(bad), NotUtf8NameReason()}};
+    QCOMPARE(walked, expected);
 
     ScriptedPlatform platform;
     platform.dialogs.folderAnswers.enqueue(root);
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy finished(&adder, &TBatchAdder::Finished);
-    ListCommands::AddFolder(adder);
+    QList<TLeftOut> reported;
+    connect(&adder, &TBatchAdder::LeftOutFiles, &adder,
+            [&reported](const QList<TLeftOut>& files) { reported += files; });
+    ListPrompts::AddFolder(adder);
     QVERIFY(finished.wait(60000));
     QCOMPARE(list.GetPathList(), QStringList{root + "/good.avi"});
-    QCOMPARE(platform.dialogs.calls.size(), 2);  // the folder question, then the warning
-    const auto& call = platform.dialogs.calls.last();
-    QCOMPARE(call.caption, QString("Warning"));
-    QCOMPARE(call.icon, Dialogs::Icon::Warning);
-    QVERIFY2(call.text.contains(QFile::decodeName(bad)), qPrintable(call.text));
+    QCOMPARE(platform.dialogs.calls.size(), 1);  // the folder question; the window shows the rest
+    QCOMPARE(reported, expected);
 }
 
-// Dropped local files arrive whole; folders and addresses that are not local files are left out.
+// Dropped local files and folders arrive whole, addresses that are not local files as their text
+// (the list names them as such).
 void FileInfoManagerTest::droppedPaths() {
     const QList<QUrl> urls{QUrl::fromLocalFile(clip("two.avi")), QUrl::fromLocalFile(dir_.path()),
                            QUrl("https://www.example.com/clip.avi"),
                            QUrl::fromLocalFile(clip("with space #1.avi")),
                            QUrl::fromLocalFile(clip("three.mp4"))};
     QCOMPARE(ListCommands::DroppedPaths(urls),
-             QStringList({clip("two.avi"), clip("with space #1.avi"), clip("three.mp4")}));
+             QStringList({clip("two.avi"), dir_.path(), "https://www.example.com/clip.avi",
+                          clip("with space #1.avi"), clip("three.mp4")}));
+    QCOMPARE(SourceFileProblem("https://www.example.com/clip.avi"), AddressReason());
 }
 
 // A dropped path of 300 characters is added under its whole path.
@@ -579,11 +619,11 @@ void FileInfoManagerTest::play() {
         QCOMPARE(list.AddFile(file), 0);
     }
 
-    ListCommands::PlaySelected(list, &owner);  // nothing selected: nothing
+    ListPrompts::PlaySelected(list, &owner);  // nothing selected: nothing
     QVERIFY(platform.shell.calls.isEmpty());
 
     selectRows(list, {2, 1});
-    ListCommands::PlaySelected(list, &owner);
+    ListPrompts::PlaySelected(list, &owner);
     QCOMPARE(platform.shell.calls.size(), 1);
     QCOMPARE(platform.shell.calls.first().kind, QString("openFile"));
     QCOMPARE(platform.shell.calls.first().target, clip("two.avi"));
@@ -591,7 +631,7 @@ void FileInfoManagerTest::play() {
 
     QVERIFY(QFile::remove(gone));
     selectRows(list, {2});
-    ListCommands::PlaySelected(list, &owner);
+    ListPrompts::PlaySelected(list, &owner);
     QCOMPARE(platform.shell.calls.size(), 1);
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const auto& call = platform.dialogs.calls.first();

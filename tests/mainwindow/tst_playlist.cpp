@@ -5,6 +5,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/PlayList.h"
+#include "mainwindow/forms/ListPrompts.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -139,7 +140,7 @@ void PlayListTest::saveCommand() {
     TFileInfoManager list;
     QCOMPARE(list.AddFile(clip("one.avi")), 0);
 
-    QVERIFY(ListCommands::SavePlaylist(list, &owner));
+    QVERIFY(ListPrompts::SavePlaylist(list, &owner));
 
     QCOMPARE(platform.dialogs.calls.size(), 1);
     const auto& call = platform.dialogs.calls.first();
@@ -170,7 +171,7 @@ void PlayListTest::saveEmptyListQuestion() {
     platform.dialogs.fileAnswers.enqueue({file});
     TFileInfoManager list;
 
-    const bool saved = ListCommands::SavePlaylist(list, nullptr);
+    const bool saved = ListPrompts::SavePlaylist(list, nullptr);
 
     QCOMPARE(platform.dialogs.calls.first().text,
              QString("List is Empty. Are you sure you want to save list"));
@@ -248,7 +249,7 @@ void PlayListTest::extendedListInAnotherFolder() {
     TFileInfoManager list;
     TBatchAdder adder(&list);
     QSignalSpy started(&adder, &TBatchAdder::Started);
-    ListCommands::LoadPlaylist(adder, nullptr);
+    ListPrompts::LoadPlaylist(adder, nullptr);
     QVERIFY(waitForBatch(adder));
 
     QCOMPARE(platform.dialogs.calls.size(), 1);
@@ -306,7 +307,7 @@ void PlayListTest::writeFailureIsReported() {
 
     QObject owner;
     platform.dialogs.fileAnswers.enqueue({taken});
-    QVERIFY(!ListCommands::SavePlaylist(list, &owner));
+    QVERIFY(!ListPrompts::SavePlaylist(list, &owner));
     QCOMPARE(platform.dialogs.calls.size(), 2);  // the save dialog, then the box
     const auto& call = platform.dialogs.calls.last();
     QCOMPARE(call.caption, QString("Error"));

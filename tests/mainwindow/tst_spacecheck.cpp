@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 #include "encoder/OutputSizeEstimate.h"
-#include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/OutputSizeView.h"
+#include "session/ConversionLaunch.h"
 
 #include <QLocale>
 #include <QtTest>

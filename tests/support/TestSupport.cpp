@@ -11,6 +11,14 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quenlix::test {
 
 QString installEncoder(const QString& folder, const QString& encoderProgram) {
@@ -115,6 +123,70 @@ ScopedDefaultLocale::ScopedDefaultLocale(const QLocale& locale) : previous_(QLoc
 
 ScopedDefaultLocale::~ScopedDefaultLocale() {
     QLocale::setDefault(previous_);
+}
+
+bool runWithoutRoot(QString* why) {
+    if (::geteuid() != 0) return true;
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return ::geteuid() == kNobody;
+}
+
+bool writeRawNamedFile(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool whole = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) ==
+                       static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && whole;
+}
+
+QString writeFileDeeperThan(const QString& folder, int pathBytes, const QString& fileName,
+                            const QByteArray& bytes) {
+    const QByteArray step(200, 'd');
+    const QByteArray name = QFile::encodeName(fileName);
+    if (!QDir().mkpath(folder)) return {};
+    QByteArray path = QFile::encodeName(QDir(folder).absolutePath());
+    int dir = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {};
+    const auto descend = [&dir, &path](const QByteArray& folderName) {
+        if (::mkdirat(dir, folderName.constData(), 0755) != 0 && errno != EEXIST) return false;
+        const int next = ::openat(dir, folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return false;
+        ::close(dir);
+        dir = next;
+        path += '/' + folderName;
+        return true;
+    };
+    // Folders of 200 characters while one more leaves room for the file, then one whose name
+    // makes the file's path one byte longer than `pathBytes`: every folder can be opened by
+    // name, the file cannot.
+    bool made = true;
+    while (made && path.size() + 1 + step.size() + 1 + name.size() <= pathBytes)
+        made = descend(step);
+    const qsizetype last = pathBytes + 1 - (path.size() + 1 + 1 + name.size());
+    if (made && last > 0) made = descend(QByteArray(last, 'd'));
+    if (!made) {
+        ::close(dir);
+        return {};
+    }
+    const int fd = ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::close(dir);
+    if (fd < 0) return {};
+    const bool whole = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) ==
+                       static_cast<ssize_t>(bytes.size());
+    if (::close(fd) != 0 || !whole) return {};
+    return QFile::decodeName(path + '/' + name);
+}
+
+bool removeTree(const QString& folder) {
+    QProcess rm;
+    rm.start(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder});
+    return rm.waitForFinished(60000) && !QFileInfo::exists(folder);
 }
 
 ScopedCurrentDir::ScopedCurrentDir() : saved_(QDir::currentPath()) {}

@@ -88,6 +88,28 @@ private:
     QLocale previous_;
 };
 
+// Runs the rest of this test program as the unprivileged user "nobody" (uid and gid 65534) when
+// it runs as root, so that permissions hold for it as for a user: a file without read permission
+// cannot be read. Files made before stay root's. True when the program now runs without root
+// (or never had it); false, with the reason in `why`, when root could not be given up.
+bool runWithoutRoot(QString* why = nullptr);
+
+// Writes `bytes` to the file whose name is the raw bytes `path` (a name that is not valid UTF-8
+// cannot be made through QFile). True when written whole.
+bool writeRawNamedFile(const QByteArray& path, const QByteArray& bytes);
+
+// Makes `folder` when missing, then a chain of folders below it, each named with 200 'd'
+// characters, until the next file name of `fileName` would give a path of more than `pathBytes`
+// bytes, and writes `bytes` there under `fileName` (through folder descriptors: such a path cannot
+// be opened by name). Returns the file's whole path, or an empty text when it could not be made.
+// QDir cannot remove such a tree; removeTree can.
+QString writeFileDeeperThan(const QString& folder, int pathBytes, const QString& fileName,
+                            const QByteArray& bytes);
+
+// Removes `folder` and everything below it, however deep (through "rm -rf"). True when it has
+// gone.
+bool removeTree(const QString& folder);
+
 // Restores the current directory when it goes out of scope.
 class ScopedCurrentDir {
 public:

@@ -1,4 +1,4 @@
-#include "web/BrowserOpen.h"
+#include "web/forms/BrowserOpen.h"
 
 #include "ScriptedPlatform.h"
 

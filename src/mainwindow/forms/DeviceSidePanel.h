@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ConversionLaunch.h"
+#include "session/ConversionLaunch.h"
 
 #include <QString>
 #include <QWidget>

@@ -19,8 +19,8 @@
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/SkinColours.h"
-#include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
+#include "web/forms/BrowserOpen.h"
 #include "web/forms/ReportBug.h"
 #include "web/forms/RequestDevice.h"
 
@@ -437,6 +437,8 @@ void TMainFrm::DoAppClose() {
     // An add still running stops here; what it added stays. When the remembered list itself
     // was not read to its end, the files it did not reach are kept in it for the next start.
     const QStringList unreached = remembered_.Unreached(*FileAdder);
+    // The window is going: an add it cancels here opens no box any more.
+    disconnect(FileAdder, &TBatchAdder::LeftOutFiles, this, nullptr);
     if (FileAdder->IsRunning()) FileAdder->Cancel();
     delete AddProgress;
     AddProgress = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/ListCommands.h"
+#include "session/ConversionLaunch.h"
 
 #include <QFutureWatcher>
 #include <QString>
@@ -53,6 +53,9 @@ public:
     // Adds several files at a time (folder, several chosen files, a drop, a play list, the
     // remembered list) while the window keeps painting.
     TBatchAdder* fileAdder() const { return FileAdder; }
+    // Adds paths and folders handed to the window (a drop, the command line): a folder's videos
+    // as the folder add takes them; what is left out is named in one box once they are in.
+    void AddPaths(const QStringList& paths);
 
     // Reads and parses a device file; runs on a worker thread.
     using DeviceFileReader = std::function<DeviceSideConfig::DeviceFileRead(const QString& path)>;
@@ -158,6 +161,8 @@ private:
     void BuildDeviceSide(QWidget* host);
     // Copies the controls into deviceSide().Fields.
     void readDeviceFields();
+    // A launch check that failed, in its "Warning" box.
+    void showLaunchCheck(const TLaunchCheck& check);
     // Shows deviceSide(): its Fields in the controls, then its stage.
     void showFields();
     void showDeviceError(const QString& message);

@@ -11,6 +11,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "platform/Dialogs.h"
+#include "session/ConversionSession.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -307,26 +308,43 @@ bool TMainFrm::CheckConversionFields() {
     if (check.Passed()) {
         return true;
     }
-    Dialogs::instance().messageBox(
-        this, check.Message, QStringLiteral("Warning"),
-        check.QuestionIcon ? Dialogs::Icon::Question : Dialogs::Icon::Warning, Dialogs::Ok);
+    showLaunchCheck(check);
     return false;
 }
 
+void TMainFrm::showLaunchCheck(const TLaunchCheck& check) {
+    Dialogs::instance().messageBox(
+        this, check.Message, QStringLiteral("Warning"),
+        check.QuestionIcon ? Dialogs::Icon::Question : Dialogs::Icon::Warning, Dialogs::Ok);
+}
+
 void TMainFrm::DoConvert() {
-    if (!CheckConversionFields()) {
+    // The session plans the run from the list and the device side; the window asks what it
+    // must ask and shows what stops the launch.
+    readDeviceFields();
+    ConversionSession session;
+    session.SetFiles(FileInfoManager->GetFileInfos());
+    const TSessionPlan plan = session.Plan(deviceSide_->SessionSettings());
+    if (!plan.Check.Passed()) {
+        showLaunchCheck(plan.Check);
         return;
     }
-    if (const auto error = deviceSide_->BuildParameters(FileInfoManager->GetTotalDuration())) {
-        Dialogs::instance().messageBox(this, *error, QStringLiteral("Warning"),
+    // The values filled stay for the next run (those filled before a bad one too).
+    deviceSide_->Parameters = plan.Parameters;
+    if (plan.Error) {
+        Dialogs::instance().messageBox(this, *plan.Error, QStringLiteral("Warning"),
                                        Dialogs::Icon::Warning, Dialogs::Ok);
         return;
     }
-    const TCommonConversionParameters& CommonParameters = deviceSide_->Parameters;
-    if (!ConfirmSpace(this, FileInfoManager->GetFileInfos(), CommonParameters)) return;
+    for (const QString& question : plan.SpaceQuestions) {
+        const int answer = Dialogs::instance().messageBox(
+            this, question, QStringLiteral("Warning"), Dialogs::Icon::Warning,
+            Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
+        if (answer != Dialogs::Yes) return;
+    }
     TProgressFrm progress(this);
-    progress.Parameters = CommonParameters;
-    progress.Files = FileInfoManager->GetFileInfos();
+    progress.Parameters = plan.Parameters;
+    progress.Files = session.RunFiles();
     ShowRunResults(progress.Conversion());
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the

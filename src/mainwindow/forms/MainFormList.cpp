@@ -14,6 +14,7 @@
 #include "mainwindow/PlayList.h"
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
+#include "mainwindow/forms/ListPrompts.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -51,6 +52,9 @@ void TMainFrm::bindList() {
 
     FileAdder = new TBatchAdder(FileInfoManager, this);
     AddProgress = new TAddProgressForm(FileAdder, this);
+    // After each add, one box names every file it left out, with the reason.
+    connect(FileAdder, &TBatchAdder::LeftOutFiles, this,
+            [this](const QList<TLeftOut>& files) { ListPrompts::ShowLeftOut(this, files); });
 
     // The remembered list follows every change of the list, so a crash loses nothing: the rows,
     // then the remembered files the start has not reached yet. An empty list leaves the file as
@@ -86,11 +90,15 @@ void TMainFrm::ShowRunResults(ConversionRun& run) {
 }
 
 void TMainFrm::DoAddFile() {
-    ListCommands::AddChosenFiles(*FileInfoManager, *FileAdder, this);
+    ListPrompts::AddChosenFiles(*FileInfoManager, *FileAdder, this);
 }
 
 void TMainFrm::DoAddFolder() {
-    ListCommands::AddFolder(*FileAdder);
+    ListPrompts::AddFolder(*FileAdder);
+}
+
+void TMainFrm::AddPaths(const QStringList& paths) {
+    if (FileAdder != nullptr) ListCommands::AddPaths(*FileAdder, paths);
 }
 
 void TMainFrm::DoRemoveSelected() {
@@ -98,7 +106,7 @@ void TMainFrm::DoRemoveSelected() {
 }
 
 void TMainFrm::DoClear() {
-    ListCommands::ConfirmClear(*FileInfoManager, this);
+    ListPrompts::ConfirmClear(*FileInfoManager, this);
 }
 
 void TMainFrm::FilesLvwKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -107,7 +115,7 @@ void TMainFrm::FilesLvwKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMainFrm::FilesLvwDropFile(const QStringList& DropedFiles) {
-    FileAdder->Add(DropedFiles);
+    AddPaths(DropedFiles);
 }
 
 bool TMainFrm::FilesLvwDragOver(QObject* source) const {
@@ -166,15 +174,15 @@ void TMainFrm::showFileInfo(int row) {
 }
 
 void TMainFrm::DoSavePlaylist() {
-    ListCommands::SavePlaylist(*FileInfoManager, this);
+    ListPrompts::SavePlaylist(*FileInfoManager, this);
 }
 
 void TMainFrm::DoLoadPlaylist() {
-    ListCommands::LoadPlaylist(*FileAdder, this);
+    ListPrompts::LoadPlaylist(*FileAdder, this);
 }
 
 void TMainFrm::DoPlay() {
-    ListCommands::PlaySelected(*FileInfoManager, this);
+    ListPrompts::PlaySelected(*FileInfoManager, this);
 }
 
 }  // namespace quenlix

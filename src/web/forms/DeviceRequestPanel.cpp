@@ -2,7 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/qt/FormStyle.h"
-#include "web/BrowserOpen.h"
+#include "web/forms/BrowserOpen.h"
 
 #include <QComboBox>
 #include <QLabel>

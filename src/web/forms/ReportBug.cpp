@@ -3,8 +3,8 @@
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/FormStyle.h"
-#include "web/BrowserOpen.h"
 #include "web/RequestAddress.h"
+#include "web/forms/BrowserOpen.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,7 @@
-#include "mainwindow/ConversionLaunch.h"
+#include "session/ConversionLaunch.h"
 
 #include "common/GeneralUtils.h"
 #include "encoder/OutputSizeEstimate.h"
-#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -223,17 +222,6 @@ QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
         }
     }
     return questions;
-}
-
-bool ConfirmSpace(QObject* owner, const TFileInfoArray& files,
-                  const TCommonConversionParameters& parameters) {
-    for (const QString& question : SpaceQuestions(VolumeNeeds(files, parameters))) {
-        const int answer = Dialogs::instance().messageBox(
-            owner, question, QStringLiteral("Warning"), Dialogs::Icon::Warning,
-            Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
-        if (answer != Dialogs::Yes) return false;
-    }
-    return true;
 }
 
 }  // namespace quenlix

@@ -13,8 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QObject;
-
 namespace quenlix {
 
 // The "take from source" flags: true while the control shows a level's placeholder nobody has
@@ -130,10 +128,5 @@ QList<TVolumeNeed> VolumeNeeds(
 //   the run writes to more than one file system);
 // - a FAT file system where an output's estimate reaches 4 GiB, which FAT cannot hold.
 QStringList SpaceQuestions(const QList<TVolumeNeed>& needs);
-
-// The questions of SpaceQuestions for a run, asked through Dialogs (caption "Warning", Yes and
-// No, No the default) with `owner`. True when the run may start: nothing to ask, or Yes to all.
-bool ConfirmSpace(QObject* owner, const TFileInfoArray& files,
-                  const TCommonConversionParameters& parameters);
 
 }  // namespace quenlix

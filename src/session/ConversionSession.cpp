@@ -1,0 +1,217 @@
+#include "session/ConversionSession.h"
+
+#include "common/GeneralUtils.h"
+#include "common/NaturalOrder.h"
+#include "common/helpers.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/OutputNaming.h"
+#include "encoder/DurationParser.h"
+#include "encoder/MediaDescriber.h"
+#include "encoder/VideoExtensions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace quenlix {
+
+namespace {
+
+QString absoluteFolder(const QString& folder) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+}
+
+// Problems in the order the folder's paths are shown (FolderOrderLess below `base`).
+void sortInFolderOrder(QList<TWalkProblem>& problems, const QString& base) {
+    const QDir dir(base);
+    std::stable_sort(
+        problems.begin(), problems.end(), [&dir](const TWalkProblem& a, const TWalkProblem& b) {
+            return FolderOrderLess(dir.relativeFilePath(a.Path), dir.relativeFilePath(b.Path));
+        });
+}
+
+}  // namespace
+
+TFolderWalk ConversionSession::FolderVideos(const QString& folder) {
+    TWalkRules rules;
+    rules.Takes = [](const QString& name) { return IsVideoFileName(name); };
+    rules.Recursive = true;
+    rules.Sources = true;
+    TFolderWalk walk = WalkFolder(folder, rules);
+    const QString base = absoluteFolder(folder);
+    SortInFolderOrder(walk.Paths, base);
+    sortInFolderOrder(walk.Problems, base);
+    if (walk.Paths.isEmpty() && walk.Problems.isEmpty())
+        walk.Problems.append({base, QStringLiteral("the folder holds no video")});
+    return walk;
+}
+
+TSessionInputs ConversionSession::CollectInputs(const QStringList& paths, Repeats repeats) {
+    TSessionInputs inputs;
+    std::map<std::pair<dev_t, ino_t>, QString> taken;  // Repeats::Once: each file as first given
+    for (const QString& path : paths) {
+        if (path.isEmpty()) continue;
+        QStringList files;
+        if (QFileInfo(path).isDir()) {
+            const TFolderWalk walk = FolderVideos(path);
+            files = walk.Paths;
+            inputs.LeftOut += walk.Problems;
+        } else {
+            files << path;
+        }
+        for (const QString& file : files) {
+            struct stat info {};
+            if (repeats == Repeats::Once &&
+                ::stat(QFile::encodeName(file).constData(), &info) == 0) {
+                const auto [at, first] = taken.try_emplace({info.st_dev, info.st_ino}, file);
+                if (!first) {
+                    inputs.Notices.append(
+                        QStringLiteral("%1 is given twice (as %2): converted once")
+                            .arg(file, at->second));
+                    continue;
+                }
+            }
+            inputs.Files.append(file);
+        }
+    }
+    return inputs;
+}
+
+TDescription ConversionSession::Describe(const QString& path, MediaDescriber& describer) {
+    TDescription d;
+    auto leftOut = [&d, &path](const QString& reason) {
+        d.LeftOut = TLeftOut{path, reason};
+        return d;
+    };
+    if (const std::optional<QString> why = SourceFileProblem(path)) return leftOut(*why);
+    if (FileSizeByName(path) <= 0) return leftOut(QStringLiteral("the file is empty"));
+    try {
+        TFileInfoParser parser(path);
+        if (const std::optional<QString> error = parser.Probe(d.Info, describer)) {
+            d.ErrorCaption = QStringLiteral("error");
+            d.ErrorText = *error;
+            return leftOut(*error);
+        }
+    } catch (const EConvertError& error) {
+        d.ErrorCaption = QStringLiteral("Error");
+        d.ErrorText = error.message();
+        return leftOut(d.ErrorText);
+    } catch (const std::exception& error) {
+        d.ErrorCaption = QStringLiteral("Error");
+        d.ErrorText = QString::fromLocal8Bit(error.what());
+        return leftOut(d.ErrorText);
+    }
+    if (!d.Info.IsConvertible()) return leftOut(RefusalText(d.Info));
+    return d;
+}
+
+QString ConversionSession::RefusalText(const TFileInfo& info) {
+    return UnsupportedFileMessage(info);
+}
+
+void ConversionSession::SetFiles(const TFileInfoArray& files) {
+    files_.clear();
+    for (const TFileInfo& info : files) {
+        if (!info.FilePath.isEmpty()) files_.append(info);
+    }
+}
+
+bool ConversionSession::DescribeInputs(const TSessionInputs& inputs, MediaDescriber& describer,
+                                       const std::function<bool()>& stop) {
+    leftOut_ += inputs.LeftOut;
+    for (const QString& path : inputs.Files) {
+        if (stop && stop()) return false;
+        const TDescription d = Describe(path, describer);
+        if (d.LeftOut) {
+            leftOut_.append(*d.LeftOut);
+        } else {
+            files_.append(d.Info);
+        }
+    }
+    return true;
+}
+
+QList<int> ConversionSession::Durations() const {
+    QList<int> tenths;
+    tenths.reserve(files_.size());
+    for (const TFileInfo& info : files_) {
+        int value = 0;
+        try {
+            value = TDurationParser(info.Duration).TotalTenths();
+        } catch (const std::exception&) {
+            // A duration that cannot be read ("N/A") is no known length: it adds nothing.
+        }
+        tenths.append(value);
+    }
+    return tenths;
+}
+
+std::int32_t ConversionSession::TotalDuration() const {
+    std::int32_t total = 0;
+    for (const int tenths : Durations()) total += tenths;
+    return total;
+}
+
+TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
+    TSessionPlan plan;
+    plan.Parameters = settings.Parameters;
+    TDeviceSideFields fields = settings.Fields;
+    fields.FileCount = static_cast<int>(files_.size());
+    fields.CurrentDeviceType = settings.DeviceType;
+    plan.Check = CheckConversionFields(fields);
+    if (!plan.Check.Passed()) return plan;
+    if (!settings.ModelError.isEmpty()) {
+        plan.Error = settings.ModelError;
+        return plan;
+    }
+    plan.Error = FillConversionParameters(fields, settings.Model, TotalDuration(), plan.Parameters);
+    if (plan.Error) return plan;
+
+    plan.SpaceQuestions = SpaceQuestions(VolumeNeeds(files_, plan.Parameters));
+
+    // Two sources with one name but for the extension make one output: the run gives the later
+    // one a name of its own.
+    QHash<QString, QString> outputs;
+    for (const TFileInfo& info : files_) {
+        const QString destination = OutputNaming::DestinationFor(info.FilePath, plan.Parameters);
+        const QString key = QFileInfo(destination).absoluteFilePath();
+        const auto at = outputs.constFind(key);
+        if (at != outputs.constEnd()) {
+            plan.Notices.append(QStringLiteral("%1 and %2 both make %3: the later gets a new name")
+                                    .arg(at.value(), info.FilePath, destination));
+        } else {
+            outputs.insert(key, info.FilePath);
+        }
+    }
+    if (plan.Parameters.DeleteSource) {
+        for (const TFileInfo& info : files_) {
+            if (!QFileInfo(QFileInfo(info.FilePath).absolutePath()).isWritable()) {
+                plan.Notices.append(QStringLiteral("%1 cannot be deleted after conversion: its "
+                                                   "folder is read-only; it is converted and kept")
+                                        .arg(info.FilePath));
+            }
+        }
+    }
+    return plan;
+}
+
+TFileInfoArray ConversionSession::RunFiles() const {
+    TFileInfoArray files = files_;
+    files.append(TFileInfo{});  // the closing record
+    return files;
+}
+
+void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
+    run.setParameters(plan.Parameters);
+    run.setFiles(RunFiles());
+}
+
+}  // namespace quenlix
