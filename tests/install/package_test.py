@@ -64,7 +64,9 @@ def run(build, work):
     check(fields.get("Package") == "quenlix", "Package: quenlix")
     check(fields.get("Section") == "video", "Section: video")
     depends = [d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")]
-    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59"):
+    # libavfilter: the encoder loads it on its first conversion, where dpkg-shlibdeps cannot see it.
+    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59",
+                   "libavfilter"):
         check(any(d == needed or d.startswith(needed) for d in depends),
               "depends on " + needed)
     for script in ("postinst", "prerm", "postrm"):
