@@ -201,16 +201,17 @@ void TestSingleInstance::anotherUserIsRefused() {
     const QString socket = runtime_ + "/" + sockets().at(0);
     for (const QString& path : {dir_->path(), runtime_, socket})
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
-    // The client asks as the window's own starts do, and prints what came back.
+    // The client asks as the window's own starts do, and prints how much came back (a window
+    // that has already closed the connection may break its sending off).
     const QString client = QStringLiteral(
         "import socket, struct, sys\n"
         "s = socket.socket(socket.AF_UNIX)\n"
         "s.connect(sys.argv[1])\n"
         "s.settimeout(20)\n"
         "path = sys.argv[2].encode() + b'\\0'\n"
-        "s.sendall(struct.pack('>III', 0x514e4c58, 1, len(path)) + path)\n"
         "data = b''\n"
         "try:\n"
+        "    s.sendall(struct.pack('>III', 0x514e4c58, 1, len(path)) + path)\n"
         "    while True:\n"
         "        got = s.recv(64)\n"
         "        if not got: break\n"
