@@ -234,6 +234,8 @@ def run(build, work, phases):
     if not check(release.get("ID") == "debian" and codename and sources,
                  "this machine's apt names Debian mirrors for %s: %s" % (codename, sources)):
         return
+    if not check(shutil.which("mmdebstrap"), "mmdebstrap is there (scripts/setup.sh installs it)"):
+        return
     env = dict(os.environ, TMPDIR=work)
     result = subprocess.run(["mmdebstrap", "--mode=root", "--variant=apt", "--quiet", codename,
                              root] + sources, capture_output=True, text=True, env=env,
