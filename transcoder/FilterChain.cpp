@@ -47,10 +47,21 @@ bool bind(void* library, const char* name, T& target) {
     return target != nullptr;
 }
 
+// Set by loadApi where it fails; read only after it has returned.
+std::string& loadError() {
+    static std::string text;
+    return text;
+}
+
 FilterApi* loadApi() {
     const std::string name = "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR);
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
+    if (!library) {
+        const char* why = dlerror();
+        loadError() =
+            "the library " + name + " cannot be loaded (" + (why ? why : "no reason given") + ")";
+        return nullptr;
+    }
     static FilterApi api;
     const bool complete = bind(library, "avfilter_graph_alloc", api.graphAlloc) &&
                           bind(library, "avfilter_graph_free", api.graphFree) &&
@@ -67,7 +78,13 @@ FilterApi* loadApi() {
                           bind(library, "av_buffersink_set_frame_size", api.setFrameSize) &&
                           bind(library, "av_buffersink_get_time_base", api.timeBase);
     // The library stays loaded to the end: frames it made may outlive any one chain.
-    return complete ? &api : nullptr;
+    if (!complete) {
+        const char* why = dlerror();
+        loadError() = "the library " + name + " lacks a function the encoder needs (" +
+                      (why ? why : "no reason given") + ")";
+        return nullptr;
+    }
+    return &api;
 }
 #else
 FilterApi* loadApi() {
@@ -138,6 +155,13 @@ const FilterApi* filterApi() {
 
 void FilterChain::loadLibrary() {
     startLoading();
+}
+
+std::string FilterChain::libraryError() {
+#if QUENLIX_LATE_AVFILTER
+    if (!filterApi()) return loadError();
+#endif
+    return {};
 }
 
 FilterChain::~FilterChain() {

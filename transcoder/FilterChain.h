@@ -20,6 +20,8 @@ public:
     // Starts loading the filter library in the background where it is loaded late, so that it
     // is ready when the first chain is built.
     static void loadLibrary();
+    // Where the filter library could not be loaded, which library and why ("" otherwise).
+    static std::string libraryError();
 
     // Builds the graph: `sourceName` is "buffer" or "abuffer" with `sourceArgs`, `chain` the
     // filters between source and sink ("" for none). Returns 0 or an FFmpeg error code.

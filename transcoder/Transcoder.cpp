@@ -48,6 +48,12 @@ std::string writeFailure(const std::string& what, int ret) {
     return what + ": " + errorText(ret);
 }
 
+// A filter chain's failure to be built; where the filter library could not be loaded, that.
+std::string filterSetupFailure(int ret) {
+    const std::string missing = FilterChain::libraryError();
+    return missing.empty() ? errorText(ret) : missing;
+}
+
 double seconds(int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
 }
@@ -526,7 +532,7 @@ bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
     const int ret = side.filter.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
     if (ret < 0) {
         fail(std::string("Cannot set up the ") + (video ? "video" : "audio") +
-             " filters: " + errorText(ret));
+             " filters: " + filterSetupFailure(ret));
         return false;
     }
     side.format = frame->format;
@@ -600,7 +606,7 @@ bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
         if (const int ret = side.rest.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
             ret < 0) {
             av_frame_free(&small);
-            fail("Cannot set up the video filters: " + errorText(ret));
+            fail("Cannot set up the video filters: " + filterSetupFailure(ret));
             return false;
         }
     }

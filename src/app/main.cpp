@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     quenlix::DesktopSession::install(&session);
 
     const int status =
-        quenlix::RunConverter(app, quenlix::StartFiles(QCoreApplication::arguments()));
+        quenlix::StartConverter(app, quenlix::StartFiles(QCoreApplication::arguments()));
 
     quenlix::DesktopSession::install(nullptr);
     quenlix::Dialogs::install(nullptr);

@@ -7,6 +7,9 @@
 #include "mainwindow/QualityLevels.h"
 #include "platform/ProgramFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
@@ -28,6 +31,30 @@ const char* const kZoomModes[] = {"Fit to Screen", "Full Screen"};
 // a position it does not hold).
 int itemOrNone(int position, qsizetype count) {
     return position >= 0 && position < count ? position : -1;
+}
+
+// The folders of the program folder that hold the device files' pictures, and the largest
+// picture read. A device file is data: the pictures it names are read from these folders only,
+// and only up to this size, so that no device file makes the window read a file of the system,
+// or one of many gigabytes, as a picture.
+const char* const kPictureFolders[] = {"Logos", "Devices"};
+constexpr qint64 kMaxPictureSize = 4 * 1024 * 1024;
+
+QString pictureFolderNames() {
+    QStringList names;
+    for (const char* name : kPictureFolders) names << QLatin1String(name);
+    return names.join(QStringLiteral(", "));
+}
+
+// Whether `path` lies below one of the picture folders of `programFolder`, the folders and the
+// path taken as they are written (`real` false) or as they are on disk, links followed.
+bool inPictureFolders(const QString& programFolder, const QString& path, bool real) {
+    for (const char* name : kPictureFolders) {
+        QString folder = QDir::cleanPath(programFolder + QLatin1String(name));
+        if (real) folder = QFileInfo(folder).canonicalFilePath();
+        if (!folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'))) return true;
+    }
+    return false;
 }
 
 QStringList sortedWithoutCase(QStringList items) {
@@ -174,6 +201,27 @@ QString DeviceSideConfig::folder() const {
     return programFolder_.isEmpty() ? programFolder() : programFolder_;
 }
 
+QString DeviceSideConfig::pictureFile(const QString& name, const QString& element,
+                                      const QString& owner) const {
+    if (name.isEmpty()) return {};
+    const auto refuse = [&](const QString& why) {
+        return EDeviceOptionsError(
+            QStringLiteral("The element \"%1\" of %2 %3: \"%4\"").arg(element, owner, why, name));
+    };
+    const QString path = QDir::cleanPath(folder() + name);
+    const QString outside =
+        QStringLiteral("names a picture outside the program's picture folders (%1)")
+            .arg(pictureFolderNames());
+    if (!inPictureFolders(folder(), path, false)) throw refuse(outside);
+    if (FileSizeByName(path) <= 0) return {};
+    // A link in a picture folder is followed only to a file in the picture folders.
+    const QFileInfo file(path);
+    if (!inPictureFolders(folder(), file.canonicalFilePath(), true)) throw refuse(outside);
+    if (file.size() > kMaxPictureSize)
+        throw refuse(QStringLiteral("names a picture larger than %1 bytes").arg(kMaxPictureSize));
+    return path;
+}
+
 void DeviceSideConfig::normalisePositions() {
     TDeviceSideFields& f = Fields;
     f.ManufacturerIndex = itemOrNone(f.ManufacturerIndex, manufacturers_.size());
@@ -310,8 +358,10 @@ std::optional<QString> DeviceSideConfig::SelectManufacturer() {
     try {
         TDeviceManufacturer manufacturer;
         if (store_) store_->GetManufacturerInfo(Fields.ManufacturerText, manufacturer);
-        const QString logo = folder() + manufacturer.Logo;
-        if (!manufacturer.Logo.isEmpty() && FileSizeByName(logo) > 0) {
+        const QString logo =
+            pictureFile(manufacturer.Logo, QStringLiteral("Logo"),
+                        QStringLiteral("the manufacturer \"%1\"").arg(Fields.ManufacturerText));
+        if (!logo.isEmpty()) {
             if (canShowPicture_ && !canShowPicture_(logo)) {
                 throw EDeviceOptionsError(
                     QStringLiteral("The picture \"%1\" cannot be loaded").arg(logo));
@@ -331,10 +381,13 @@ void DeviceSideConfig::SelectModel() {
     try {
         TDeviceModel model;
         if (store_) store_->GetModelInfo(Fields.ModelText, Fields.ManufacturerText, model);
+        const QString picture =
+            pictureFile(model.Image, QStringLiteral("Image"),
+                        QStringLiteral("the model \"%1\" of the manufacturer \"%2\"")
+                            .arg(Fields.ModelText, Fields.ManufacturerText));
         model_ = model;
         modelError_.clear();
-        const QString picture = folder() + model_.Image;
-        picture_ = !model_.Image.isEmpty() && FileSizeByName(picture) > 0 ? picture : QString();
+        picture_ = picture;
     } catch (const EDeviceOptionsError& e) {
         // The options are filled from the model chosen before; Convert reports why.
         modelError_ = e.message();

@@ -223,6 +223,10 @@ private:
     void clearLists();
     void normalisePositions();
     QString folder() const;
+    // The full path of the picture that `name`, the text of `element` of `owner`, names: empty
+    // when it names none or its file is missing or empty. Throws the device file's error when
+    // the path leaves the program folder's picture folders or the file is too large to read.
+    QString pictureFile(const QString& name, const QString& element, const QString& owner) const;
 
     QString programFolder_;
     PictureCheck canShowPicture_;

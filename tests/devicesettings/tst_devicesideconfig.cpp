@@ -76,6 +76,8 @@ private Q_SLOTS:
     void missingFileKeepsTheOldLists();
     void unreadableFileEmptiesTheLists();
     void logoThatCannotBeShownIsRefused();
+    void picturePaths_data();
+    void picturePaths();
     void deeplyNestedFileIsRefused();
     void parametersOfARun();
 
@@ -332,6 +334,102 @@ void TestDeviceSideConfig::logoThatCannotBeShownIsRefused() {
     QVERIFY(side.Models().isEmpty());
     QVERIFY(side.ManufacturerLogo().isEmpty());
     QCOMPARE(side.CurrentStage(), DeviceSideConfig::StageModel);
+}
+
+// The pictures a device file names are read from the program folder's picture folders only, and
+// only up to a size: any other path, or a larger file, is the device file's error, and the
+// picture is never opened. The same paths are tried as a manufacturer's logo and as a model's
+// picture.
+void TestDeviceSideConfig::picturePaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("refusal");  // empty: the picture is shown
+    const QString outside = QStringLiteral(
+        "names a picture outside the program's picture "
+        "folders (Logos, Devices)");
+    const QString large = QStringLiteral("names a picture larger than 4194304 bytes");
+    QTest::newRow("a logo") << "Logos/apple.jpg"
+                            << "";
+    QTest::newRow("a device's picture") << "Devices/ipod.jpg"
+                                        << "";
+    QTest::newRow("in a sub-folder") << "Devices/MediaPlayer/zune.jpg"
+                                     << "";
+    QTest::newRow("a link within the folders") << "Logos/inside-link.jpg"
+                                               << "";
+    QTest::newRow("up to the system's files") << "../../../../../../../../etc/passwd" << outside;
+    QTest::newRow("an absolute path") << "/etc/passwd" << outside;
+    QTest::newRow("out of the picture folder") << "Logos/../../secret.jpg" << outside;
+    QTest::newRow("the program folder itself") << "MediaPlayer.dat" << outside;
+    QTest::newRow("a link out of the folders") << "Logos/outside-link.jpg" << outside;
+    QTest::newRow("not there, outside") << "../missing.jpg" << outside;
+    QTest::newRow("a 50 GB sparse file") << "Devices/huge.jpg" << large;
+}
+
+void TestDeviceSideConfig::picturePaths() {
+    QFETCH(QString, path);
+    QFETCH(QString, refusal);
+    QVERIFY(writeFile(dir_->filePath("secret.jpg"), "not the program's"));
+    QVERIFY(writeFile(program_ + "Devices/MediaPlayer/zune.jpg", "picture"));
+    QVERIFY(QFile::link(program_ + "Logos/apple.jpg", program_ + "Logos/inside-link.jpg"));
+    QVERIFY(QFile::link(dir_->filePath("secret.jpg"), program_ + "Logos/outside-link.jpg"));
+    {
+        QFile huge(program_ + "Devices/huge.jpg");
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(50LL * 1000 * 1000 * 1000));
+    }
+    QVERIFY(writeFile(
+        program_ + "MediaPlayer.dat",
+        ("<Devices>" + maker("Apple", path, model("iPod video", "Devices/ipod.jpg", "320", "240")) +
+         maker("Nokia", "Logos/apple.jpg", model("N95", path, "320", "240")) + "</Devices>")
+            .toUtf8()));
+    QStringList opened;
+    DeviceSideConfig side(program_, [&opened](const QString& picture) {
+        opened << picture;
+        return true;
+    });
+    QVERIFY(side.SelectDeviceType(1));
+    QVERIFY(!side.LoadDeviceTypeFile().has_value());
+
+    // As a manufacturer's logo: refused with the models left out, as a logo that cannot be read.
+    side.Fields.ManufacturerIndex = int(side.Manufacturers().indexOf("Apple"));
+    side.Fields.ManufacturerText = "Apple";
+    const auto error = side.SelectManufacturer();
+    if (refusal.isEmpty()) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(side.ManufacturerLogo(), QDir::cleanPath(program_ + path));
+        QCOMPARE(opened, QStringList{side.ManufacturerLogo()});
+        QCOMPARE(side.Models(), QStringList{"iPod video"});
+    } else {
+        QCOMPARE(error, std::optional<QString>(
+                            QStringLiteral("The element \"Logo\" of the manufacturer \"Apple\" "
+                                           "%1: \"%2\"")
+                                .arg(refusal, path)));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(' ')));
+        QVERIFY(side.ManufacturerLogo().isEmpty());
+        QVERIFY(side.Models().isEmpty());
+    }
+
+    // As a model's picture: refused as a model that cannot be read, which Convert reports.
+    opened.clear();
+    side.Fields.ManufacturerIndex = int(side.Manufacturers().indexOf("Nokia"));
+    side.Fields.ManufacturerText = "Nokia";
+    QVERIFY(!side.SelectManufacturer().has_value());
+    side.Fields.ModelIndex = 0;
+    side.Fields.ModelText = "N95";
+    side.SelectModel();
+    if (refusal.isEmpty()) {
+        QVERIFY2(side.ModelError().isEmpty(), qPrintable(side.ModelError()));
+        QCOMPARE(side.ModelPicture(), QDir::cleanPath(program_ + path));
+        QCOMPARE(side.Model().Name, QStringLiteral("N95"));
+    } else {
+        const QString expected =
+            QStringLiteral(
+                "The element \"Image\" of the model \"N95\" of the manufacturer "
+                "\"Nokia\" %1: \"%2\"")
+                .arg(refusal, path);
+        QCOMPARE(side.ModelError(), expected);
+        QVERIFY(side.ModelPicture().isEmpty());
+        QCOMPARE(side.BuildParameters(100), std::optional<QString>(expected));
+    }
 }
 
 void TestDeviceSideConfig::parametersOfARun() {

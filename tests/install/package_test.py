@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The Debian package built from the existing build tree (no second build), looked into.
 
-  package_test.py BUILD_DIR
+  package_test.py BUILD_DIR SOURCE_DIR
 
 cpack -G DEB into a temporary folder; dpkg-deb --info and --contents must show the package's
 name, section, dependencies (computed from the binaries, plus libavcodec-extra), maintainer
-scripts and files; lintian must report no error. The removal script must end at once and start
-nothing when there is no user's display.
+scripts and files; lintian must report no error and nothing about the copyright file. The
+licence is the GNU GPL 3 or later everywhere it is stated: the copyright file (machine-readable,
+DEP-5), the AppStream metadata and LICENSE at the source's root (Debian's GPL-3 text). The
+removal script must end at once and start nothing when there is no user's display.
 """
 
 import glob
@@ -15,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 FAILURES = []
 
@@ -26,11 +29,64 @@ def check(condition, what):
     return condition
 
 
+def stanzas(text):
+    """The paragraphs of a Debian control-style file, each as {field: value}; a value's
+    continuation lines are kept, joined by newlines."""
+    paragraphs = []
+    for block in text.strip().split("\n\n"):
+        fields, key = {}, None
+        for line in block.splitlines():
+            if line.startswith((" ", "\t")) and key:
+                fields[key] += "\n" + line.strip()
+            elif ":" in line:
+                key, _, value = line.partition(":")
+                key = key.strip()
+                fields[key] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def check_licence(deb, source):
+    copyright_text = subprocess.run(
+        "dpkg-deb --fsys-tarfile '%s' | tar -xO ./usr/share/doc/quenlix/copyright" % deb,
+        shell=True, capture_output=True, text=True).stdout
+    paragraphs = stanzas(copyright_text)
+    header = paragraphs[0] if paragraphs else {}
+    check(header.get("Format") ==
+          "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          "the copyright file is machine-readable (DEP-5): %s" % header.get("Format"))
+    files = [p for p in paragraphs if p.get("Files") == "*"]
+    check(len(files) == 1 and files[0].get("License") == "GPL-3+",
+          "every file of the package is under GPL-3+: %s" % files)
+    texts = [p["License"] for p in paragraphs if "Files" not in p and "License" in p
+             and p["License"].startswith("GPL-3+\n")]
+    check(len(texts) == 1 and "either version 3 of the License, or" in texts[0] and
+          "/usr/share/common-licenses/GPL-3" in texts[0],
+          "the GPL-3+ notice is given, with the path of the whole text on Debian")
+    check("proprietary" not in copyright_text.lower(), "the copyright file says no proprietary")
+
+    metainfo = subprocess.run(
+        "dpkg-deb --fsys-tarfile '%s' | tar -xO "
+        "./usr/share/metainfo/org.quenlix.Quenlix.metainfo.xml" % deb,
+        shell=True, capture_output=True, text=True).stdout
+    licence = ET.fromstring(metainfo).findtext("project_license") if metainfo else None
+    check(licence == "GPL-3.0-or-later", "AppStream project_license: %s" % licence)
+
+    ours = b""
+    if os.path.exists(os.path.join(source, "LICENSE")):
+        with open(os.path.join(source, "LICENSE"), "rb") as f:
+            ours = f.read()
+    with open("/usr/share/common-licenses/GPL-3", "rb") as f:
+        gpl = f.read()
+    check(ours == gpl, "LICENSE at the root is the GNU GPL 3 text")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
+    source = os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="quenlix-package-")
     try:
-        run(build, work)
+        run(build, work, source)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILURES:
@@ -39,7 +95,7 @@ def main():
     return 0
 
 
-def run(build, work):
+def run(build, work, source):
     # The build tree's install step packs what is built (the install does not depend on "all").
     result = subprocess.run(["cpack", "-G", "DEB", "--config",
                              os.path.join(build, "CPackConfig.cmake"), "-B", work],
@@ -64,7 +120,9 @@ def run(build, work):
     check(fields.get("Package") == "quenlix", "Package: quenlix")
     check(fields.get("Section") == "video", "Section: video")
     depends = [d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")]
-    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59"):
+    # libavfilter: the encoder loads it on its first conversion, where dpkg-shlibdeps cannot see it.
+    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59",
+                   "libavfilter"):
         check(any(d == needed or d.startswith(needed) for d in depends),
               "depends on " + needed)
     for script in ("postinst", "prerm", "postrm"):
@@ -93,6 +151,10 @@ def run(build, work):
     print("lintian:\n" + lintian.stdout + lintian.stderr)
     errors = [line for line in lintian.stdout.splitlines() if line.startswith("E:")]
     check(not errors, "lintian reports no error")
+    about_copyright = [line for line in lintian.stdout.splitlines()
+                       if "copyright" in line or "license" in line or "licence" in line]
+    check(not about_copyright, "lintian says nothing about the copyright: %s" % about_copyright)
+    check_licence(deb, source)
 
     # The removal script offers nothing without a display, and never fails.
     control = os.path.join(work, "control")

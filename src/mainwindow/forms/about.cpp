@@ -61,12 +61,22 @@ TAboutForm::TAboutForm(QWidget* parent)
     Label1->setFont(title);
     Label2 = makeLabel(this, "Label2", QStringLiteral("Version 2.07.12.29"), 120, 63, 300, 18);
     Label3 = makeLabel(this, "Label3",
-                       QStringLiteral("Converts your videos for the player, phone, pocket "
-                                      "computer or game console you carry. Thank you for "
-                                      "using Quenlix."),
-                       120, 90, 290, 60);
+                       QStringLiteral("Quenlix is free software: you can share it and change it "
+                                      "under the GNU General Public License, version 3 or any "
+                                      "later version. It comes with no warranty."),
+                       120, 90, 290, 56);
     Label3->setWordWrap(true);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The works the programs are built on, with their licences: FFmpeg's libraries as Debian
+    // builds them (with x264 and x265, and the extra codecs under the GPL 3) and Qt.
+    CreditsLabel = makeLabel(this, "CreditsLabel",
+                             QStringLiteral("Built with FFmpeg (GNU LGPL 2.1 or later; Debian's "
+                                            "build, GNU GPL 3 or later), Qt 6 (GNU LGPL 3), x264 "
+                                            "and x265 (GNU GPL 2 or later) and LAME (GNU LGPL 2 or "
+                                            "later). Thanks to their authors."),
+                             8, 146, 412, 48);
+    CreditsLabel->setWordWrap(true);
+    CreditsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -8,8 +8,8 @@ class QPushButton;
 
 namespace quenlix {
 
-// The About box: the product's picture, name, version and a notice line. Made anew for every
-// showing; OK closes it.
+// The About box: the product's picture, name, version, its licence and the credits of the works it
+// is built on. Made anew for every showing; OK closes it.
 class TAboutForm : public QDialog {
     Q_OBJECT
 
@@ -28,6 +28,7 @@ private:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
+    QLabel* CreditsLabel;
     QPushButton* Button1;
 };
 
