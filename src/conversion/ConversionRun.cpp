@@ -380,11 +380,9 @@ void ConversionRun::stop() {
             break;
         case State::Examining:
             // advance() or resumeAfterAnswer() is on its way and finishes the run.
-            break;
         case State::Converting:
         case State::Checking:
             // workerDone() removes the partial output and finishes the run.
-            break;
         case State::Finished:
             break;
     }
