@@ -109,7 +109,7 @@ private:
     // A fresh folder holding copies of the short clip under `names`.
     QString folderWith(const QStringList& names) const {
         static int count = 0;
-        const QString folder = home_.path() + QStringLiteral("/case%1").arg(++count);
+        QString folder = home_.path() + QStringLiteral("/case%1").arg(++count);
         QDir().mkpath(folder);
         for (const QString& name : names) {
             const QString path = folder + QLatin1Char('/') + name;
