@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include "common/GeneralUtils.h"
+#include "common/ThreadHandOver.h"
 #include "common/helpers.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
@@ -679,7 +680,14 @@ void ConversionRun::finish() {
 // ---- the worker ---------------------------------------------------------------------------
 
 void ConversionRun::handOver(std::function<void()> change) {
-    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+    MarkHandOver();
+    QMetaObject::invokeMethod(
+        this,
+        [change = std::move(change)] {
+            TakeHandOver();
+            change();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
