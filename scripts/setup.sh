@@ -11,6 +11,7 @@ packages=(
     libfuse3-dev  # the encoder's read-error tests mount a small file system of their own
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     clang libclang-rt-14-dev
+    libasan8 libubsan1 libtsan2  # scripts/sanitizers.sh: g++'s sanitizer runtimes
     clang-format clang-tidy  # the source format and lint checks of the test suite
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
