@@ -34,43 +34,63 @@ if ((${#autogen[@]})); then
     cmake --build "$build" --parallel "$jobs" --target "${autogen[@]}" >/dev/null
 fi
 
-# The tree's own sources, as the build compiles them.
+# The tree's own sources, as the build compiles them. A tracked source that the build does not
+# compile (one built by a command of its own, or by a tool's own build) is checked with the
+# compile command of the nearest source that it does, and named so.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tracked=()
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t tracked < <(git ls-files 'src/*.cpp' 'src/*.c' 'transcoder/*.cpp' 'transcoder/*.c' \
+        'tests/*.cpp' 'tests/*.c' 'tools/*.cpp' 'tools/*.c')
+fi
 list_sources='
 import json, os, sys
-entries = json.load(open(sys.argv[1]))
-root = sys.argv[2]
-only = {os.path.normpath(os.path.join(root, f)) for f in sys.argv[3:]}
+db, root, out, tracked, only = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
+entries = json.load(open(db))
 mine = tuple(os.path.join(root, d) + os.sep for d in ("src", "transcoder", "tests", "tools"))
-for f in sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in entries}):
-    if f.startswith(mine) and (not only or f in only):
-        print(f)
+by_file = {}
+for e in entries:
+    f = os.path.normpath(os.path.join(e["directory"], e["file"]))
+    if f.startswith(mine):
+        by_file.setdefault(f, e)
+for rel in filter(None, tracked.split("\n")):
+    f = os.path.join(root, rel)
+    if f in by_file or not os.path.isfile(f):
+        continue
+    near = max(by_file, key=lambda g: len(os.path.commonpath([g, f])))
+    e = dict(by_file[near])
+    e["command"] = e["command"].replace(e["file"], f)
+    e["file"] = f
+    by_file[f] = e
+    print("stand-in " + os.path.relpath(f, root) + " " + os.path.relpath(near, root), file=sys.stderr)
+wanted = {os.path.normpath(os.path.join(root, f)) for f in only}
+files = sorted(f for f in by_file if not wanted or f in wanted)
+json.dump([by_file[f] for f in files], open(out, "w"), indent=1)
+print("\n".join(files))
 '
-mapfile -t files < <(python3 -c "$list_sources" "$build/compile_commands.json" "$root" "${only[@]}")
+mapfile -t files < <(python3 -c "$list_sources" "$build/compile_commands.json" "$root" \
+    "$work/compile_commands.json" "$(printf '%s\n' "${tracked[@]}")" "${only[@]}" \
+    2>"$work/stand-ins")
 if ((${#files[@]} == 0)); then
     echo "check-tidy: $build/compile_commands.json names none of the sources asked for"
     exit 1
 fi
-
-if ((${#only[@]} == 0)) && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    unchecked=()
-    while IFS= read -r f; do
-        case " ${files[*]} " in *" $root/$f "*) ;; *) unchecked+=("$f") ;; esac
-    done < <(git ls-files 'src/*.cpp' 'src/*.c' 'transcoder/*.cpp' 'transcoder/*.c' \
-        'tests/*.cpp' 'tests/*.c' 'tools/*.cpp' 'tools/*.c')
-    if ((${#unchecked[@]})); then
-        echo "check-tidy: not compiled by this build's compile commands, so not checked:"
-        printf '  %s\n' "${unchecked[@]}"
+while read -r what f near; do
+    if [ "$what" = stand-in ]; then
+        echo "check-tidy: $f is not compiled by the build; checked with the command of $near"
+    else
+        echo "check-tidy: $what $f $near"
     fi
-fi
+done <"$work/stand-ins"
 
 # Headers of the tree only: Qt's, FFmpeg's and the build's generated ones are not ours to mend.
 root_re=$(printf '%s' "$root" | sed 's/[][\.^$*+?(){}|]/\\&/g')
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+log=$work/tidy.log
 echo "check-tidy: ${#files[@]} files, $jobs at a time"
 status=0
 # -Wno-error: the compile commands are g++'s; clang's own warnings are not this check's business.
-"$runner" -clang-tidy-binary "$tidy" -p "$build" -j "$jobs" -quiet \
+"$runner" -clang-tidy-binary "$tidy" -p "$work" -j "$jobs" -quiet \
     -header-filter="^$root_re/(src|transcoder|tests|tools)/" -extra-arg=-Wno-error \
     "${files[@]}" >"$log" 2>&1 || status=$?
 # run-clang-tidy colours its output and repeats each command line: keep the findings.
