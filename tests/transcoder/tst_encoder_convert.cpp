@@ -575,17 +575,17 @@ void TestEncoderConvert::nearestSupportedValue_data() {
                        QStringLiteral("-r"),      QStringLiteral("20")}
         << QStringLiteral("video") << QStringLiteral("r_frame_rate") << QStringLiteral("24000/1001")
         << QStringLiteral("20 fps");
-    if (ffmpegHasEncoder(QStringLiteral("libopencore_amrnb"))) {
-        QTest::newRow("amr-nb takes 8000 Hz")
-            << QStringList{QStringLiteral("-f"),      QStringLiteral("3gp"),
-                           QStringLiteral("-s"),      QStringLiteral("176x144"),
-                           QStringLiteral("-vcodec"), QStringLiteral("h263"),
-                           QStringLiteral("-acodec"), QStringLiteral("libopencore_amrnb"),
-                           QStringLiteral("-ac"),     QStringLiteral("1"),
-                           QStringLiteral("-ar"),     QStringLiteral("22050")}
-            << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("8000")
-            << QStringLiteral("8000");
-    }
+    // The AMR-NB encoder comes with libavcodec-extra, which the program needs for the classic
+    // 3GP phones: a build without it fails here rather than leaving the row out.
+    QTest::newRow("amr-nb takes 8000 Hz")
+        << QStringList{QStringLiteral("-f"),      QStringLiteral("3gp"),
+                       QStringLiteral("-s"),      QStringLiteral("176x144"),
+                       QStringLiteral("-vcodec"), QStringLiteral("h263"),
+                       QStringLiteral("-acodec"), QStringLiteral("libopencore_amrnb"),
+                       QStringLiteral("-ac"),     QStringLiteral("1"),
+                       QStringLiteral("-ar"),     QStringLiteral("22050")}
+        << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("8000")
+        << QStringLiteral("8000");
 }
 
 void TestEncoderConvert::nearestSupportedValue() {
