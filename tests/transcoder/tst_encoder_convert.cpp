@@ -846,17 +846,17 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
     QTest::addColumn<QString>("size");
     // Whether the pictures are halved before they are shrunk (to a fifth or less).
     QTest::addColumn<bool>("halved");
-    const auto rows = [](const QString& source, const QByteArray& name, bool hevc) {
+    const auto rows = [](const QString& source, const QByteArray& name, bool third) {
         QTest::newRow(name + ", a quarter") << source << QStringLiteral("176x108") << false;
-        if (!hevc)
+        if (third)
             QTest::newRow(name + ", a third") << source << QStringLiteral("234x144") << false;
         QTest::newRow(name + ", a fifth") << source << QStringLiteral("140x86") << true;
     };
-    rows(QStringLiteral("avc30.mp4"), "H.264", false);
-    rows(QStringLiteral("hevc30.mp4"), "HEVC", true);
+    rows(QStringLiteral("avc30.mp4"), "H.264", true);
+    rows(QStringLiteral("hevc30.mp4"), "HEVC", false);
     for (const char* threads : {"8", "13"})
         rows(QStringLiteral("avc30_%1threads.mp4").arg(QLatin1String(threads)),
-             QByteArray("H.264 made with ") + threads + " threads", false);
+             QByteArray("H.264 made with ") + threads + " threads", true);
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
