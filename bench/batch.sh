@@ -33,7 +33,7 @@ for i in $(seq 1 20); do
     seconds=$((2 + i % 7))
     ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$size:rate=25:duration=$seconds" \
         -f lavfi -i "sine=frequency=$((200 + 20 * i)):sample_rate=44100:duration=$seconds" \
-        -ac 2 -c:v mpeg4 -q:v 4 -c:a mp2 -shortest "$src/clip$i.avi"
+        -ac 2 -c:v mpeg4 -q:v 4 -c:a mp2 -shortest -threads 1 "$src/clip$i.avi"
 done
 
 # The wrapped program folder.

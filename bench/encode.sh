@@ -68,7 +68,9 @@ sources=${BENCH_SOURCES:-$w/sources}
 mkdir -p "$sources"
 
 # make_source FILE FFMPEG_ARGS...: makes FILE in the sources folder unless an earlier run left it
-# there complete (a marker is written after it).
+# there complete (a marker is written after it). Its encoders run with eight threads on every
+# machine: libx264's frame threads and MPEG-2's slices follow the thread count, which ffmpeg would
+# otherwise take from the machine, so the sources are the same streams everywhere.
 make_source() {
     local file=$sources/$1
     shift
@@ -78,7 +80,7 @@ make_source() {
     fi
     rm -f "$file.done"
     local started=$SECONDS
-    ffmpeg -nostdin -v error -y "$@" "$file"
+    ffmpeg -nostdin -v error -y "$@" -threads 8 "$file"
     : >"$file.done"
     echo "  source: $file made in $((SECONDS - started)) s"
 }
@@ -162,7 +164,7 @@ for c in "${jobs[@]}"; do
         make_source uhd60_flat_${d}s.mp4 -f lavfi -i "$(uhd_pattern 60 "$d")" \
             -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
             -c:v libx265 -preset ultrafast -b:v 40M -pix_fmt yuv420p10le -tag:v hvc1 \
-            -x265-params log-level=none -c:a aac -b:a 128k -shortest
+            -x265-params log-level=none:frame-threads=3:pools=8 -c:a aac -b:a 128k -shortest
         make_source uhd60_${d}s.mp4 -i "$sources/uhd60_flat_${d}s.mp4" -c copy -metadata:s:v:0 rotate=90
         rotation_expected=90
         # Upright the picture is 2160x3840: 404x720 in the 1280x720 frame. Both sides turn it

@@ -93,15 +93,27 @@ private:
 
     static void makeClip(const QString& path, int seconds, const QString& size) {
         QProcess ffmpeg;
-        ffmpeg.start(
-            QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc=size=%1:rate=15").arg(size), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
-             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-shortest"),
-             QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
-             QStringLiteral("mp2"), path});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"),
+                                                QStringLiteral("error"),
+                                                QStringLiteral("-y"),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("testsrc=size=%1:rate=15").arg(size),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=440"),
+                                                QStringLiteral("-t"),
+                                                QString::number(seconds),
+                                                QStringLiteral("-shortest"),
+                                                QStringLiteral("-c:v"),
+                                                QStringLiteral("mpeg4"),
+                                                QStringLiteral("-c:a"),
+                                                QStringLiteral("mp2"),
+                                                QStringLiteral("-threads"),
+                                                QStringLiteral("1"),
+                                                path});
         QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
     }
@@ -277,7 +289,8 @@ private Q_SLOTS:
                                                     "-shortest",  "-c:v",
                                                     "mpeg4",      "-c:a",
                                                     "aac",        "-movflags",
-                                                    "+faststart", cut});
+                                                    "+faststart", "-threads",
+                                                    "1",          cut});
             QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
             QFile file(cut);
             QVERIFY(file.resize(file.size() * 985 / 1000));

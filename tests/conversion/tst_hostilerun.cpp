@@ -64,7 +64,8 @@ private:
 };
 
 void TestHostileRun::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(QFileInfo::exists(fakeEncoderPath()));
     QVERIFY(fixtures_.isValid());
     // Long enough that the run is still converting when the test meddles with the source.

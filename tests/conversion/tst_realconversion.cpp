@@ -132,7 +132,8 @@ private:
 };
 
 void TestRealConversion::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(fixtures_.isValid());
     const QString av = QStringLiteral("testsrc=size=320x240:rate=25:duration=2");
     const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2");

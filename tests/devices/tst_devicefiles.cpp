@@ -324,9 +324,8 @@ void TestDeviceFiles::pictureKindsAndSizes() {
 // so nobody edits the generated files by hand.
 void TestDeviceFiles::filesMatchTheTable() {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        QSKIP("python3 is not installed: the generated files cannot be compared with the table");
-    }
+    QVERIFY2(!python.isEmpty(),
+             "python3 is not installed: the generated files cannot be compared with the table");
     QTemporaryDir dir;
     const QString tools = QStringLiteral(QUENLIX_SOURCE_DIR "/tools/devices/");
     QProcess generator;

@@ -55,9 +55,8 @@ private:
 };
 
 void CommandLineRunTest::initTestCase() {
-    if (!QFileInfo(test::realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(test::realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + test::realEncoderPath()));
     QVERIFY(dir_.isValid());
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
     Dialogs::install(&dialogs_);

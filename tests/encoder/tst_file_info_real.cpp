@@ -50,9 +50,8 @@ private:
 };
 
 void FileInfoRealTest::initTestCase() {
-    if (!QFileInfo(test::realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(test::realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + test::realEncoderPath()));
     QVERIFY(dir_.isValid());
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
     QCOMPARE(encoderPath(), test::realEncoderPath());

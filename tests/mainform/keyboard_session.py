@@ -210,7 +210,7 @@ def make_clip(path):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                     "testsrc=size=160x120:rate=15:duration=2", "-f", "lavfi", "-i",
                     "sine=frequency=440:duration=2", "-shortest", "-c:v", "mpeg4", "-c:a", "mp2",
-                    path], check=True)
+                    "-threads", "1", path], check=True)
 
 
 def read(path):

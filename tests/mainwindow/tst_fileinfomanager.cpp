@@ -128,9 +128,8 @@ private:
 };
 
 void FileInfoManagerTest::initTestCase() {
-    if (!QFileInfo(realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(dir_.isValid());
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
     QVERIFY(makeClip(clip("two.avi"), 2));

@@ -43,13 +43,55 @@ QString realEncoderPath() {
     return QStringLiteral(QUENLIX_BIN_DIR "/encoder/encoder");
 }
 
+QStringList fixedEncoderThreads(const QStringList& ffmpegArgs) {
+    if (ffmpegArgs.isEmpty()) return ffmpegArgs;
+    QStringList args = ffmpegArgs;
+    // The output's options: after the last input (and its name), before the output itself.
+    const qsizetype from = args.lastIndexOf(QStringLiteral("-i")) + 2;
+    const qsizetype output = args.size() - 1;
+    if (from > output) return args;
+    bool threads = false;
+    bool x265 = false;
+    qsizetype x265Params = -1;
+    for (qsizetype i = from; i < output; ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("-threads") || arg.startsWith(QLatin1String("-threads:")))
+            threads = true;
+        if (arg == QLatin1String("libx265")) x265 = true;
+        if (arg == QLatin1String("-x265-params") && i + 1 < output) x265Params = i + 1;
+    }
+    if (x265) {
+        QStringList params;
+        if (x265Params >= 0 && !args.at(x265Params).isEmpty())
+            params = args.at(x265Params).split(QLatin1Char(':'));
+        const auto names = [&params](const QString& name) {
+            for (const QString& param : params)
+                if (param.section(QLatin1Char('='), 0, 0) == name) return true;
+            return false;
+        };
+        if (!names(QStringLiteral("frame-threads"))) params << QStringLiteral("frame-threads=1");
+        if (!names(QStringLiteral("pools"))) params << QStringLiteral("pools=1");
+        if (x265Params >= 0) {
+            args[x265Params] = params.join(QLatin1Char(':'));
+        } else {
+            args.insert(output, params.join(QLatin1Char(':')));
+            args.insert(output, QStringLiteral("-x265-params"));
+        }
+    }
+    if (!threads) {
+        args.insert(args.size() - 1, QStringLiteral("-threads"));
+        args.insert(args.size() - 1, QStringLiteral("1"));
+    }
+    return args;
+}
+
 bool makeFixture(const QStringList& ffmpegArgs) {
     if (ffmpegArgs.isEmpty()) return false;
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
-    arguments += ffmpegArgs;
+    arguments += fixedEncoderThreads(ffmpegArgs);
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForStarted(30000)) {
         qWarning() << "ffmpeg could not be started:" << ffmpeg.errorString();

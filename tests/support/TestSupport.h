@@ -58,9 +58,19 @@ QString fakeEncoderPath();
 QString realEncoderPath();
 
 // Runs Debian's "ffmpeg -y -v error" with `ffmpegArgs` (the last one is the output), standard
-// input from /dev/null, for at most two minutes. True when it ended with status 0 and left the
-// output behind; otherwise its error text goes to the test log.
+// input from /dev/null, for at most two minutes, its encoders' threads fixed as
+// fixedEncoderThreads() says. True when it ended with status 0 and left the output behind;
+// otherwise its error text goes to the test log.
 bool makeFixture(const QStringList& ffmpegArgs);
+
+// `ffmpegArgs` (the last one is the output) with the encoders' threads fixed, so that a fixture is
+// the same stream on every machine. Left to themselves, ffmpeg gives an encoder as many threads as
+// the machine has processors, and libx264's frame threads, the slices of the MPEG encoders and
+// libvpx's partitions follow that count; libx265 sizes its thread pool and its frame threads from
+// the machine by itself. Unless the options after the last input name "-threads" (of any stream),
+// "-threads 1" goes before the output; where libx265 encodes, its "-x265-params" get
+// "frame-threads=1" and "pools=1" unless they name them.
+QStringList fixedEncoderThreads(const QStringList& ffmpegArgs);
 
 // Debian's ffprobe's JSON view of `path` (-show_format -show_streams): the reference outputs are
 // checked against. On failure an empty object, and the reason in `error` when one is given.
