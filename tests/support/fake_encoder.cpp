@@ -26,6 +26,9 @@
 //   outbytes N    the same to standard output
 //   sleep MS      sleep MS milliseconds
 //   output N      create or replace the output file (the last argument) with N bytes "x"
+//   part N        append N bytes "x" to the temporary output the encoder would write: beside the
+//                 output, ".<name>.<tag>.part" with the tag that follows "-part-tag" (created
+//                 when missing; nothing is written without that argument)
 //   args FILE     append the arguments (argv[1] onwards), one per line, to FILE, then a line "--"
 //   env FILE      append the environment, one "NAME=value" per line, to FILE, then "--"
 //   stdin FILE    read standard input to its end, then append "<n> bytes" to FILE (or
@@ -253,6 +256,23 @@ int runScript(const std::vector<std::string>& lines, int argc, char** argv, int 
         } else if (word == "output") {
             if (argc < 2) continue;
             const int fd = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
+                writeAll(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+        } else if (word == "part") {
+            std::string tag;
+            for (int i = 1; i + 1 < argc - 1; ++i)
+                if (std::strcmp(argv[i], "-part-tag") == 0) tag = argv[i + 1];
+            if (argc < 2 || tag.empty()) continue;
+            const std::string output = argv[argc - 1];
+            const auto slash = output.rfind('/');
+            const std::string folder =
+                slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+            const std::string part = folder + "." + name + "." + tag + ".part";
+            const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
                 writeAll(fd, bytes.data(), bytes.size());
