@@ -19,7 +19,10 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
         case R::Incomplete:
             // The output is kept: its path, then why it is not the whole file.
             row.Mark = RowMark::Incomplete;
-            lines << QStringLiteral("Converted incompletely") << report.destination;
+            lines << (report.why == ConversionRun::Reason::StoppedDuringCheck
+                          ? QStringLiteral("Converted, not verified")
+                          : QStringLiteral("Converted incompletely"))
+                  << report.destination;
             break;
         case R::Failed:
             row.Mark = RowMark::Failed;

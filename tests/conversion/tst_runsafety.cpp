@@ -536,18 +536,26 @@ void TestRunSafety::stalledEncoderIsEnded() {
 
 void TestRunSafety::killedEncoderIsNamedAndCleanedUp_data() {
     QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("stem");  // the source's name without its extension
     QTest::addColumn<QString>("reason");
-    QTest::newRow("SIGKILL") << int{SIGKILL} << "The encoder was killed (signal 9)";
-    QTest::newRow("SIGSEGV") << int{SIGSEGV} << "The encoder crashed (signal 11)";
-    QTest::newRow("SIGBUS") << int{SIGBUS} << "The encoder crashed (signal 7)";
+    QTest::newRow("SIGKILL") << int{SIGKILL} << "clip"
+                             << "The encoder was killed (signal 9)";
+    QTest::newRow("SIGSEGV") << int{SIGSEGV} << "clip"
+                             << "The encoder crashed (signal 11)";
+    QTest::newRow("SIGBUS") << int{SIGBUS} << "clip"
+                            << "The encoder crashed (signal 7)";
+    // 240 bytes of two-byte characters: the temporary name is shortened to fit.
+    QTest::newRow("SIGKILL, a name near the longest")
+        << int{SIGKILL} << QString(120, QChar(0xE9)) << "The encoder was killed (signal 9)";
 }
 
 void TestRunSafety::killedEncoderIsNamedAndCleanedUp() {
     // The encoder dies in mid-conversion without cleaning up after itself: the run removes the
     // temporary output it left, names the signal, and goes on with the next file.
     QFETCH(int, signal);
+    QFETCH(QString, stem);
     QFETCH(QString, reason);
-    const QString killed = media_ + "clip.avi";
+    const QString killed = media_ + stem + ".avi";
     const QString next = media_ + "next.mp4";
     const TFileInfo killedInfo = addSource("long.avi", killed);
     const TFileInfo nextInfo = addSource("two.mp4", next);
@@ -568,7 +576,7 @@ void TestRunSafety::killedEncoderIsNamedAndCleanedUp() {
     QVERIFY(!victims.isEmpty());
 
     QCOMPARE(partsIn(out_), QStringList());
-    QVERIFY(!QFileInfo::exists(out_ + "clip.mp4"));
+    QVERIFY(!QFileInfo::exists(out_ + stem + ".mp4"));
     const QList<ConversionRun::FileReport> reports = job.reports();
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.at(0).result, ConversionRun::FileResult::Failed);
