@@ -41,6 +41,8 @@ namespace {
 // killed.
 constexpr int kStopGraceMs = 5000;
 constexpr qint64 kChunkSize = 256;  // the encoder's output is read in chunks of at most this
+// How often the stall watch looks at the temporary output until it has seen it, in ms.
+constexpr int kFirstWatchMs = 20;
 
 QTimer* makeTimer(QObject* parent, const char* name, int interval) {
     auto* timer = new QTimer(parent);
@@ -634,7 +636,9 @@ void ConversionRun::startConversion() {
     lastPartSize_ = -1;
     lastActivityMs_ = monotonicMs();
     stalled_ = false;
-    StallTimer->start(std::clamp(stallLimit_ / 4, 20, 1000));
+    lastWatchMs_ = lastActivityMs_;
+    // Often at first, until the temporary output is seen (see watchForStall()).
+    StallTimer->start(kFirstWatchMs);
     checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
@@ -726,13 +730,22 @@ void ConversionRun::watchForStall() {
         StallTimer->stop();
         return;
     }
-    // The output growing is progress too: an encoder may work a long while between two lines.
     const qint64 now = monotonicMs();
+    // A long gap since the last look means this program itself was held (a terminal's Ctrl-Z):
+    // the encoder's silence meanwhile is not its own.
+    if (now - lastWatchMs_ > 4 * StallTimer->interval() + 2000) lastActivityMs_ = now;
+    lastWatchMs_ = now;
+    // The output growing is progress too: an encoder may work a long while between two lines.
     struct stat info {};
     std::int64_t size = -1;
     if (::lstat(QFile::encodeName(partPath_).constData(), &info) == 0) {
         size = static_cast<std::int64_t>(info.st_size);
-        if (!partSeen_) partSeen_ = entryOf(partPath_);
+        // Its identity tells, should the encoder be ended by a signal in the moment after it
+        // put the output in place, that the file then at the destination is this one.
+        if (!partSeen_) {
+            partSeen_ = entryOf(partPath_);
+            StallTimer->setInterval(std::clamp(stallLimit_ / 4, kFirstWatchMs, 1000));
+        }
     }
     if (size != lastPartSize_) {
         lastPartSize_ = size;

@@ -356,6 +356,7 @@ private:
     int stallLimit_ = 120000;
     QTimer* StallTimer;
     qint64 lastActivityMs_ = 0;              // the last progress line or growth of the output
+    qint64 lastWatchMs_ = 0;                 // the stall watch's last look
     std::int64_t lastPartSize_ = -1;         // the temporary output's size at the last look
     std::optional<EntryIdentity> partSeen_;  // the temporary output, once seen
     std::atomic<bool> stalled_{false};       // the stall watch ended the encoder

@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <csignal>
 #include <memory>
 
 using namespace quenlix;
@@ -216,6 +217,8 @@ private Q_SLOTS:
     void stopKeepsTheFileItWasToReplace();
     void stallLimit_data();
     void stallLimit();
+    void endedJustAfterThePlacement_data();
+    void endedJustAfterThePlacement();
 };
 
 void TestConversionRun::init() {
@@ -2024,6 +2027,59 @@ void TestConversionRun::stallLimit() {
     QCOMPARE(temporaryOutputs(scene.media), QStringList());
     QCOMPARE(reports.at(1).result, ConversionRun::FileResult::Converted);
     QVERIFY(!job.isStopped());
+}
+
+void TestConversionRun::endedJustAfterThePlacement_data() {
+    QTest::addColumn<bool>("stop");  // Stop, or a kill from outside
+    QTest::newRow("stopped") << true;
+    QTest::newRow("killed") << false;
+}
+
+void TestConversionRun::endedJustAfterThePlacement() {
+    // The encoder has put its complete output in place and is ended before it exits: the file
+    // at the destination is the temporary output the run saw it write, so it is kept and the run
+    // says it was not verified; its source stays.
+    QFETCH(bool, stop);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource(
+        "a.avi", "args " + scene.argsLog.toUtf8() + "\npart 100\nsleep 300\nplace\nhang\n");
+    const QString b = scene.addSource("b.avi", scene.convert({"10.0"}));
+    const QString destination = scene.media + "a.mp4";
+    TCommonConversionParameters p = baseParameters();
+    p.DeleteSource = true;
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
+    QTimer poll;
+    bool ended = false;
+    connect(&poll, &QTimer::timeout, &job, [&] {
+        if (ended || !QFileInfo::exists(destination)) return;
+        ended = true;
+        if (stop) {
+            job.stop();
+        } else {
+            for (const qint64 pid : childProcessesWith(a)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    });
+    poll.start(10);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(ended);
+
+    QCOMPARE(QFileInfo(destination).size(), 100);
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QVERIFY(QFileInfo::exists(a));
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), stop ? 1 : 2);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Incomplete);
+    QCOMPARE(reports.first().destination, destination);
+    QCOMPARE(reports.first().why, stop ? ConversionRun::Reason::StoppedDuringCheck
+                                       : ConversionRun::Reason::EncoderKilled);
+    if (!stop)
+        QCOMPARE(reports.first().reason, QStringLiteral("The encoder was killed (signal 9)"));
+    QVERIFY(job.FailureReport().contains(destination));
 }
 
 void TestConversionRun::roundHalfEven_data() {

@@ -48,24 +48,10 @@ QStringList partsIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
 }
 
-// The processes this test started (directly) with `argument` among their arguments.
+// The processes this test started with `argument` among their arguments.
 QList<pid_t> childrenWith(const QString& argument) {
     QList<pid_t> found;
-    const QByteArray wanted = QFile::encodeName(argument);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields.at(1).toInt() != ::getpid()) continue;
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!commandLine.open(QIODevice::ReadOnly)) continue;
-        if (commandLine.readAll().split('\0').contains(wanted)) found.append(pid);
-    }
+    for (const qint64 pid : childProcessesWith(argument)) found.append(static_cast<pid_t>(pid));
     return found;
 }
 
