@@ -791,9 +791,9 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
     WorkerOutcome outcome = given;
     // An encoder ended by a signal in the moment after it put its output in place: the file at
     // the destination is then the temporary output the run saw it write.
-    if (!outcome.placed && outcome.started && partSeen_ && entryOf(destinationFile_) &&
-        entryOf(destinationFile_)->device == partSeen_->device &&
-        entryOf(destinationFile_)->inode == partSeen_->inode) {
+    const std::optional<EntryIdentity> atDestination = entryOf(destinationFile_);
+    if (!outcome.placed && outcome.started && partSeen_ && atDestination &&
+        atDestination->device == partSeen_->device && atDestination->inode == partSeen_->inode) {
         outcome.placed = true;
         outcome.destination = destinationFile_;
         outcome.result = FileResult::Incomplete;  // in place, but never checked

@@ -59,9 +59,10 @@ void signalAll(const QList<pid_t>& pids, int signal) {
     for (const pid_t pid : pids) ::kill(pid, signal);
 }
 
-// Once `run` converts, holds the encoder that converts `source` (SIGSTOP) at a moment when its
-// temporary output in `folder` has been written to, and calls `held` with it: from then on
-// nothing moves until the test lets it. Polled, with the encoder let go again between looks.
+// Once `run` converts, holds the encoder that converts `source` (SIGSTOP) as soon as it runs
+// or, with a `folder`, at a moment when its temporary output there has been written to, and calls
+// `held` with it: from then on it does nothing until the test lets it. Polled, with the encoder
+// let go again between looks.
 void holdMidConversion(ConversionRun& run, const QString& source, const QString& folder,
                        std::function<void(const QList<pid_t>&)> held) {
     auto* poll = new QTimer(&run);
@@ -71,8 +72,9 @@ void holdMidConversion(ConversionRun& run, const QString& source, const QString&
         const QList<pid_t> pids = childrenWith(source);
         if (pids.isEmpty()) return;
         signalAll(pids, SIGSTOP);
-        const QStringList parts = partsIn(folder);
-        if (parts.isEmpty() || QFileInfo(folder + "/" + parts.first()).size() == 0) {
+        const QStringList parts = folder.isEmpty() ? QStringList() : partsIn(folder);
+        if (!folder.isEmpty() &&
+            (parts.isEmpty() || QFileInfo(folder + "/" + parts.first()).size() == 0)) {
             signalAll(pids, SIGCONT);
             return;
         }
@@ -358,13 +360,11 @@ void TestRunSafety::stopAfterAnotherRunsOutput() {
     p = parameters({shortInfo}, mode);
     p.DeleteSource = true;
     load(b, p, {shortInfo});
+    // B starts once A's encoder is held: both found the name free.
     QList<pid_t> held;
-    connect(&a, &ConversionRun::stateChanged, &a, [&](ConversionRun::State state) {
-        if (state != ConversionRun::State::Converting) return;
-        QTimer::singleShot(0, &a, [&] {
-            held = childrenWith(longSource);
-            signalAll(held, SIGSTOP);
-        });
+    holdMidConversion(a, longSource, QString(), [&](const QList<pid_t>& encoder) {
+        held = encoder;
+        b.start();
     });
     QByteArray bOutput;
     connect(&b, &ConversionRun::finished, &a, [&] {
@@ -376,7 +376,6 @@ void TestRunSafety::stopAfterAnotherRunsOutput() {
     connect(&a, &ConversionRun::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     a.start();
-    b.start();
     loop.exec();
     QVERIFY(!a.isRunning());
     QVERIFY(!held.isEmpty());
