@@ -297,6 +297,8 @@ std::string OutputFile::commit() {
             return "The output's name was taken meanwhile; the complete output is kept under its "
                    "temporary name";
         }
+        if (placement_.overwrite)
+            return "The output's name was taken meanwhile by another file, which is not replaced";
         return "The output file already exists; use -y to replace it";
     }
     ours_ = false;
