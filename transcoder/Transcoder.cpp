@@ -145,7 +145,7 @@ int Transcoder::run() {
     if (failed()) {
         progress_.closeLine();
         printLine(failure_);
-        return 1;
+        return file_.keptForCaller() ? kExitOutputNameTaken : 1;
     }
     progress_.finish(framesEncoded_, outputBytes_,
                      std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
@@ -250,7 +250,8 @@ bool Transcoder::openOutputFormat() {
 
 bool Transcoder::createOutputFile() {
     if (failed()) return false;
-    if (const std::string problem = file_.open(outputPath_, options_.overwrite); !problem.empty()) {
+    if (const std::string problem = file_.open(outputPath_, OutputPlacement::of(options_));
+        !problem.empty()) {
         fail(problem);
         return false;
     }
