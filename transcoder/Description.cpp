@@ -95,7 +95,7 @@ std::string describeMedia(const InputMedia& media) {
         text += ", ";
         text += field(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
         // The upright size: a picture stored on its side is described as it is seen.
-        const bool sideways = displayRotation(st) % 180 != 0;
+        const bool sideways = displayOrientation(st).sideways();
         const int width = sideways ? par->height : par->width;
         const int height = sideways ? par->width : par->height;
         text += ", " + std::to_string(width) + "x" + std::to_string(height);

@@ -80,7 +80,8 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
              (halved ? ":flags=lanczos" : ":flags=bicubic");
     chain += ",format=pix_fmts=" +
              std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
-    if (plan.rotation) chain += "," + std::string(rotationFilters(plan.rotation));
+    if (const Orientation orientation{plan.rotation, plan.mirrored}; !orientation.upright())
+        chain += "," + std::string(orientationFilters(orientation));
     if (pads.left || pads.right || pads.top || pads.bottom)
         chain += ",pad=w=" + std::to_string(enc.width) + ":h=" + std::to_string(enc.height) +
                  ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +

@@ -137,8 +137,10 @@ std::string StreamSetup::openDecoder(Stream& stream, const AVCodec* encoder) con
 std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) const {
     StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
-    p.rotation = displayRotation(p.input);
-    const bool sideways = p.rotation % 180 != 0;
+    const Orientation orientation = displayOrientation(p.input);
+    p.rotation = orientation.rotation;
+    p.mirrored = orientation.mirrored;
+    const bool sideways = orientation.sideways();
     const int sourceWidth = sideways ? par->height : par->width;
     const int sourceHeight = sideways ? par->width : par->height;
     p.scaledWidth = options_.width > 0 ? options_.width : sourceWidth;
