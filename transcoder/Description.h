@@ -9,10 +9,11 @@ class InputMedia;
 // The description of an opened input, in the fixed line forms the converter reads:
 //   Input #0, <demuxer>:
 //     Duration: hh:mm:ss.t, start: s.ssssss, bitrate: N kb/s
-//       Stream #0.k: Video: <codec>, <pixel format>, WxH[, N kb/s], F.FF fps(r)
+//       Stream #0.k: Video: <codec>, <pixel format>, WxH[ [SAR x:y DAR x:y]][, N kb/s], F.FF fps(r)
 //       Stream #0.k: Audio: <codec>, R Hz, <layout>[, N kb/s]
-// Only the streams a conversion would use are listed. No field holds a comma, and nothing taken
-// from the file's own text (titles, tags) or its name appears.
+// The size is the upright picture's, in stored pixels; the pixels' shape follows it where they
+// are not square. Only the streams a conversion would use are listed. No field holds a comma, and
+// nothing taken from the file's own text (titles, tags) or its name appears.
 std::string describeMedia(const InputMedia& media);
 
 // Writes the duration `micros` (microseconds) as hh:mm:ss.t, the tenths truncated.

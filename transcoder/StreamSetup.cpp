@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "DecoderShortcuts.h"
 #include "EncoderChoice.h"
+#include "PictureAspect.h"
 #include "Rotation.h"
 #include "ThreadPriority.h"
 
@@ -141,7 +142,10 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     p.rotation = orientation.rotation;
     p.mirrored = orientation.mirrored;
     const bool sideways = orientation.sideways();
-    const int sourceWidth = sideways ? par->height : par->width;
+    // Without a size asked for, the picture is made as it is shown, in square pixels: a player
+    // that ignores the pixels' shape then shows it right too.
+    const int sourceWidth = shownWidth(sideways ? par->height : par->width,
+                                       shownPixelAspect(input_.context(), p.input));
     const int sourceHeight = sideways ? par->width : par->height;
     p.scaledWidth = options_.width > 0 ? options_.width : sourceWidth;
     p.scaledHeight = options_.height > 0 ? options_.height : sourceHeight;

@@ -1,6 +1,8 @@
-// Pictures stored turned or mirrored, with a display matrix that says how they are shown (as
-// telephones' main and front cameras write them): the encoder's output stands as the matrix says,
-// checked against the same pictures turned and flipped by ffmpeg's own filters.
+// Pictures stored otherwise than they are shown: turned or mirrored, with a display matrix that
+// says how they are shown (as telephones' main and front cameras write them), and in pixels that
+// are not square (DVDs, television). The encoder's output stands as the matrix says and has the
+// shape the picture is shown in, in square pixels, checked against the same pictures turned,
+// flipped and scaled by ffmpeg's own filters.
 #include "EncoderTestKit.h"
 
 #include <QFile>
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void initTestCase();
     void standsAsTheMatrixSays_data();
     void standsAsTheMatrixSays();
+    void madeInSquarePixels_data();
+    void madeInSquarePixels();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -218,6 +222,82 @@ void TestEncoderOrientation::standsAsTheMatrixSays() {
                                     .arg(wrong)
                                     .arg(QLatin1String(other.filters))));
         }
+    }
+}
+
+void TestEncoderOrientation::madeInSquarePixels_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("making");  // ffmpeg's options after the picture source
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("rotate");   // the "rotate" tag copied in, if any
+    QTest::addColumn<QString>("shown");    // the output's size without -s
+    QTest::addColumn<QString>("filters");  // ffmpeg's filters that show the stored picture
+    QTest::newRow("PAL 16:9 DVD") << "dvd.vob"
+                                  << QStringList{"-c:v",    "mpeg2video", "-q:v", "2",
+                                                 "-aspect", "16:9",       "-f",   "vob"}
+                                  << "720x576"
+                                  << ""
+                                  << "1024x576"
+                                  << "scale=1024:576:flags=bicubic";
+    // 654.5 columns as shown: an even 654.
+    QTest::newRow("NTSC 4:3") << "ntsc.mp4" << QStringList{"-vf",      "setsar=10/11",
+                                                           "-c:v",     "libx264",
+                                                           "-preset",  "ultrafast",
+                                                           "-qp",      "0",
+                                                           "-threads", "1"}
+                              << "720x480"
+                              << ""
+                              << "654x480"
+                              << "scale=654:480:flags=bicubic";
+    // HDV held upright: 1080 columns of 3:4 pixels (as turned) are 810 wide. ffmpeg writes the
+    // "rotate" tag 90 as a quarter turn anticlockwise.
+    QTest::newRow("HDV on its side")
+        << "hdv.mp4" << QStringList{"-vf",       "setsar=4/3", "-c:v", "libx264",  "-preset",
+                                    "ultrafast", "-qp",        "0",    "-threads", "1"}
+        << "1440x1080"
+        << "90"
+        << "810x1440"
+        << "transpose=cclock,scale=810:1440:flags=bicubic";
+}
+
+// Without a size asked for, the picture is made the size it is shown.
+void TestEncoderOrientation::madeInSquarePixels() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, making);
+    QFETCH(QString, stored);
+    QFETCH(QString, rotate);
+    QFETCH(QString, shown);
+    QFETCH(QString, filters);
+    QString source = path(name);
+    QVERIFY(
+        makeFixture(QStringList{"-f", "lavfi", "-i",
+                                QStringLiteral("testsrc2=size=%1:rate=25:duration=1").arg(stored)} +
+                    making + QStringList{source}));
+    if (!rotate.isEmpty()) {
+        const QString turned = path(QStringLiteral("turned_") + name);
+        QVERIFY(makeFixture({"-i", source, "-c", "copy", "-metadata:s:v:0",
+                             QStringLiteral("rotate=%1").arg(rotate), turned}));
+        source = turned;
+    }
+    const QString output = path(name + QStringLiteral(".mkv"));
+    const EncoderResult converted =
+        runEncoder({"-i", source, "-f", "matroska", "-vcodec", "ffv1", "-y", output});
+    QVERIFY2(converted.exitCode == 0, converted.errorText.constData());
+    const QSize size = sizeOf(shown);
+    const QJsonObject video = probeStream(ffprobeJson(output), QStringLiteral("video"));
+    QCOMPARE(video.value(QLatin1String("width")).toInt(), size.width());
+    QCOMPARE(video.value(QLatin1String("height")).toInt(), size.height());
+    QCOMPARE(video.value(QLatin1String("sample_aspect_ratio")).toString(), QStringLiteral("1:1"));
+
+    const QString reference = path(name + QStringLiteral(".reference.mkv"));
+    QVERIFY(makeFixture(
+        {"-noautorotate", "-i", path(name), "-vf", filters, "-c:v", "ffv1", reference}));
+    for (const int frame : {0, 24}) {
+        const QByteArray ours = decodeGreyFrame(output, frame, size.width(), size.height());
+        QCOMPARE(ours.size(), size.width() * size.height());
+        const double match =
+            psnr(ours, decodeGreyFrame(reference, frame, size.width(), size.height()));
+        QVERIFY2(match >= 35, qPrintable(QStringLiteral("frame %1: %2 dB").arg(frame).arg(match)));
     }
 }
 
