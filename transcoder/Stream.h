@@ -2,6 +2,7 @@
 
 #include "FilterChain.h"
 #include "FrameQueue.h"
+#include "PictureColour.h"
 #include "PictureHalving.h"
 #include "PictureReferences.h"
 #include "PictureShrinking.h"
@@ -45,6 +46,7 @@ struct StreamPlan {
     int scaledHeight = 0;
     int rotation = 0;
     bool mirrored = false;
+    ColourPlan colour;  // how the colours are brought to the devices' SDR BT.709
     // The picture's size at the scaler: as it is stored, before any turning upright.
     int storedScaledWidth() const { return rotation % 180 != 0 ? scaledHeight : scaledWidth; }
     int storedScaledHeight() const { return rotation % 180 != 0 ? scaledWidth : scaledHeight; }

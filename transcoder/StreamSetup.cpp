@@ -183,6 +183,12 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         printLine("Encoder " + std::string(encoder->name) + " does not take pixel format " +
                   av_get_pix_fmt_name(source) + "; using " + av_get_pix_fmt_name(pixelFormat));
 
+    p.colour = planColour(p.input);
+    if (p.colour.dolbyVisionOnly)
+        printLine(
+            "The input is Dolby Vision without a standard picture beneath (profile 5); its "
+            "colours cannot be converted right here");
+
     AVCodecContext* enc = stream.encoding.encoder = avcodec_alloc_context3(encoder);
     if (!enc) return "Cannot set up the video encoder";
     enc->width = width;
@@ -191,6 +197,14 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     enc->sample_aspect_ratio = AVRational{1, 1};
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
+    if (p.colour.mapping != ColourMapping::None) {
+        // The filters made the colours BT.709's: the output says so, for the players that read
+        // it.
+        enc->color_primaries = AVCOL_PRI_BT709;
+        enc->color_trc = AVCOL_TRC_BT709;
+        enc->colorspace = AVCOL_SPC_BT709;
+        enc->color_range = pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     if (options_.videoKbps && *options_.videoKbps > 0)
         enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
     else if (options_.videoKbps)
