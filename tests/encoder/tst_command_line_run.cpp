@@ -236,20 +236,20 @@ void CommandLineRunTest::pictureKeepsTheShapeItIsShown_data() {
     const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast", "-threads", "1"};
     // DVDs: MPEG-2 with its display aspect in the sequence header, as DVD authoring writes it.
     QTest::newRow("PAL 16:9 DVD, MPEG-2 in MPEG-PS, for a Nokia N95")
-        << "pal169.vob"
-        << QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-aspect", "16:9", "-f", "vob"}
+        << "pal169.vob" << QStringList{"-c:v", "mpeg2video", "-threads", "1",  "-q:v",
+                                       "2",    "-aspect",    "16:9",     "-f", "vob"}
         << "720x576"
         << "64:45"
         << "320x240" << QRect(0, 30, 320, 180);
     QTest::newRow("PAL 4:3 DVD, MPEG-2 in MPEG-PS, for a Nokia N95")
-        << "pal43.vob"
-        << QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-aspect", "4:3", "-f", "vob"}
+        << "pal43.vob" << QStringList{"-c:v", "mpeg2video", "-threads", "1",  "-q:v",
+                                      "2",    "-aspect",    "4:3",      "-f", "vob"}
         << "720x576"
         << "16:15"
         << "320x240" << QRect(0, 0, 320, 240);
     QTest::newRow("PAL 16:9 DVD, MPEG-2 in MPEG-PS, for a PSP")
-        << "pal169.vob"
-        << QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-aspect", "16:9", "-f", "vob"}
+        << "pal169.vob" << QStringList{"-c:v", "mpeg2video", "-threads", "1",  "-q:v",
+                                       "2",    "-aspect",    "16:9",     "-f", "vob"}
         << "720x576"
         << "64:45"
         << "480x272" << QRect(0, 0, 480, 272);

@@ -202,8 +202,9 @@ void TestEncoderDescribe::initTestCase() {
     // A 16:9 PAL DVD's pictures: 720x576 of 64:45 pixels.
     QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
                          QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
-                         QStringLiteral("-aspect"), QStringLiteral("16:9"), f,
-                         QStringLiteral("vob"), fixture(QStringLiteral("dvd169.vob"))}));
+                         QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-aspect"),
+                         QStringLiteral("16:9"), f, QStringLiteral("vob"),
+                         fixture(QStringLiteral("dvd169.vob"))}));
     // A 4:3 stream (16:15 pixels) whose container says 16:9, which players follow.
     QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
                          QStringLiteral("-vf"), QStringLiteral("setsar=16/15"),

@@ -233,8 +233,8 @@ void TestEncoderOrientation::madeInSquarePixels_data() {
     QTest::addColumn<QString>("shown");    // the output's size without -s
     QTest::addColumn<QString>("filters");  // ffmpeg's filters that show the stored picture
     QTest::newRow("PAL 16:9 DVD") << "dvd.vob"
-                                  << QStringList{"-c:v",    "mpeg2video", "-q:v", "2",
-                                                 "-aspect", "16:9",       "-f",   "vob"}
+                                  << QStringList{"-c:v", "mpeg2video", "-threads", "1",  "-q:v",
+                                                 "2",    "-aspect",    "16:9",     "-f", "vob"}
                                   << "720x576"
                                   << ""
                                   << "1024x576"
