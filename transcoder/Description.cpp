@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "InputMedia.h"
 #include "Numbers.h"
+#include "PictureAspect.h"
 #include "Rotation.h"
 
 extern "C" {
@@ -95,10 +96,19 @@ std::string describeMedia(const InputMedia& media) {
         text += ", ";
         text += field(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
         // The upright size: a picture stored on its side is described as it is seen.
-        const bool sideways = displayRotation(st) % 180 != 0;
+        const bool sideways = displayOrientation(st).sideways();
         const int width = sideways ? par->height : par->width;
         const int height = sideways ? par->width : par->height;
         text += ", " + std::to_string(width) + "x" + std::to_string(height);
+        // Pixels that are not square (television and DVD pictures, HDV): their shape and the
+        // picture's as it is shown, as ffmpeg writes them.
+        if (const AVRational sar = shownPixelAspect(ctx, st); sar.num != sar.den) {
+            AVRational dar{0, 1};
+            av_reduce(&dar.num, &dar.den, static_cast<int64_t>(width) * sar.num,
+                      static_cast<int64_t>(height) * sar.den, 1024 * 1024);
+            text += " [SAR " + std::to_string(sar.num) + ":" + std::to_string(sar.den) + " DAR " +
+                    std::to_string(dar.num) + ":" + std::to_string(dar.den) + "]";
+        }
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), st, nullptr);
         const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
