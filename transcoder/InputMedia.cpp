@@ -91,6 +91,9 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
 
     chooseStreams();
     if (videoStream_ < 0 && audioStream_ < 0) return "The input holds no video or audio stream";
+    // Before the conversion reads on: an index that grows as packets are read says only what
+    // was read, not what the file holds.
+    spans_ = measureStreams(context_, url->substr(5));
     return {};
 }
 

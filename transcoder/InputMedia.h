@@ -1,6 +1,9 @@
 #pragma once
 
+#include "InputLength.h"
+
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 
@@ -26,6 +29,9 @@ public:
     int audioStream() const { return audioStream_; }
     // The file's size in bytes when it was opened.
     long long sizeAtOpen() const { return sizeAtOpen_; }
+    // Where each stream's data starts and ends, measured when the file was opened (see
+    // InputLength.h); indexed like the streams.
+    const std::vector<StreamSpan>& spans() const { return spans_; }
 
 private:
     int analyseStreams(bool formatsFromHeaders);
@@ -35,6 +41,7 @@ private:
     int videoStream_ = -1;
     int audioStream_ = -1;
     long long sizeAtOpen_ = 0;
+    std::vector<StreamSpan> spans_;
 };
 
 // FFmpeg's text for an error code, for message lines (it never names a file).
