@@ -5,13 +5,20 @@
 // reason instead of filling the disk or the memory, and sound and pictures stay together.
 #include "EncoderTestKit.h"
 
+#include "conversion/ConversionRun.h"
+#include "encoder/DurationParser.h"
+#include "encoder/FileInfoParser.h"
+#include "platform/ProgramFolder.h"
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -21,6 +28,7 @@
 #include <csignal>
 #include <map>
 
+using namespace quenlix;
 using namespace quenlix::test;
 
 namespace {
@@ -353,6 +361,7 @@ private Q_SLOTS:
     void initTestCase();
     void outputHoldsWhatTheSourceHolds_data();
     void outputHoldsWhatTheSourceHolds();
+    void runFindsTheOutputWhole();
     void clockJumpingAheadIsAJoin();
     void damagedTimeStampsEndTheConversion_data();
     void damagedTimeStampsEndTheConversion();
@@ -385,9 +394,27 @@ void TestEncoderTimestamps::initTestCase() {
     QVERIFY(makeFixture(QStringList(clip) << h264 << QStringLiteral("-movflags")
                                           << QStringLiteral("frag_keyframe+empty_moov")
                                           << path(QStringLiteral("fragmented.mp4"))));
+    QVERIFY(makeFixture(QStringList{f, lavfi, i,
+                                    QStringLiteral("testsrc2=size=160x120:rate=25:duration=20"), f,
+                                    lavfi, i, QStringLiteral("sine=sample_rate=44100:duration=20")}
+                        << h264 << QStringLiteral("-movflags")
+                        << QStringLiteral("frag_keyframe+empty_moov+default_base_moof+global_sidx")
+                        << path(QStringLiteral("fragment_index.mp4"))));
     QByteArray fragmented = readBytes(path(QStringLiteral("fragmented.mp4")));
     QVERIFY(stateLength(fragmented, 39 * 3600));
     QVERIFY(writeBytes(path(QStringLiteral("fragmented_39h.mp4")), fragmented));
+
+    // A subtitle cue 5 s after the pictures and the sound end: the container's length counts it.
+    QFile cue(path(QStringLiteral("late.srt")));
+    QVERIFY(cue.open(QIODevice::WriteOnly));
+    cue.write("1\n00:00:09,000 --> 00:00:10,000\nlate cue\n");
+    cue.close();
+    QVERIFY(makeFixture(QStringList(clip)
+                        << i << path(QStringLiteral("late.srt")) << QStringLiteral("-map")
+                        << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
+                        << QStringLiteral("-map") << QStringLiteral("2") << h264
+                        << QStringLiteral("-c:s") << QStringLiteral("mov_text")
+                        << path(QStringLiteral("late_cue.mp4"))));
 
     // Pictures and sound that start at 10 s: an empty edit counts 10 s that hold nothing.
     QVERIFY(makeFixture(QStringList(clip)
@@ -456,25 +483,28 @@ void TestEncoderTimestamps::initTestCase() {
 
 void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds_data() {
     QTest::addColumn<QString>("source");
-    QTest::addColumn<bool>("cut");           // cut inside its last second, as a broken copy is
-    QTest::addColumn<QString>("described");  // the description's length of the whole file
+    QTest::addColumn<bool>("cut");     // cut inside its last second, as a broken copy is
+    QTest::addColumn<int>("seconds");  // the pictures the whole file holds
     QTest::newRow("fragmented, header states 39 hours")
-        << QStringLiteral("fragmented_39h.mp4") << false << QStringLiteral("00:00:04.0");
-    QTest::newRow("pictures start at 10 s")
-        << QStringLiteral("late.mp4") << false << QStringLiteral("00:00:04.0");
-    QTest::newRow("fragmented") << QStringLiteral("fragmented.mp4") << false
-                                << QStringLiteral("00:00:04.0");
+        << QStringLiteral("fragmented_39h.mp4") << false << 4;
+    QTest::newRow("pictures start at 10 s") << QStringLiteral("late.mp4") << false << 4;
+    QTest::newRow("subtitle cue after the end") << QStringLiteral("late_cue.mp4") << false << 4;
+    QTest::newRow("fragmented") << QStringLiteral("fragmented.mp4") << false << 4;
+    // Its index of fragments tells where they are: those past the first seconds are read as the
+    // conversion goes, and the header's length holds.
+    QTest::newRow("fragmented, with an index of its fragments")
+        << QStringLiteral("fragment_index.mp4") << false << 20;
     // Files that really end early are still refused.
     QTest::newRow("fragmented, header states 39 hours, cut")
-        << QStringLiteral("fragmented_39h.mp4") << true << QString();
-    QTest::newRow("fragmented, cut") << QStringLiteral("fragmented.mp4") << true << QString();
-    QTest::newRow("pictures start at 10 s, cut") << QStringLiteral("late.mp4") << true << QString();
+        << QStringLiteral("fragmented_39h.mp4") << true << 4;
+    QTest::newRow("fragmented, cut") << QStringLiteral("fragmented.mp4") << true << 4;
+    QTest::newRow("pictures start at 10 s, cut") << QStringLiteral("late.mp4") << true << 4;
 }
 
 void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds() {
     QFETCH(QString, source);
     QFETCH(bool, cut);
-    QFETCH(QString, described);
+    QFETCH(int, seconds);
     QString input = path(source);
     if (cut) {
         // Cut 2000 bytes into its last second: its index lists pictures that are gone.
@@ -485,7 +515,8 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds() {
         input = path(QStringLiteral("cut_") + source);
         QVERIFY(writeBytes(input, whole.left(at)));
     } else {
-        QCOMPARE(describedDuration(input), described);
+        QCOMPARE(describedDuration(input),
+                 QStringLiteral("00:00:%1.0").arg(seconds, 2, 10, QLatin1Char('0')));
     }
 
     const QString output = path(QStringLiteral("held.mp4"));
@@ -501,11 +532,56 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds() {
     }
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     QCOMPARE(result.messageLines(), QStringList());
-    // Every picture of the 4 s, at 15 fps, and the output says so.
-    QCOMPARE(countVideoFrames(output), 60);
-    QVERIFY2(std::fabs(formatSeconds(output) - 4.0) < 0.15,
+    // Every picture, at 15 fps, and the output says so.
+    QCOMPARE(countVideoFrames(output), seconds * 15);
+    QVERIFY2(std::fabs(formatSeconds(output) - seconds) < 0.15,
              qPrintable(QString::number(formatSeconds(output))));
-    QCOMPARE(describedDuration(output), QStringLiteral("00:00:04.0"));
+    QCOMPARE(describedDuration(output),
+             QStringLiteral("00:00:%1.0").arg(seconds, 2, 10, QLatin1Char('0')));
+}
+
+void TestEncoderTimestamps::runFindsTheOutputWhole() {
+    // Through the run, as the converter lists, converts and checks them: each output is the
+    // whole of its source, and the run says so.
+    const QString program = installEncoder(path(QStringLiteral("program")), realEncoderPath());
+    QVERIFY(!program.isEmpty());
+    const QString out = path(QStringLiteral("run_out"));
+    QVERIFY(QDir().mkpath(out));
+    TFileInfoArray files;
+    std::int32_t total = 0;
+    for (const QString& name : {QStringLiteral("fragmented_39h.mp4"), QStringLiteral("late.mp4"),
+                                QStringLiteral("late_cue.mp4")}) {
+        TFileInfo info;
+        TFileInfoParser(path(name)).Probe(info);
+        QVERIFY2(info.IsConvertible(), qPrintable(name));
+        QCOMPARE(info.Duration, QStringLiteral("00:00:04.0"));
+        total += TDurationParser(info.Duration).TotalTenths();
+        files << info;
+    }
+    files << TFileInfo{};
+    TCommonConversionParameters parameters = mp4Settings(200);
+    parameters.OverwriteMode = 1;
+    parameters.DestinationMode = 1;
+    parameters.DestinationFolder = out + QLatin1Char('/');
+    parameters.TotalDuration = total;
+
+    ConversionRun run;
+    run.setParameters(parameters);
+    run.setFiles(files);
+    QEventLoop loop;
+    connect(&run, &ConversionRun::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(240000, &loop, &QEventLoop::quit);
+    run.start();
+    loop.exec();
+    setProgramFolder({});
+    QCOMPARE(run.state(), ConversionRun::State::Finished);
+    const QList<ConversionRun::FileReport> reports = run.reports();
+    QCOMPARE(reports.size(), 3);
+    for (const ConversionRun::FileReport& report : reports) {
+        QVERIFY2(report.result == ConversionRun::FileResult::Converted,
+                 qPrintable(report.source + QStringLiteral(": ") + report.reason));
+        QCOMPARE(report.outputTenths, std::int64_t{40});
+    }
 }
 
 void TestEncoderTimestamps::clockJumpingAheadIsAJoin() {
