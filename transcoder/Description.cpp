@@ -1,6 +1,7 @@
 #include "Description.h"
 
 #include "Console.h"
+#include "InputLength.h"
 #include "InputMedia.h"
 #include "Numbers.h"
 #include "PictureAspect.h"
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstdio>
 
 namespace quenlix {
@@ -68,16 +70,28 @@ std::string describeMedia(const InputMedia& media) {
     if (const auto comma = demuxer.find(','); comma != std::string::npos) demuxer.resize(comma);
     text += "Input #0, " + field(demuxer.c_str()) + ":\n";
 
-    const bool durationKnown = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0;
-    long long bitRate = ctx->bit_rate;
+    // The length a conversion's output has: where the listed streams' data ends, from the input's
+    // start. The container's stated length only where they have none; it may count what no stream
+    // holds (an empty edit at the start, a header written before the recording ended, a subtitle
+    // long after the end).
+    const int64_t start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
+    const double held =
+        heldSeconds(media.spans(), {media.videoStream(), media.audioStream()}, start);
+    const int64_t duration = held > 0 ? static_cast<int64_t>(held * AV_TIME_BASE) : ctx->duration;
+    const bool durationKnown = duration != AV_NOPTS_VALUE && duration > 0;
+    // The container's bit rate is its size over its stated length: with another length, so is it.
+    const bool restated = held > 0 && (ctx->duration == AV_NOPTS_VALUE ||
+                                       std::fabs(held - static_cast<double>(ctx->duration) /
+                                                            AV_TIME_BASE) > lengthTolerance(held));
+    long long bitRate = restated ? 0 : ctx->bit_rate;
     if (bitRate <= 0 && durationKnown && ctx->pb) {
         const int64_t size = avio_size(ctx->pb);
         if (size > 0)
             bitRate = static_cast<long long>(static_cast<double>(size) * 8.0 * AV_TIME_BASE /
-                                             static_cast<double>(ctx->duration));
+                                             static_cast<double>(duration));
     }
     text += "  Duration: ";
-    text += durationKnown ? durationText(ctx->duration) : "N/A";
+    text += durationKnown ? durationText(duration) : "N/A";
     text += ", start: ";
     text += startText(ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time);
     text += ", bitrate: ";

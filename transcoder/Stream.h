@@ -92,6 +92,9 @@ struct FilteringSide {
     bool split = false;
     FilterChain rest;
     PictureShrinker shrinker;
+    // Sound: where the last frame given to the chain ended, in the input's time base from the
+    // output's start.
+    int64_t nextPts = AV_NOPTS_VALUE;
 };
 
 // Owned by the encoding thread (set up before it starts).
