@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace quenlix {
 
@@ -39,65 +38,7 @@ void JoinShift::apply(DecodingSide& side, AVRational tb, bool formatHasJumps, AV
         dts + (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0);
 }
 
-namespace {
-
-// The output slot of a time (from the output's start, in the input's time base), rounded as the
-// frame rate filter rounds it.
-int64_t outputSlot(const StreamPlan& plan, int64_t pts) {
-    return av_rescale_q_rnd(pts, plan.input->time_base, plan.target.timeBase,
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
-
-// Packets held back before a picture's successor is surely among them or before them: enough for
-// the deepest pyramids of B-pictures.
-constexpr std::size_t kLookahead = 16;
-constexpr std::size_t kReleasedKept = 32;
-
-}  // namespace
-
-bool droppedByRate(const StreamPlan& plan, int64_t start, int64_t duration) {
-    const int64_t nominal = plan.nominalDuration;
-    if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
-        return false;
-    return outputSlot(plan, start) == outputSlot(plan, start + duration);
-}
-
-bool frameWillBeDropped(const StreamPlan& plan, const AVPacket* packet, int64_t next) {
-    if (!plan.dropsFrames || packet->pts == AV_NOPTS_VALUE || next == AV_NOPTS_VALUE) return false;
-    return outputSlot(plan, packet->pts - plan.startOffset) ==
-           outputSlot(plan, next - plan.startOffset);
-}
-
-PictureLookahead::~PictureLookahead() {
-    for (AVPacket*& packet : held_) av_packet_free(&packet);
-}
-
-bool PictureLookahead::push(AVPacket* packet) {
-    AVPacket* held = av_packet_alloc();
-    if (!held) return false;
-    av_packet_move_ref(held, packet);
-    held_.push_back(held);
-    return true;
-}
-
-AVPacket* PictureLookahead::pop(bool all, int64_t* next) {
-    *next = AV_NOPTS_VALUE;
-    if (held_.empty() || (!all && held_.size() <= kLookahead)) return nullptr;
-    AVPacket* packet = held_.front();
-    held_.pop_front();
-    if (packet->pts == AV_NOPTS_VALUE) return packet;
-    const auto consider = [&](int64_t pts) {
-        if (pts != AV_NOPTS_VALUE && pts > packet->pts && (*next == AV_NOPTS_VALUE || pts < *next))
-            *next = pts;
-    };
-    for (const AVPacket* later : held_) consider(later->pts);
-    for (const int64_t pts : released_) consider(pts);
-    released_.push_back(packet->pts);
-    if (released_.size() > kReleasedKept) released_.pop_front();
-    return packet;
-}
-
-void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
+int64_t placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
     const AVRational tb = plan.input->time_base;
     int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = side.nextPts;
@@ -115,12 +56,7 @@ void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* fram
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
     }
     side.nextPts = pts + std::max<int64_t>(duration, 0);
-
-    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
-    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
-    if (plan.kind == StreamKind::Video && plan.deinterlacesKeptOnly && frame->interlaced_frame &&
-        droppedByRate(plan, frame->pts, duration))
-        frame->interlaced_frame = 0;
+    return duration;
 }
 
 double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedBefore) {
