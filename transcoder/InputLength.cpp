@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -102,14 +103,18 @@ bool fragmentsAfter(const std::string& path, int64_t from) {
     return found;
 }
 
-StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const std::string& path) {
+// `size`: the file's size in bytes, -1 where unknown.
+StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const std::string& path,
+                         int64_t size) {
     const AVRational tb = st->time_base;
+    bool cutOff = false;
     int64_t start = st->start_time;
     int64_t length =
         st->duration > 0 && st->duration != AV_NOPTS_VALUE ? st->duration : AV_NOPTS_VALUE;
     if (indexListsEverySample(in)) {
         const IndexedRange index = indexedRange(st);
         if (index.found) {
+            cutOff = size >= 0 && index.lastByte > size;
             if (start == AV_NOPTS_VALUE) start = index.first;
             const int64_t indexed = index.end - index.first;
             const double indexedSeconds = seconds(indexed, tb);
@@ -124,7 +129,7 @@ StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const st
                 length = indexed;
         }
     }
-    StreamSpan span{AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+    StreamSpan span{AV_NOPTS_VALUE, AV_NOPTS_VALUE, cutOff};
     if (start == AV_NOPTS_VALUE) {
         if (length == AV_NOPTS_VALUE) return span;
         // Without a start of its own, the stream starts with the input.
@@ -143,10 +148,12 @@ bool StreamSpan::known() const {
 }
 
 std::vector<StreamSpan> measureStreams(const AVFormatContext* in, const std::string& path) {
+    struct stat info {};
+    const int64_t size = !path.empty() && ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
     std::vector<StreamSpan> spans;
     spans.reserve(in->nb_streams);
     for (unsigned i = 0; i < in->nb_streams; ++i)
-        spans.push_back(measureStream(in, in->streams[i], path));
+        spans.push_back(measureStream(in, in->streams[i], path, size));
     return spans;
 }
 

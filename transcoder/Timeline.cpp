@@ -66,12 +66,11 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
                     seconds(ts - plan.startOffset + packet->duration, plan.input->time_base));
 }
 
-bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
-                        const std::vector<const StreamPlan*>& converted, double reached,
-                        double shifted) {
+double statedLength(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                    const std::vector<const StreamPlan*>& converted, double shifted) {
     // A subtitle cue or a longer audio track that is not converted says nothing about where the
     // converted data ends.
-    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
+    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
     double declared = 0;
     for (const StreamPlan* plan : converted) {
         const int index = plan->input->index;
@@ -83,10 +82,23 @@ bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>
     // Without a length of their own, the container's holds when it has no other streams.
     if (declared <= 0 && in->duration > 0 && converted.size() == in->nb_streams)
         declared = static_cast<double>(in->duration) / AV_TIME_BASE;
+    return declared > 0 ? declared + shifted : 0;
+}
+
+bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                        const std::vector<const StreamPlan*>& converted, double reached,
+                        double shifted) {
+    // An index that lists data the file does not hold shows it cut, however little is missing.
+    for (const StreamPlan* plan : converted) {
+        const int index = plan->input->index;
+        if (index >= 0 && static_cast<std::size_t>(index) < spans.size() &&
+            spans[static_cast<std::size_t>(index)].cutOff)
+            return false;
+    }
+    const double declared = statedLength(in, spans, converted, shifted);
     if (declared <= 0) return true;
     // Stated lengths of whole files are often a little off (see lengthTolerance), but never by more
     // than 5 s, so that a long file cut before the conversion does not lose minutes unnoticed.
-    declared += shifted;
     return reached >= declared - lengthTolerance(declared);
 }
 

@@ -45,11 +45,16 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
 
 // Whether the input's data reached the length the input holds (see InputLength.h: `spans`, as
 // measured when it was opened, indexed like its streams), give or take what whole files are
-// commonly off by. Only the converted streams count. `shifted`: the seconds the joins moved the
+// commonly off by; never where the index lists data beyond the end of the file (see
+// StreamSpan::cutOff). Only the converted streams count. `shifted`: the seconds the joins moved the
 // data (see JoinShift), for a length measured from the time stamps at both ends.
 bool declaredEndReached(const AVFormatContext* input, const std::vector<StreamSpan>& spans,
                         const std::vector<const StreamPlan*>& converted, double reached,
                         double shifted = 0);
+// The length that end is held to: what the converted streams hold, in seconds from the output's
+// start, `shifted` added; 0 where no length counts (one guessed from the bit rate, or none).
+double statedLength(const AVFormatContext* input, const std::vector<StreamSpan>& spans,
+                    const std::vector<const StreamPlan*>& converted, double shifted = 0);
 // The same, the streams measured from their stated lengths alone.
 bool declaredEndReached(const AVFormatContext* input,
                         const std::vector<const StreamPlan*>& converted, double reached);

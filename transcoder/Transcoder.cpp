@@ -14,6 +14,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -45,6 +46,17 @@ std::string writeFailure(const std::string& what, int ret) {
         return "The disk is full: " + step + " (" + errorText(ret) + ")";
     }
     return what + ": " + errorText(ret);
+}
+
+// The last line of a conversion of an input that ends before its stated length: where its data
+// ends and the length it states, in whole seconds rounded (where both round to the same, the
+// second it ends in).
+std::string cutShortLine(double reached, double stated) {
+    const long long length = std::llround(stated);
+    long long end = std::llround(reached);
+    if (end >= length) end = static_cast<long long>(std::floor(reached));
+    return "converted incompletely: the source ends at " + std::to_string(end) +
+           " s of its stated " + std::to_string(length) + " s";
 }
 
 double seconds(int64_t value, AVRational timeBase) {
@@ -93,13 +105,30 @@ int Transcoder::run() {
     // that a stop never meets a half-done step.
     std::string commitFailure;
     const bool stopped = finishStopHandling([&](bool stopSignalled) {
-        if (!failed() && !stopSignalled) commitFailure = file_.commit();
+        if (!failed() && !stopSignalled) {
+            // An output that is not the whole of its source never takes another file's place.
+            if (cutShort_) file_.replaceNothing();
+            commitFailure = file_.commit();
+        }
         if (failed() || stopSignalled || !commitFailure.empty()) removeOutput();
     });
     if (stopped) {
         fail(stopMessage());
         std::lock_guard lock(failureMutex_);
         failure_ = stopMessage();
+    }
+    const std::string incomplete =
+        cutShort_ ? cutShortLine(cutShort_->reached, cutShort_->stated) : std::string();
+    if (!commitFailure.empty() && !failed() && cutShort_ && file_.nameTaken()) {
+        // The caller that named the temporary output puts it under another name; without one,
+        // the file at the name stays and the incomplete output goes.
+        if (file_.keptForCaller()) {
+            progress_.finish(framesEncoded_, outputBytes_,
+                             std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
+            printLine(incomplete);
+            return kExitIncompleteNameTaken;
+        }
+        commitFailure = incomplete + "; not kept: it would replace the file at the output's name";
     }
     if (!commitFailure.empty()) fail(commitFailure);
     if (failed()) {
@@ -109,6 +138,10 @@ int Transcoder::run() {
     }
     progress_.finish(framesEncoded_, outputBytes_,
                      std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
+    if (cutShort_) {
+        printLine(incomplete);
+        return kExitIncomplete;
+    }
     return 0;
 }
 
@@ -372,9 +405,12 @@ void Transcoder::checkInputEnd(double reached) {
     // Cut short while it was read: its end is missing from the output, however little.
     else if (sizeNow >= 0 && sizeNow < input_.sizeAtOpen())
         fail("The input became shorter while it was read: it was truncated");
-    // An input whose data stops well before where its index or header says it ends was cut off.
+    // An input whose data stops well before where its index or header says it ends was cut off,
+    // as a phone that died while filming leaves it: what it holds is converted all the same, and
+    // the output is said to be incomplete.
     else if (!declaredEndReached(in, input_.spans(), converted, reached, joins_.shiftedSeconds()))
-        fail("The input ends before its stated duration: it is truncated or damaged");
+        cutShort_ =
+            CutShort{reached, statedLength(in, input_.spans(), converted, joins_.shiftedSeconds())};
 }
 
 void Transcoder::decodePictures(AVPacket* packet) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -34,9 +35,10 @@ public:
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
 
-    // Runs the conversion and returns the exit status: 0 only when the whole output was written
-    // and put at the destination. On failure one message line is printed and an output begun is
-    // removed.
+    // Runs the conversion and returns the exit status: 0 when the whole output was written and
+    // put at the destination; kExitIncomplete (or kExitIncompleteNameTaken) when it was, but the
+    // input ends before its stated length (its last line says where). On failure one message
+    // line is printed and an output begun is removed.
     int run();
 
 private:
@@ -109,6 +111,13 @@ private:
     SilentTrack silence_;       // encoding thread
     JoinShift joins_;           // decoding thread
     OutputBounds bounds_;       // set up before the threads start
+    // Where the input's data ended and the length it states, in seconds from its start, where it
+    // ends well before (see checkInputEnd); decoding thread, read once it ended.
+    struct CutShort {
+        double reached = 0;
+        double stated = 0;
+    };
+    std::optional<CutShort> cutShort_;
     // The pictures' reduction (see PictureReduction.h), and the sound's filter chain.
     PictureReduction reduction_{video_.plan, options_};
     SoundChain soundChain_{audio_.plan, options_};
@@ -127,6 +136,15 @@ private:
     int64_t outputBytes_ = 0;
     AVPacket* encodedPacket_ = nullptr;
 };
+
+// The exit status of a conversion whose output holds all its input holds and was put in place,
+// where the input ends well before its stated length (a recording cut short): the output is
+// incomplete, as its last line says ("converted incompletely: the source ends at 10 s of its
+// stated 30 s"). Such an output takes only a free name, never another file's place.
+inline constexpr int kExitIncomplete = 4;
+// The same where the name was taken and a caller that named the temporary output (-part-tag) is
+// left to put it in place, as with kExitOutputNameTaken.
+inline constexpr int kExitIncompleteNameTaken = 5;
 
 // Runs a conversion for the parsed command line; returns the exit status.
 int runConversion(const EncoderOptions& options);
