@@ -6,6 +6,7 @@
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/QualityLevels.h"
+#include "mainwindow/forms/ValueValidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace quenlix {
 
@@ -385,6 +387,15 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     commands->addStretch(1);
     commands->addWidget(ConvertBtn);
     outer->addWidget(CmdPanel);
+
+    // Each value field takes only what its setting can be.
+    const std::pair<QLineEdit*, TValueField> valueFields[] = {
+        {VideoBitRateEdt, TValueField::VideoBitRate}, {VideoFrameRateEdt, TValueField::FrameRate},
+        {ResolutionXEdt, TValueField::Width},         {ResolutionYEdt, TValueField::Height},
+        {AudioBitRateEdt, TValueField::AudioBitRate}, {SamplingEdt, TValueField::Sampling},
+        {VolumeInputEdt, TValueField::Volume}};
+    for (const auto& [edit, field] : valueFields)
+        edit->setValidator(new TValueValidator(field, edit));
 
     // Handlers.
     connect(VideoQualityCmb, &QComboBox::activated, this, &DeviceSidePanel::videoQualityChosen);
