@@ -382,6 +382,29 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(QStringLiteral("both make")), qPrintable(r.err));
     }
 
+    // A file without sound: no audio values, "none"; a file with sound: its values.
+    void infoOfAFileWithoutSound() {
+        const QString silent = home_.path() + QStringLiteral("/silent.avi");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
+                      "-t", "2", "-c:v", "mpeg4", silent});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        const Result r = run({QStringLiteral("info"), silent, media_});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const qsizetype first = lines.indexOf(silent);
+        const qsizetype second = lines.indexOf(media_);
+        QVERIFY2(first >= 0 && second > first, qPrintable(r.out));
+        QCOMPARE(lines.mid(first, second - first).filter(QStringLiteral("Audio:")),
+                 QStringList{QStringLiteral("  Audio:      none")});
+        const QStringList audio = lines.mid(second).filter(QStringLiteral("Audio:"));
+        QCOMPARE(audio.size(), 1);
+        QVERIFY2(audio.first().startsWith(QStringLiteral("  Audio:      mp2, ")) &&
+                     audio.first().endsWith(QStringLiteral(", 44100 Hz, mono")),
+                 qPrintable(audio.first()));
+    }
+
     // Without --device the device, levels and values the window remembers are used, and said.
     void rememberedDevice() {
         const Result manufacturers = run({QStringLiteral("devices"), QStringLiteral("mobile")});

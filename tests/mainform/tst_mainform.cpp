@@ -351,6 +351,17 @@ void TestMainForm::fileInfoPanel() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     QCOMPARE(labelText(*window, "ResolutionInfo"), QStringLiteral("320x240"));
     QCOMPARE(window->fileInfoManager()->SelectedRows(), QList<int>{0});
+
+    // A file without sound shows no audio values, its codec "none".
+    platform_->dialogs.fileAnswers.enqueue({fixtures_.silent});
+    window->DoAddFile();
+    QCOMPARE(window->fileInfoManager()->Count(), 3);
+    const QRect third = list->visualRect(window->fileInfoManager()->index(2, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(labelText(*window, "ResolutionInfo"), QStringLiteral("160x120"));
+    QCOMPARE(labelText(*window, "AudioCodecInfo"), QStringLiteral("none"));
+    for (const char* name : {"ChanelsInfo", "AudioBitRateInfo", "SamplingInfo"})
+        QVERIFY2(labelText(*window, name).isEmpty(), name);
 }
 
 // The panel empties on the timer's next tick once nothing is selected, and not before.

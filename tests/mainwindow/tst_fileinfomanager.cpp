@@ -116,6 +116,7 @@ private Q_SLOTS:
     void play();
     void infoPanelTexts_data();
     void infoPanelTexts();
+    void noSoundShowsNoAudioValues();
 
 private:
     QString clip(const QString& name) const { return dir_.filePath(name); }
@@ -623,6 +624,7 @@ void FileInfoManagerTest::infoPanelTexts() {
     info.FrameRate = frameRate;
     info.SizeMB = sizeMB;
     info.Channels = static_cast<std::uint8_t>(channels);
+    info.AudioCodec = QStringLiteral("aac");
     info.BitRate = 1234;
     info.AudioBitRate = 128;
     info.Sampling = 44100;
@@ -635,6 +637,32 @@ void FileInfoManagerTest::infoPanelTexts() {
     QCOMPARE(texts.AudioBitRate, QString("128 kbit/s"));
     QCOMPARE(texts.Sampling, QString("44100 Hz"));
     QCOMPARE(texts.Path, QString("/nowhere/x.avi"));
+}
+
+// A file without sound shows no audio values: the codec reads "none", the rest is empty; the
+// command line's one line says "none" alone. A file with sound, even of an unknown layout, shows
+// its values.
+void FileInfoManagerTest::noSoundShowsNoAudioValues() {
+    ScopedDefaultLocale scoped{QLocale::c()};
+    TFileInfo silent = syntheticInfo("silent.avi", "00:00:03.5");
+    silent.BitRate = 300;
+    silent.FrameRate = 25;
+    const ListCommands::TFileInfoTexts none = ListCommands::FileInfoTexts(silent);
+    QCOMPARE(none.AudioCodec, QStringLiteral("none"));
+    QCOMPARE(none.Chanels, QString());
+    QCOMPARE(none.AudioBitRate, QString());
+    QCOMPARE(none.Sampling, QString());
+    QCOMPARE(ListCommands::AudioSummary(none), QStringLiteral("none"));
+    QCOMPARE(none.VideoBitRate, QStringLiteral("300 kbit/s"));
+    QCOMPARE(none.FrameRate, QStringLiteral("25 fps"));
+
+    TFileInfo sound = silent;
+    sound.AudioCodec = QStringLiteral("mp2");
+    sound.Sampling = 44100;
+    const ListCommands::TFileInfoTexts some = ListCommands::FileInfoTexts(sound);
+    QCOMPARE(some.AudioCodec, QStringLiteral("mp2"));
+    QCOMPARE(some.Chanels, QStringLiteral("stereo"));
+    QCOMPARE(ListCommands::AudioSummary(some), QStringLiteral("mp2, N/A, 44100 Hz, stereo"));
 }
 
 QTEST_GUILESS_MAIN(FileInfoManagerTest)
