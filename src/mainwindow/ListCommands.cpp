@@ -178,7 +178,7 @@ void PlaySelected(const TFileInfoManager& manager, QObject* owner) {
                                        Dialogs::Icon::Warning, Dialogs::Ok);
         return;
     }
-    if (!path.isEmpty()) Shell::instance().openFile(path);
+    if (!path.isEmpty()) OpenFileOrSay(owner, path);
 }
 
 QStringList LoadRememberedList(TBatchAdder& adder) {

@@ -14,8 +14,12 @@ public:
 
     // Asks the desktop to open `url` in the browser. False when no browser could be started.
     virtual bool openUrl(const QString& url) = 0;
-    virtual void openFile(const QString& path) = 0;
-    virtual void exploreFolder(QObject* owner, const QString& folder) = 0;
+    // Opens the file with the program the desktop has for its kind (Play). False when no program
+    // is registered for it or none could be started.
+    virtual bool openFile(const QString& path) = 0;
+    // Shows the folder in the file manager. False when none is registered or none could be
+    // started.
+    virtual bool exploreFolder(QObject* owner, const QString& folder) = 0;
 
     // The installed implementation. The caller keeps ownership of what it installs.
     static Shell& instance();
@@ -25,5 +29,12 @@ public:
 // Opens `url` in the user's browser. Shows nothing; returns false when the browser could not be
 // started, so the caller can keep what the user typed and say so.
 bool OpenInBrowser(const QString& url);
+
+// Opens `path` with its program (Play); when that fails, says so in a box captioned "Warning"
+// owned by `owner`, with the path as text the user can copy. True when the program started.
+bool OpenFileOrSay(QObject* owner, const QString& path);
+// Shows `folder` in the file manager; when that fails, says so in the same way. True when the
+// file manager started.
+bool ExploreFolderOrSay(QObject* owner, const QString& folder);
 
 }  // namespace quenlix

@@ -590,6 +590,22 @@ void FileInfoManagerTest::play() {
     QCOMPARE(call.icon, Dialogs::Icon::Warning);
     QCOMPARE(call.owner, &owner);
     QVERIFY2(call.text.contains(gone), qPrintable(call.text));
+
+    // No program for the file's kind: said in a box with the path to copy.
+    platform.dialogs.calls.clear();
+    platform.shell.openAnswers.enqueue(false);
+    selectRows(list, {0});
+    ListCommands::PlaySelected(list, &owner);
+    QCOMPARE(platform.shell.calls.size(), 2);
+    QCOMPARE(platform.shell.calls.last().target, clip("three.mp4"));
+    QCOMPARE(platform.dialogs.calls.size(), 1);
+    const auto& notPlayed = platform.dialogs.calls.first();
+    QCOMPARE(notPlayed.kind, QString("copyableMessageBox"));
+    QCOMPARE(notPlayed.caption, QString("Warning"));
+    QCOMPARE(notPlayed.icon, Dialogs::Icon::Warning);
+    QCOMPARE(notPlayed.owner, &owner);
+    QCOMPARE(notPlayed.copyable, clip("three.mp4"));
+    QVERIFY2(notPlayed.text.contains("could not be played"), qPrintable(notPlayed.text));
 }
 
 void FileInfoManagerTest::infoPanelTexts_data() {

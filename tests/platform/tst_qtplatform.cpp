@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,11 +54,30 @@ class QtPlatformTest : public QObject {
 
 private:
     UrlCatcher catcher_;
+    QTemporaryDir desktop_;
 
 private Q_SLOTS:
     void initTestCase() {
         for (const char* scheme : {"file", "https", "http"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher_, "handle");
+        // The desktop's registry of programs: a player for AVI videos and a file manager, and
+        // nothing else.
+        QVERIFY(desktop_.isValid());
+        QVERIFY(QDir().mkpath(desktop_.filePath("data/applications")));
+        QFile player(desktop_.filePath("data/applications/player.desktop"));
+        QVERIFY(player.open(QIODevice::WriteOnly));
+        player.write(
+            "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\n"
+            "MimeType=video/x-msvideo;inode/directory;\n");
+        player.close();
+        // The system's data folder holds only its type database, so what a machine has
+        // installed does not count.
+        QVERIFY(QDir().mkpath(desktop_.filePath("system")));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), desktop_.filePath("system/mime")));
+        qputenv("XDG_DATA_HOME", desktop_.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", desktop_.filePath("system").toUtf8());
+        qputenv("XDG_CONFIG_HOME", desktop_.filePath("config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", desktop_.filePath("none").toUtf8());
     }
     void cleanupTestCase() {
         for (const char* scheme : {"file", "https", "http"})
@@ -87,11 +107,20 @@ private Q_SLOTS:
         if (kind == "openUrl")
             QVERIFY(shell.openUrl(target));
         else if (kind == "openFile")
-            shell.openFile(target);
+            QVERIFY(shell.openFile(target));
         else
-            shell.exploreFolder(nullptr, target);
+            QVERIFY(shell.exploreFolder(nullptr, target));
         QCOMPARE(catcher_.urls, QList<QUrl>{url});
         if (kind != "openUrl") QCOMPARE(catcher_.urls.first().toLocalFile(), target);
+    }
+
+    // A file of a kind no program is registered for is not handed on, and the answer says so.
+    void shellSaysWhenNoProgramIsRegistered() {
+        QtShell shell;
+        QVERIFY(!shell.openFile(QStringLiteral("/tmp/my clips/clip.mkv")));
+        QVERIFY(catcher_.urls.isEmpty());
+        QVERIFY(shell.openFile(QStringLiteral("/tmp/my clips/clip.avi")));
+        QCOMPARE(catcher_.urls.size(), 1);
     }
 
     void filterForms_data() {

@@ -272,7 +272,7 @@ void TProgressFrm::runFinished() {
                                                Dialogs::Icon::Warning, Dialogs::Ok);
     hide();
     if (run_->OpensDestinationFolder())
-        Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);
+        ExploreFolderOrSay(this, run_->parameters().DestinationFolder);
     done(run_->isStopped() ? QDialog::Rejected : QDialog::Accepted);
 }
 
