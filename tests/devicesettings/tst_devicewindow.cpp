@@ -178,6 +178,7 @@ private Q_SLOTS:
     void resolutionAndVolume();
     void valueFieldsTakeOnlyTheirValues_data();
     void valueFieldsTakeOnlyTheirValues();
+    void everyControlIsNamed();
     void editExpandsAndCollapses();
     void resetAsksFirst_data();
     void resetAsksFirst();
@@ -692,6 +693,32 @@ void TestDeviceWindow::valueFieldsTakeOnlyTheirValues() {
     field->clear();
     QTest::keyClicks(field, typed);
     QCOMPARE(field->text(), shown);
+}
+
+// Each control the keyboard reaches has a name for a screen reader, at every stage: the empty
+// lists by their captions, the fields by what they hold, the two groups' buttons apart.
+void TestDeviceWindow::everyControlIsNamed() {
+    window_ = startWindow();
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    clickType("btnMediaPlayer");
+    QVERIFY(get<QComboBox>("ManufacturerCmb")->currentText().isEmpty());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    choose("ManufacturerCmb", "Apple");
+    choose("ModelCmb", "iPod video");
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    QVERIFY(get<QLineEdit>("SamplingEdt")->isVisible());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    const auto name = [this](const char* control) {
+        return QAccessible::queryAccessibleInterface(get<QWidget>(control))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(name("VideoBitRateEdt"), QStringLiteral("Video bit rate"));
+    QCOMPARE(name("AudioBitRateEdt"), QStringLiteral("Audio bit rate"));
+    QCOMPARE(name("ResolutionYEdt"), QStringLiteral("Height"));
+    QCOMPARE(name("VideoConfigShowBtn"), QStringLiteral("Edit video values"));
+    QCOMPARE(name("RemoveBtn"), QStringLiteral("Remove"));
+    QCOMPARE(name("FilesLvw"), QStringLiteral("Conversion list"));
 }
 
 void TestDeviceWindow::editExpandsAndCollapses() {

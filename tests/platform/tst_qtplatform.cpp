@@ -1,7 +1,11 @@
+#include "platform/qt/CopyableMessageBox.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 
+#include "FormProbe.h"
+
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -20,6 +24,7 @@
 #include <functional>
 
 using namespace quenlix;
+using namespace quenlix::test;
 
 // Receives what QDesktopServices would have handed to the desktop.
 class UrlCatcher : public QObject {
@@ -112,6 +117,24 @@ private Q_SLOTS:
             QVERIFY(shell.exploreFolder(nullptr, target));
         QCOMPARE(catcher_.urls, QList<QUrl>{url});
         if (kind != "openUrl") QCOMPARE(catcher_.urls.first().toLocalFile(), target);
+    }
+
+    // The box with a text to copy (the files a run could not convert, an address) is an alert
+    // to assistive technology, as a message box is, and says what it says.
+    void copyableBoxIsAnAlert() {
+        CopyableMessageBox box(nullptr, QStringLiteral("Some files were not converted:"),
+                               QStringLiteral("/media/b.avi: The file no longer exists."),
+                               QStringLiteral("Warning"), Dialogs::Icon::Warning, Dialogs::Ok);
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(alert != nullptr);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Warning"));
+        QCOMPARE(alert->text(QAccessible::Description),
+                 QStringLiteral("Some files were not converted:"));
+        QMessageBox plain(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("text"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::AlertMessage);
+        box.show();
+        QCOMPARE(UnnamedControls(&box), QStringList());
     }
 
     // A file of a kind no program is registered for is not handed on, and the answer says so.

@@ -202,6 +202,7 @@ void TMainFrm::buildInputPanel() {
 
     FilesLvw = new TListBoxDragExt(InputPanel);
     FilesLvw->setObjectName(QStringLiteral("FilesLvw"));
+    FilesLvw->setAccessibleName(QStringLiteral("Conversion list"));
     FilesLvw->setContextMenuPolicy(Qt::CustomContextMenu);
     FilesLvw->installEventFilter(this);
     connect(FilesLvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -246,7 +247,9 @@ QMenu* TMainFrm::buildListMenus() {
 
     makeMenuButton(FilesCmdBar, "AddBtn", QStringLiteral("Add"), miAddPopup);
     FilesCmdBar->addSeparator();
-    makeMenuButton(FilesCmdBar, "RemoveBtn", QStringLiteral("  Remove  "), miRemovePopup);
+    // The caption keeps its blanks, which widen the button; the name has none.
+    makeMenuButton(FilesCmdBar, "RemoveBtn", QStringLiteral("  Remove  "), miRemovePopup)
+        ->setAccessibleName(QStringLiteral("Remove"));
     FilesCmdBar->addSeparator();
     makeMenuButton(FilesCmdBar, "ListBtn", QStringLiteral("List"), miListPopup);
     FilesCmdBar->addSeparator();
