@@ -15,7 +15,7 @@ packages=(
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
     dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
-    openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
+    openbox xdotool x11-utils  # checks under a real X server: a window manager, key presses, xprop
     python3-pyatspi at-spi2-core dbus-daemon  # ... and what the screen shows, read through AT-SPI
     dbus-bin  # tests/desktopsession: a private bus from dbus-run-session
 )

@@ -46,6 +46,12 @@ def x_focus_name():
     return result.stdout.strip() if result.returncode == 0 else ""
 
 
+def window_manager_running():
+    result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                            text=True)
+    return result.returncode == 0 and "window id" in result.stdout
+
+
 def make_clip(path, sound=True):
     command = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                "testsrc=size=160x120:rate=15:duration=2"]
@@ -137,19 +143,31 @@ class Session:
                 f.write("".join(path + "\r\n" for path in remembered))
 
     def start(self, extra_env=None):
+        """Starts the window manager, the accessibility bus and the program."""
         os.makedirs(self.home, exist_ok=True)
+        manager = ["openbox"]
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                    QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         env.update(extra_env or {})
-        self.children.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL))
+        # A window mapped before the window manager runs is never given the focus. On a busy
+        # machine the window manager may find no display yet and end: it is started again.
+        self.window_manager = None
+        deadline = time.monotonic() + 60
+        while not window_manager_running():
+            if self.window_manager is None or self.window_manager.poll() is not None:
+                if time.monotonic() > deadline:
+                    self.fail("the window manager did not start")
+                self.window_manager = subprocess.Popen(manager, stdout=subprocess.DEVNULL,
+                                                       stderr=subprocess.DEVNULL)
+                self.children.append(self.window_manager)
+            time.sleep(0.1)
         self.children.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher",
                                                "--launch-immediately"],
                                               stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL))
-        time.sleep(1.0)
+        time.sleep(0.5)
         self.marvessa = subprocess.Popen([os.path.join(self.program, "marvessa")], env=env,
                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.children.append(self.marvessa)

@@ -11,6 +11,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -331,7 +332,7 @@ void TMainFrm::DoConvert() {
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
     // keyboard comes back to the list's window.
-    activateWindow();
+    ReturnKeyboardLater(this);
 }
 
 }  // namespace quenlix

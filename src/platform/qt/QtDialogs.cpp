@@ -1,6 +1,7 @@
 #include "platform/qt/QtDialogs.h"
 
 #include "platform/qt/CopyableMessageBox.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -80,13 +81,14 @@ void giveRoom(QFileDialog& dialog) {
     }
 }
 
-// When a modal window closes, its owner's window takes the keyboard back: a window manager may
-// otherwise give the focus to no window at all, and every key after the dialog would be lost.
+// When a modal window closes, the keyboard goes back to its owner's window, or to the modal
+// window that has opened since: a window manager may otherwise give the focus to no window at
+// all, and every key after the dialog would be lost (ReturnKeyboardLater).
 class ReturnFocus {
 public:
     explicit ReturnFocus(QWidget* owner) : owner_(owner ? owner->window() : nullptr) {}
     ~ReturnFocus() {
-        if (owner_ && owner_->isVisible()) owner_->activateWindow();
+        if (owner_) ReturnKeyboardLater(owner_);
     }
     ReturnFocus(const ReturnFocus&) = delete;
     ReturnFocus& operator=(const ReturnFocus&) = delete;
