@@ -157,8 +157,11 @@ void TestMainForm::addThree(TMainFrm& window) {
 void TestMainForm::frame() {
     auto window = makeWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("Quenlix"));
+    // The designed size on a screen with room for it (tst_screenfit: on every screen), and
+    // resizable.
     QCOMPARE(window->size(), QSize(856, 643));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(window->minimumWidth() <= 320 && window->minimumHeight() <= 240);
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -236,6 +237,30 @@ private Q_SLOTS:
             dialogs.saveFile(nullptr, "Save play list", "Play lists|*.m3u", "m3u");
         QCOMPARE(seenTitle, QStringLiteral("Save play list"));
         QCOMPARE(chosen, dir.filePath("list.m3u"));
+    }
+
+    // The file dialog opens large enough for long names where the screen has room, and never
+    // larger than the screen (run at 2x too: CMakeLists.txt).
+    void fileDialogFitsTheScreen() {
+        QSize seen;
+        QRect area;
+        whenModalShows([&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            if (picker == nullptr) return;
+            seen = picker->size();
+            area = picker->screen()->availableGeometry();
+            picker->reject();
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.openFiles(nullptr, "Open file", "All files|*.*"), QStringList());
+        QVERIFY(seen.isValid());
+        QVERIFY2(seen.width() < area.width() && seen.height() < area.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(seen.width())
+                                .arg(seen.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        if (area.width() >= 900 && area.height() >= 600) QCOMPARE(seen, QSize(860, 520));
     }
 
     void chooseFolderReturnsTheFolder() {

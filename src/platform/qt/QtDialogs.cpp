@@ -1,6 +1,7 @@
 #include "platform/qt/QtDialogs.h"
 
 #include "platform/qt/CopyableMessageBox.h"
+#include "platform/qt/ScreenFit.h"
 #include "platform/qt/WindowFocus.h"
 
 #include <QFileDialog>
@@ -64,11 +65,14 @@ int fromQtButton(int pressed, int offered) {
     return Dialogs::Ok;
 }
 
-// Opens a file dialog large enough to read long video names with their sizes and dates: the
-// details view, the name column wide, the others wide enough for their longest values.
+// Opens a file dialog large enough to read long video names with their sizes and dates (where the
+// screen has room): the details view, the name column wide, the others wide enough for their
+// longest values.
 void giveRoom(QFileDialog& dialog) {
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(860, 520);
+    // No larger than the screen (a large scale factor, a small screen): its buttons stay on it.
+    BoundToScreen(&dialog);
     if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = tree->header();
         const QFontMetrics metrics = tree->fontMetrics();
