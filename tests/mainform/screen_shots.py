@@ -4,9 +4,9 @@ opens, then with a model chosen, both groups of values open and Convert reached 
 `xvfb-run` and `dbus-run-session` (scripts/screen-fit-shots.sh runs it for each screen and scale).
 
 Usage: screen_shots.py PROGRAM_FOLDER SCALE_FACTOR OUTPUT_FOLDER
-Writes OUTPUT_FOLDER/open.png, OUTPUT_FOLDER/convert.png and OUTPUT_FOLDER/larger.png (the
-window made larger by the window manager, the file selected), and prints the window's frame and
-Convert's place on the screen.
+Writes OUTPUT_FOLDER/open.png, convert.png, question.png (Convert pressed: the progress window and
+the overwrite question over it) and larger.png (the window made larger by the window manager),
+and prints the window's frame and Convert's place on the screen.
 """
 
 import os
@@ -46,6 +46,8 @@ def main(session):
     os.makedirs(clips)
     clip = os.path.join(clips, "holiday clip.avi")
     xsession.make_clip(clip)
+    with open(os.path.join(clips, "holiday clip.mp4"), "wb") as f:
+        f.write(b"an older output\n")
     session.prepare_program(remembered=[clip])
     session.start(extra_env={"QT_SCALE_FACTOR": SCALE})
     time.sleep(1.5)
@@ -62,17 +64,26 @@ def main(session):
     step("Convert reached by Tab at %d,%d %dx%d (accessibility coordinates); window %s" %
          (box.x, box.y, box.width, box.height, frame()))
     grab("convert.png")
+    key("Return")
+    session.wait_for("the overwrite question", lambda: session.windows_titled(
+        "Overwrite File Promt"), 60)
+    time.sleep(0.8)
+    grab("question.png")
+    key("Escape")
+    session.wait_for("the run's end", lambda: not session.windows_titled("Progress"), 60)
 
     # Larger, as a user drags the window's corner: the list and the file information grow.
     window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quenlix$"],
                             capture_output=True, text=True).stdout.split()[0]
     info = subprocess.run(["xdpyinfo"], capture_output=True, text=True, check=True).stdout
     width, height = map(int, re.search(r"dimensions:\s+(\d+)x(\d+)", info).groups())
-    subprocess.run(["xdotool", "windowmove", "--sync", window, "0", "0"], check=True)
-    subprocess.run(["xdotool", "windowsize", "--sync", window, str(width - 40),
-                    str(height - 60)], check=True)
+    place = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True,
+                           text=True, check=True).stdout
+    left, top = map(int, re.search(r"Position:\s+(\d+),(\d+)", place).groups())
+    subprocess.run(["xdotool", "windowsize", "--sync", window, str(width - left - 20),
+                    str(height - top - 20)], check=True)
     session.tab_to(role("tree", "Conversion list"))
-    key("Down")
+    key("ctrl+a")  # the file selected: the file information shows its values
     time.sleep(0.8)
     step("larger: " + frame())
     grab("larger.png")

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -208,6 +209,7 @@ void TestScreenFit::growsWithTheWindow() {
     auto* convert = NamedControl<QPushButton>(window.get(), "ConvertBtn");
     const QSize before = window->size();
     const QSize listBefore = list->size();
+    const int nameBefore = list->header()->sectionSize(1);
     const int infoBefore = info->width();
     const int pathBefore = path->width();
     const int samplingBefore = sampling->width();
@@ -218,6 +220,8 @@ void TestScreenFit::growsWithTheWindow() {
     const int wider = window->width() - std::max(before.width(), kDesign.width());
     QCOMPARE(info->width() - infoBefore, list->width() - listBefore.width());
     QVERIFY(list->height() > listBefore.height());
+    // The file names get the list's extra width.
+    QCOMPARE(list->header()->sectionSize(1) - nameBefore, list->width() - listBefore.width());
     QCOMPARE(path->width() - pathBefore, info->width() - infoBefore);
     QCOMPARE(sampling->width() - samplingBefore, info->width() - infoBefore);
     if (before.width() >= kDesign.width()) QCOMPARE(list->width() - listBefore.width(), wider);

@@ -252,6 +252,7 @@ void TMainFrm::buildInputPanel() {
     FilesLvw->setAccessibleName(QStringLiteral("Conversion list"));
     FilesLvw->setContextMenuPolicy(Qt::CustomContextMenu);
     FilesLvw->installEventFilter(this);
+    FilesLvw->viewport()->installEventFilter(this);
     connect(FilesLvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         FilesWorksMnu->popup(FilesLvw->viewport()->mapToGlobal(at));
     });
@@ -448,6 +449,19 @@ void TMainFrm::buildHelp() {
     sSpeedButton1->setPopupMode(QToolButton::InstantPopup);
 }
 
+void TMainFrm::widenNameColumn() {
+    if (FileInfoManager == nullptr) return;
+    QHeaderView* header = FilesLvw->header();
+    // The width the "#" column took for the rows' marks comes off the name, as designed; the
+    // list's width beyond its designed one goes to the name.
+    const int room = header->sectionSize(TFileInfoManager::NumberColumn) -
+                     TFileInfoManager::ColumnWidth(TFileInfoManager::NumberColumn);
+    const int extra = std::max(InputPanel->width() - kInputWidth, 0);
+    header->resizeSection(
+        TFileInfoManager::FileNameColumn,
+        TFileInfoManager::ColumnWidth(TFileInfoManager::FileNameColumn) - room + extra);
+}
+
 void TMainFrm::placeClientArea() {
     // The least client area: the designed width, less what the device side can give up, and the
     // designed height, less what both panels can give up.
@@ -481,6 +495,8 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
         (watched == OutputPanel && event->type() == QEvent::LayoutRequest)) {
         placeClientArea();
     }
+    if (FilesLvw != nullptr && watched == FilesLvw->viewport() && event->type() == QEvent::Resize)
+        widenNameColumn();
     if (watched == FileInfoPanel && event->type() == QEvent::Resize) {
         // A wider panel widens the values of the right-hand column and the path.
         const int width = FileInfoPanel->width();
@@ -510,6 +526,9 @@ void TMainFrm::DoAppInitialize() {
     // Files dropped from the desktop's file manager land on the list.
     FilesLvw->setAcceptDrops(true);
     bindList();
+    // The name column keeps the list's extra width also when the rows' marks change it.
+    connect(FileInfoManager, &TFileInfoManager::RowResultsChanged, this,
+            &TMainFrm::widenNameColumn);
     // The remembered list fills in while the window shows, with the progress of any long add.
     remembered_.Start(*FileAdder);
     HideDeviceDetails();

@@ -182,6 +182,8 @@ private:
     void buildFrame();
     // Places the headings, the two panels and the buttons in the client area for its size.
     void placeClientArea();
+    // The file name column takes the list's width beyond its designed one.
+    void widenNameColumn();
     void buildInputPanel();
     void buildFileInfoPanel(QFrame* parent);
     void buildHelp();
