@@ -16,7 +16,7 @@ packages=(
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package
     dpkg-dev fakeroot file  # cpack -G DEB: dpkg-shlibdeps for the dependencies, dpkg-deb
     mmdebstrap  # tests/install: a fresh Debian root to install the package into
-    openbox xdotool  # keyboard checks under a real X server: a window manager and key presses
+    openbox xdotool x11-utils  # checks under a real X server: a window manager, key presses, xprop
     python3-pyatspi at-spi2-core dbus-daemon  # ... and what the screen shows, read through AT-SPI
     dbus-bin  # tests/desktopsession: a private bus from dbus-run-session
 )

@@ -1,6 +1,7 @@
 #include "cli/ConvertSettings.h"
 
 #include "cli/DeviceNames.h"
+#include "encoder/ValueRanges.h"
 #include "mainwindow/QualityLevels.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,12 @@ namespace {
 QString levelName(int level) {
     if (level < 0 || level >= QualityLevelCount) return QStringLiteral("?");
     return QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]);
+}
+
+// The option's value refused by the rule of the window's field, or an empty text.
+QString valueError(const QString& option, TValueField field, const QString& value) {
+    const std::optional<QString> problem = ValueProblem(field, value);
+    return problem ? QStringLiteral("%1 \"%2\": %3").arg(option, value, *problem) : QString();
 }
 
 }  // namespace
@@ -86,12 +93,16 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
             (arg == QLatin1String("--video") ? o.VideoLevel : o.AudioLevel) = level;
         } else if (arg == QLatin1String("--video-bitrate")) {
+            if (auto e = valueError(arg, TValueField::VideoBitRate, value); !e.isEmpty()) return e;
             o.VideoBitRate = value;
         } else if (arg == QLatin1String("--frame-rate")) {
+            if (auto e = valueError(arg, TValueField::FrameRate, value); !e.isEmpty()) return e;
             o.FrameRate = value;
         } else if (arg == QLatin1String("--audio-bitrate")) {
+            if (auto e = valueError(arg, TValueField::AudioBitRate, value); !e.isEmpty()) return e;
             o.AudioBitRate = value;
         } else if (arg == QLatin1String("--sampling")) {
+            if (auto e = valueError(arg, TValueField::Sampling, value); !e.isEmpty()) return e;
             o.Sampling = value;
         } else if (arg == QLatin1String("--channels")) {
             const QString v = value.toLower();
@@ -104,9 +115,16 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
         } else if (arg == QLatin1String("--size")) {
             static const QRegularExpression wxh(QStringLiteral("^\\s*([^xX]+)[xX]([^xX]+)$"));
-            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0 &&
-                !wxh.match(value).hasMatch()) {
-                return QStringLiteral("--size \"%1\": use WxH (320x240) or original").arg(value);
+            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0) {
+                const QRegularExpressionMatch size = wxh.match(value);
+                if (!size.hasMatch()) {
+                    return QStringLiteral("--size \"%1\": use WxH (320x240) or original")
+                        .arg(value);
+                }
+                if (auto e = valueError(arg, TValueField::Width, size.captured(1)); !e.isEmpty())
+                    return e;
+                if (auto e = valueError(arg, TValueField::Height, size.captured(2)); !e.isEmpty())
+                    return e;
             }
             o.Size = value;
         } else if (arg == QLatin1String("--zoom")) {
@@ -119,6 +137,9 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
                 return QStringLiteral("--zoom \"%1\": use fit or full").arg(value);
             }
         } else if (arg == QLatin1String("--volume")) {
+            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0) {
+                if (auto e = valueError(arg, TValueField::Volume, value); !e.isEmpty()) return e;
+            }
             o.Volume = value;
         } else if (arg == QLatin1String("--output")) {
             if (value.isEmpty()) return QStringLiteral("--output needs a folder");

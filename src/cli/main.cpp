@@ -161,10 +161,9 @@ int infoCommand(const QStringList& args) {
         const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(d.Info);
         out(t.Path.isEmpty() ? path : t.Path);
         out(QStringLiteral("  Duration:   %1\n  Video:      %2, %3, %4, %5\n"
-                           "  Audio:      %6, %7, %8, %9\n  Size:       %10")
+                           "  Audio:      %6\n  Size:       %7")
                 .arg(t.Duration, t.VideoCodec, t.VideoBitRate, t.Resolution, t.FrameRate,
-                     t.AudioCodec, t.AudioBitRate, t.Sampling, t.Chanels)
-                .arg(t.Size));
+                     ListCommands::AudioSummary(t), t.Size));
     }
     return status;
 }

@@ -565,7 +565,7 @@ TLaunchCheck DeviceSideConfig::Check(int fileCount) const {
     TDeviceSideFields fields = Fields;
     fields.FileCount = fileCount;
     fields.CurrentDeviceType = deviceType_;
-    return CheckConversionFields(fields);
+    return CheckConversionFields(fields, model_);
 }
 
 std::optional<QString> DeviceSideConfig::BuildParameters(std::int32_t totalDuration) {

@@ -206,6 +206,40 @@ private Q_SLOTS:
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
             << ""
             << "Please input valid FrameRate";
+        // Values the window's fields would not take are refused before anything starts, with
+        // the field named.
+        QTest::newRow("a negative frame rate")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate", "-5", "x.avi"} << 2 << ""
+            << "--frame-rate \"-5\": Please input valid FrameRate: -5 is not from 1 to 240 fps";
+        QTest::newRow("a frame rate of 1000")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate=1000", "x.avi"} << 2 << ""
+            << "Please input valid FrameRate: 1000 is not from 1 to 240 fps";
+        QTest::newRow("a video bit rate of 0")
+            << QStringList{"convert", "--device", kDevice, "--video-bitrate", "0", "x.avi"} << 2
+            << ""
+            << "Please input valid Video BitRate: 0 is not from 1 to 100000 kbit/s";
+        QTest::newRow("a bit rate in words")
+            << QStringList{"convert", "--device", kDevice, "--audio-bitrate", "abc-1.5x", "x.avi"}
+            << 2 << ""
+            << "Please input valid Audio BitRate: \"abc-1.5x\" is not a number";
+        QTest::newRow("a frame too small")
+            << QStringList{"convert", "--device", kDevice, "--size", "8x240", "x.avi"} << 2 << ""
+            << "Please input valid Resolution width: 8 is not from 16 to 16384 pixels";
+        QTest::newRow("a negative volume")
+            << QStringList{"convert", "--device", kDevice, "--volume", "-20", "x.avi"} << 2 << ""
+            << "Please input valid Volume level: -20 is not from 0 to 1000 %";
+        // What the chosen device's encoders take, at the launch checks.
+        QTest::newRow("WMA sound below its least bit rate: the launch check")
+            << QStringList{"convert",         "--device", "Pocket Computer/HP/iPAQ H3970",
+                           "--audio-bitrate", "16",       "x.avi"}
+            << 2 << ""
+            << "16 is not from 24 to 3072 kbit/s, which the device's wmav2 sound takes";
+        QTest::newRow("H.263 at a size it does not make: the launch check")
+            << QStringList{"convert", "--device", "Mobile Phone/Nokia/3650",
+                           "--size",  "320x240",  "x.avi"}
+            << 2 << ""
+            << "the device's h263 video makes only 128x96, 176x144, 352x288, 704x576 and "
+               "1408x1152, not 320x240";
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -438,6 +472,29 @@ private Q_SLOTS:
         QVERIFY2(!err.contains(QStringLiteral("does not exist")), qPrintable(err));
         // Nothing to convert is the launch check's usage error; info says the file failed.
         QCOMPARE(process.exitCode(), command == QLatin1String("info") ? 1 : 2);
+    }
+
+    // A file without sound: no audio values, "none"; a file with sound: its values.
+    void infoOfAFileWithoutSound() {
+        const QString silent = home_.path() + QStringLiteral("/silent.avi");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
+                      "-t", "2", "-c:v", "mpeg4", silent});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        const Result r = run({QStringLiteral("info"), silent, media_});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const qsizetype first = lines.indexOf(silent);
+        const qsizetype second = lines.indexOf(media_);
+        QVERIFY2(first >= 0 && second > first, qPrintable(r.out));
+        QCOMPARE(lines.mid(first, second - first).filter(QStringLiteral("Audio:")),
+                 QStringList{QStringLiteral("  Audio:      none")});
+        const QStringList audio = lines.mid(second).filter(QStringLiteral("Audio:"));
+        QCOMPARE(audio.size(), 1);
+        QVERIFY2(audio.first().startsWith(QStringLiteral("  Audio:      mp2, ")) &&
+                     audio.first().endsWith(QStringLiteral(", 44100 Hz, mono")),
+                 qPrintable(audio.first()));
     }
 
     // Without --device the device, levels and values the window remembers are used, and said.

@@ -180,6 +180,7 @@ private Q_SLOTS:
     void stopDuringSecondOfThree();
     void destinationFolderOpening_data();
     void destinationFolderOpening();
+    void destinationFolderNotShownIsSaid();
     void closeBoxDuringRun();
     void deleteSourceOnlyAfterVerifiedSuccess_data();
     void deleteSourceOnlyAfterVerifiedSuccess();
@@ -815,6 +816,36 @@ void TestConversionRun::destinationFolderOpening() {
         QCOMPARE(calls.first().target, scene.out);
         QCOMPARE(calls.first().owner, &form);
     }
+}
+
+// The destination folder the run would show, with no file manager to show it: said at the end,
+// with the folder to copy.
+void TestConversionRun::destinationFolderNotShownIsSaid() {
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("clip.avi", scene.convert({"5.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.DestinationMode = 1;
+    p.DestinationFolder = scene.out;
+    p.TotalDuration = 100;
+    scene.platform.shell.openAnswers.enqueue(false);
+
+    TProgressFrm form;
+    load(form, p, {listedFile(source, "00:00:10.0")});
+    RunHarness run(form);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(QFileInfo::exists(scene.out + "clip.mp4"));
+
+    QCOMPARE(scene.platform.shell.calls.size(), 1);
+    QCOMPARE(scene.platform.shell.calls.first().kind, QStringLiteral("exploreFolder"));
+    const auto& calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, QStringLiteral("copyableMessageBox"));
+    QCOMPARE(calls.first().caption, QStringLiteral("Warning"));
+    QCOMPARE(calls.first().copyable, scene.out);
+    QVERIFY2(calls.first().text.contains(QStringLiteral("folder could not be shown")),
+             qPrintable(calls.first().text));
 }
 
 void TestConversionRun::closeBoxDuringRun() {

@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QMenu;
+class QScrollArea;
 class QToolBar;
 class QToolButton;
 class QTimer;
@@ -184,6 +185,10 @@ protected:
 
 private:
     void buildFrame();
+    // Places the headings, the two panels and the buttons in the client area for its size.
+    void placeClientArea();
+    // The file name column takes the list's width beyond its designed one.
+    void widenNameColumn();
     void buildInputPanel();
     void buildFileInfoPanel(QFrame* parent);
     void buildHelp();
@@ -200,6 +205,8 @@ private:
     ListCommands::RememberedLoad remembered_;
     bool closed_ = false;
 
+    QScrollArea* ClientScroll = nullptr;
+    QWidget* ClientArea = nullptr;
     QLabel* InputLbl = nullptr;
     QLabel* OutputLbl = nullptr;
     QFrame* InputPanel = nullptr;
