@@ -4,6 +4,7 @@
 #include "InputMedia.h"
 #include "Numbers.h"
 #include "Rotation.h"
+#include "TrackList.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -113,6 +114,8 @@ std::string describeMedia(const InputMedia& media) {
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         text += "\n";
     }
+    // Every sound and subtitle track, for the converter's choice of them.
+    text += describeTracks(ctx);
     if (!media.refusal().empty()) text += refusalLine(media.refusal());
     return text;
 }

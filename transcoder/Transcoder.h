@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "SilentTrack.h"
 #include "Stream.h"
+#include "SubtitleBurnIn.h"
 #include "Timeline.h"
 
 #include <atomic>
@@ -90,6 +91,9 @@ private:
     bool silentAudio_ = false;  // the output's sound is a silent track (see SilentTrack.h)
     SilentTrack silence_;       // encoding thread
     JoinShift joins_;           // decoding thread
+    // Subtitles burnt into the pictures (see SubtitleBurnIn.h); the timing of their packets.
+    SubtitleBurnIn burnIn_;
+    DecodingSide subtitleTiming_;  // decoding thread
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.
