@@ -104,6 +104,9 @@ public:
         std::int64_t outputTenths = -1;  // the output's duration, when it was measured
         std::int64_t sourceTenths = -1;  // the listed duration, when it can be read
         QString reason;                  // ReasonText(*this): empty for a converted file
+        // The sound and subtitles taken from the file (TrackChoiceText): "Sound: English;
+        // subtitles: forced English burnt in"; empty where the file had nothing to choose.
+        QString tracks;
     };
 
     struct Summary {

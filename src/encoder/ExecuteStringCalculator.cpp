@@ -5,6 +5,7 @@
 #include "encoder/CommandPieces.h"
 #include "encoder/NumberText.h"
 #include "encoder/PadCalculator.h"
+#include "encoder/TrackChoice.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -121,6 +122,8 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         !stamp.isEmpty()) {
         command.blanks(blank).word(QStringLiteral("-timestamp")).blanks(blank).quoted(stamp);
     }
+    // The sound and subtitles chosen for the file, where they are not the encoder's own choice.
+    AddTrackOptions(command, info, ChooseTracks(info, p.Languages));
     command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
     command.word(QStringLiteral("-y")).blanks(blank);
     command.quoted(destinationFile);

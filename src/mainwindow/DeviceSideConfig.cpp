@@ -4,6 +4,7 @@
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptionsError.h"
 #include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/QualityLevels.h"
 #include "platform/ProgramFolder.h"
 
@@ -517,6 +518,7 @@ TLaunchCheck DeviceSideConfig::Check(int fileCount) const {
 
 std::optional<QString> DeviceSideConfig::BuildParameters(std::int32_t totalDuration) {
     if (!modelError_.isEmpty()) return modelError_;
+    Parameters.Languages = ReadLanguageSettings();
     return FillConversionParameters(Fields, model_, totalDuration, Parameters);
 }
 
