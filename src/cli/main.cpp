@@ -10,9 +10,11 @@
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
 #include "encoder/MediaDescriber.h"
+#include "encoder/TrackChoice.h"
 #include "mainwindow/ConversionLaunch.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/QualityLevels.h"
 #include "platform/Dialogs.h"
@@ -83,7 +85,8 @@ const char* const helpText =
     "Commands:\n"
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
     "                                         with a model: its formats and quality levels\n"
-    "  info FILE...                           duration, codecs, size of each file\n"
+    "  info FILE...                           duration, codecs, size, sound and subtitle\n"
+    "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
     "\n"
     "Convert options:\n"
@@ -99,6 +102,11 @@ const char* const helpText =
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
+    "  --language LIST         the sound in the first of these languages a file has\n"
+    "                          (English,fr,...; default: the window's \"Preferred\n"
+    "                          language\", from the desktop's language)\n"
+    "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
+    "                          subtitles in the sound's language always are)\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete or unreadable,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
@@ -234,6 +242,11 @@ int infoCommand(const QStringList& args) {
                 .arg(t.Duration, t.VideoCodec, t.VideoBitRate, t.Resolution, t.FrameRate,
                      t.AudioCodec, t.AudioBitRate, t.Sampling, t.Chanels)
                 .arg(t.Size));
+        // Each sound and subtitle track, the ones a conversion takes marked.
+        for (const QString& line : TrackLines(info, ChooseTracks(info, ReadLanguageSettings()))) {
+            const QString kind = line.section(QStringLiteral(": "), 0, 0) + QLatin1Char(':');
+            out(QStringLiteral("  %1%2").arg(kind, -12).arg(line.section(QStringLiteral(": "), 1)));
+        }
     }
     return status;
 }
@@ -360,6 +373,9 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         err(QStringLiteral("quenlix: ") + *e);
         return ExitUsage;
     }
+    // The sound and subtitles: as the window remembers them, unless told otherwise.
+    if (options.Languages) device.Parameters.Languages.PreferredLanguages = *options.Languages;
+    if (options.BurnSubtitles) device.Parameters.Languages.BurnInLanguage = *options.BurnSubtitles;
     const TCommonConversionParameters& parameters = device.Parameters;
 
     // Room for the outputs, as the window asks before a run: said, and the run not started

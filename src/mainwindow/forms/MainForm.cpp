@@ -15,6 +15,7 @@
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
 #include "mainwindow/forms/PathLabel.h"
+#include "mainwindow/forms/TrackInfoPanel.h"
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
@@ -205,6 +206,12 @@ void TMainFrm::buildInputPanel() {
     FilesLvw->setContextMenuPolicy(Qt::CustomContextMenu);
     FilesLvw->installEventFilter(this);
     connect(FilesLvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Opened on a row (by the keyboard: on the current one), the menu chooses its sound.
+        QModelIndex index = FilesLvw->indexAt(at);
+        if (!index.isValid() && FilesLvw->currentIndex().isValid() &&
+            FilesLvw->selectionModel()->isSelected(FilesLvw->currentIndex()))
+            index = FilesLvw->currentIndex();
+        showTrackItems(index.isValid() ? index.row() : -1);
         FilesWorksMnu->popup(FilesLvw->viewport()->mapToGlobal(at));
     });
     connect(FilesLvw, &TListBoxDragExt::OnDropFile, this, &TMainFrm::FilesLvwDropFile);
@@ -370,6 +377,10 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     path->setProperty("infoValue", true);
     path->setGeometry(kLeftCaption, top + kRow + 1, 265 - 2 * kLeftCaption, 3 * kRow);
     lblPath = path;
+
+    // The file's sound and subtitle tracks, below the panel, when it has some to choose from.
+    TracksPanel = new TTrackInfoPanel(wrap);
+    layout->addWidget(TracksPanel);
 }
 
 void TMainFrm::buildHelp() {
@@ -505,6 +516,10 @@ void TMainFrm::clearFileInfo() {
          {DurationInfo, VideoCodecInfo, AudioCodecInfo, VideoBitRateInfo, FrameRateInfo,
           ResolutionInfo, lblPath, ChanelsInfo, AudioBitRateInfo, SamplingInfo, SizeInfo})
         label->clear();
+    if (!TracksPanel->Lines().isEmpty()) {
+        TracksPanel->ShowLines({});
+        fitFileInfoWrap();
+    }
     PlayBtn->setEnabled(false);
 }
 
@@ -512,6 +527,19 @@ void TMainFrm::ShowFileInfoChkClick() {
     const bool shown = ShowFileInfoChk->isChecked();
     FileInfoPanelWrap->setFixedHeight(shown ? kInfoWrapShown : kCaptionStrip);
     FileInfoPanel->setVisible(shown);
+    fitFileInfoWrap();
+}
+
+void TMainFrm::fitFileInfoWrap() {
+    // The panel shows as the box says, or as created before any settings were applied.
+    if (!FileInfoPanel->isVisibleTo(this)) {
+        TracksPanel->hide();
+        return;
+    }
+    const int tracks = TracksPanel->WantedHeight();
+    TracksPanel->setVisible(tracks > 0);
+    FileInfoPanelWrap->setFixedHeight(
+        (ShowFileInfoChk->isChecked() ? kInfoWrapShown : kInfoWrapCreated) + tracks);
 }
 
 }  // namespace quenlix
