@@ -40,6 +40,15 @@ QString titleOf(const QString& sourceFile) {
     return point < 0 ? name : name.left(point);
 }
 
+// The channels of the sound a conversion takes: its track's count where the description gives
+// one, else the probe's (0 not recognised, 1 mono, 2 stereo).
+int soundChannels(const TFileInfo& info, const TLanguageSettings& languages) {
+    const TTrackChoice choice = ChooseTracks(info, languages);
+    if (choice.Sound >= 0 && info.SoundTracks[choice.Sound].Channels > 0)
+        return info.SoundTracks[choice.Sound].Channels;
+    return info.Channels;
+}
+
 CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
                            const QString& sourceFile, const QString& destinationFile) {
     QString frameRate = FloatToPointStr(p.FrameRate);
@@ -66,7 +75,10 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
         }
         if (p.UseChannelsCountFromDataBase) {
-            channels = IntToStr(info.Channels >= 2 ? kChannelsCap[p.AudioQuality] : info.Channels);
+            // The sound taken may be another track than the one the probe's Audio line reads, and
+            // that line has no word for surround (5.1, 7.1): the track's own count decides.
+            const int source = soundChannels(info, p.Languages);
+            channels = IntToStr(source >= 2 ? kChannelsCap[p.AudioQuality] : source);
         }
     }
 

@@ -21,7 +21,9 @@ TLanguageSettings ReadLanguageSettings() {
         const QVariant preferred = settings->value(kPreferred);
         if (preferred.isValid()) {
             QStringList codes;
-            for (const QString& code : preferred.toString().split(QLatin1Char(','))) {
+            // Written by hand without quotes, the value reads as a list of its own.
+            const QString text = preferred.toStringList().join(QLatin1Char(','));
+            for (const QString& code : text.split(QLatin1Char(','))) {
                 const QString normal = NormalLanguage(code);
                 if (!normal.isEmpty() && !codes.contains(normal)) codes << normal;
             }

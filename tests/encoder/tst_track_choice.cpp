@@ -89,6 +89,8 @@ private Q_SLOTS:
     void readsLanguageLists_data();
     void readsLanguageLists();
     void remembersTheSettings();
+    void takesChannelsOfTheSoundTaken_data();
+    void takesChannelsOfTheSoundTaken();
 };
 
 TFileInfo TrackChoiceTest::described(const char* description, const QString& name,
@@ -482,6 +484,45 @@ void TrackChoiceTest::remembersTheSettings() {
         stored.setValue(QStringLiteral("BurnInSubtitles"), QStringLiteral("nonsense"));
     }
     QCOMPARE(ReadLanguageSettings(), settings({"fra", "eng"}));
+    // Written without quotes, a value with commas reads as a list: the same languages.
+    QVERIFY(test::writeFile(settingsDir.filePath(QStringLiteral("Torlenza.conf")),
+                            "[General]\nPreferredLanguage=fre, de\nBurnInSubtitles=it\n"));
+    QCOMPARE(ReadLanguageSettings(), settings({"fra", "deu"}, QStringLiteral("ita")));
+}
+
+void TrackChoiceTest::takesChannelsOfTheSoundTaken_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("preferred");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("channels");  // the value of -ac, taken from the source
+    // The probe's Audio line says "5.1(side)", which is neither mono nor stereo (0); the track
+    // says 6 channels, which the level's limit cuts to the device's stereo or mono.
+    const QString film = QString::fromLatin1(kFilm);
+    QTest::newRow("5.1 under Best: stereo") << film << QStringList{"eng"} << 0 << "2";
+    QTest::newRow("5.1 under Good: mono") << film << QStringList{"eng"} << 1 << "1";
+    QTest::newRow("the German mono track taken") << film << QStringList{"deu"} << 0 << "1";
+    QTest::newRow("the French stereo track taken") << film << QStringList{"fra"} << 0 << "2";
+    QTest::newRow("a clip's stereo") << QString::fromLatin1(kPhone) << QStringList{} << 0 << "2";
+}
+
+void TrackChoiceTest::takesChannelsOfTheSoundTaken() {
+    QFETCH(QString, description);
+    QFETCH(QStringList, preferred);
+    QFETCH(int, quality);
+    QFETCH(QString, channels);
+    TExecStrCalculator calculator;
+    calculator.FileInfo = described(description.toLatin1().constData());
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.FileFormat = QStringLiteral("mp4");
+    p.Width = 320;
+    p.Height = 180;
+    p.AudioQuality = static_cast<std::uint8_t>(quality);
+    p.UseChannelsCountFromDataBase = true;
+    p.Languages = settings(preferred);
+    calculator.SourceFile = QStringLiteral("/video/film.mkv");
+    calculator.DestinationFile = QStringLiteral("/video/film.mp4");
+    const QStringList arguments = calculator.CalculateCommand().Arguments;
+    QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-ac")) + 1), channels);
 }
 
 QTEST_GUILESS_MAIN(TrackChoiceTest)

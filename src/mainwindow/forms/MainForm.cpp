@@ -378,9 +378,11 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     path->setGeometry(kLeftCaption, top + kRow + 1, 265 - 2 * kLeftCaption, 3 * kRow);
     lblPath = path;
 
-    // The file's sound and subtitle tracks, below the panel, when it has some to choose from.
-    TracksPanel = new TTrackInfoPanel(wrap);
-    layout->addWidget(TracksPanel);
+    // The file's sound and subtitle tracks, below the path, when it has some to choose from; the
+    // wrap grows by their height.
+    TracksPanel = new TTrackInfoPanel(FileInfoPanel);
+    TracksPanel->move(0, top + 4 * kRow + 4);
+    TracksPanel->setFixedWidth(265);
 }
 
 void TMainFrm::buildHelp() {
