@@ -2,10 +2,10 @@
 // lists, the sound a conversion takes when it is told which, the down-mix of sound a device cannot
 // take, and subtitles burnt into the pictures where they should show and nowhere else. Fixtures
 // are made at test time by Debian's ffmpeg (the picture subtitles by its libavcodec, see
-// SubtitleFixtures.h); outputs are decoded by ffmpeg and compared with the same conversion
+// TrackFixtures.h); outputs are decoded by ffmpeg and compared with the same conversion
 // without subtitles, region by region.
 #include "EncoderTestKit.h"
-#include "SubtitleFixtures.h"
+#include "TrackFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,112 +22,6 @@
 using namespace quenlix::test;
 
 namespace {
-
-const QString kLavfi = QStringLiteral("lavfi");
-
-QStringList lavfi(const QString& source) {
-    return {QStringLiteral("-f"), kLavfi, QStringLiteral("-i"), source};
-}
-
-// A calm picture of one blue-grey, on which burnt-in text stands out and which an encoder codes
-// alike with and without it; a small moving box keeps it a video.
-QString picture(const QString& size, double seconds, const QString& rate = QStringLiteral("25")) {
-    return QStringLiteral(
-               "color=c=0x406080:size=%1:rate=%2:duration=%3,"
-               "drawbox=x=mod(t*40\\,200):y=10:w=16:h=16:color=0x8090a0:t=fill")
-        .arg(size, rate)
-        .arg(seconds);
-}
-
-QString tone(int frequency, double seconds, int rate = 48000) {
-    return QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
-        .arg(frequency)
-        .arg(rate)
-        .arg(seconds);
-}
-
-bool writeText(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
-// Decoded sound of `path` as 16-bit mono samples at 8000 Hz, without its first and last 0.3 s.
-QList<double> samples(const QString& path) {
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
-                  QStringLiteral("-ar"), QStringLiteral("8000"), QStringLiteral("-f"),
-                  QStringLiteral("s16le"), QStringLiteral("-")});
-    QList<double> values;
-    if (!ffmpeg.waitForStarted(30000) || !ffmpeg.waitForFinished(120000)) return values;
-    const QByteArray raw = ffmpeg.readAllStandardOutput();
-    for (qsizetype i = 2400; i + 2400 < raw.size() / 2; ++i)
-        values << qFromLittleEndian<qint16>(raw.constData() + 2 * i);
-    return values;
-}
-
-// The strength of one frequency in the samples (Goertzel), as an RMS.
-double strengthAt(const QList<double>& values, double frequency) {
-    const double w = 2 * M_PI * frequency / 8000;
-    const double k = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (const double v : values) {
-        const double s = v + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return values.isEmpty() ? 0 : std::sqrt(2 * power) / static_cast<double>(values.size());
-}
-
-// The tone of a file's sound: the one of 440, 660 and 880 Hz that is strongest.
-int toneOf(const QString& path) {
-    const QList<double> values = samples(path);
-    int best = 0;
-    double strongest = 0;
-    for (const int frequency : {440, 660, 880}) {
-        const double s = strengthAt(values, frequency);
-        if (s > strongest) {
-            strongest = s;
-            best = frequency;
-        }
-    }
-    return best;
-}
-
-// The pixels of `region` that differ by more than 48 between two grey pictures of `width`: text,
-// its outline or a subtitle's panel, not the encoder's small differences; -1 for pictures that
-// could not be decoded.
-int changedPixels(const QByteArray& a, const QByteArray& b, int width, const QRect& region) {
-    if (a.isEmpty() || a.size() != b.size()) return -1;
-    int count = 0;
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x) {
-            const qsizetype at = static_cast<qsizetype>(y) * width + x;
-            if (std::abs(static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at])) >
-                48)
-                ++count;
-        }
-    return count;
-}
-
-// The rows of a picture that differ from another's (by more than 24 in some pixel).
-QList<int> differingRows(const QByteArray& a, const QByteArray& b, int width) {
-    QList<int> rows;
-    if (a.isEmpty() || a.size() != b.size()) return rows;
-    for (int y = 0; y < a.size() / width; ++y)
-        for (int x = 0; x < width; ++x) {
-            const qsizetype at = static_cast<qsizetype>(y) * width + x;
-            if (std::abs(static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at])) >
-                24) {
-                rows << y;
-                break;
-            }
-        }
-    return rows;
-}
 
 // A device's command line (MPEG-4 in MP4, AAC stereo) for a 320x240 frame.
 QStringList deviceCommand(const QString& input, const QString& size, const QStringList& pads,
@@ -191,65 +85,9 @@ bool EncoderTracks::convert(const QStringList& args) {
 
 void EncoderTracks::initTestCase() {
     QVERIFY(dir_.isValid());
-    // Subtitles in two languages, English forced (the lines spoken in another language).
-    QVERIFY(writeText(path(QStringLiteral("eng.srt")),
-                      "1\n00:00:01,000 --> 00:00:02,500\nThey speak Klingon here\n\n"
-                      "2\n00:00:04,000 --> 00:00:05,000\nAnd here again\n"));
-    QVERIFY(writeText(path(QStringLiteral("fra.srt")),
-                      "1\n00:00:01,000 --> 00:00:05,000\nBonjour tout le monde\n"));
-    // Picture subtitles in English: at 1-2 s one not forced, at 3-4 s one forced, both low in the
-    // picture (the canvas is the source's 640x360).
-    QCOMPARE(writeDvdSubtitles(path(QStringLiteral("pictures.mkv")), QSize(640, 360),
-                               {{1000, 2000, QRect(160, 250, 320, 60), false},
-                                {3000, 4000, QRect(160, 250, 320, 60), true}}),
-             QString());
-
-    // The film: English 5.1 AC-3 (the tone in the centre only, as dialogue is), the default;
-    // French stereo AAC; German mono MP3.
-    movie_ = path(QStringLiteral("movie.mkv"));
-    QStringList args = lavfi(picture(QStringLiteral("640x360"), 6));
-    args += lavfi(tone(440, 6));
-    args += lavfi(tone(660, 6));
-    args += lavfi(tone(880, 6, 44100));
-    args += {QStringLiteral("-i"), path(QStringLiteral("eng.srt")),
-             QStringLiteral("-i"), path(QStringLiteral("fra.srt")),
-             QStringLiteral("-i"), path(QStringLiteral("pictures.mkv"))};
-    for (const char* map : {"0:v", "1:a", "2:a", "3:a", "4:s", "5:s", "6:s"})
-        args += {QStringLiteral("-map"), QLatin1String(map)};
-    args += {QStringLiteral("-c:v"),        QStringLiteral("libx264"),
-             QStringLiteral("-threads"),    QStringLiteral("1"),
-             QStringLiteral("-preset"),     QStringLiteral("veryfast"),
-             QStringLiteral("-pix_fmt"),    QStringLiteral("yuv420p"),
-             QStringLiteral("-filter:a:0"), QStringLiteral("pan=5.1(side)|FC=c0"),
-             QStringLiteral("-c:a:0"),      QStringLiteral("ac3"),
-             QStringLiteral("-c:a:1"),      QStringLiteral("aac"),
-             QStringLiteral("-ac:a:1"),     QStringLiteral("2"),
-             QStringLiteral("-c:a:2"),      QStringLiteral("libmp3lame"),
-             QStringLiteral("-c:s:0"),      QStringLiteral("srt"),
-             QStringLiteral("-c:s:1"),      QStringLiteral("srt"),
-             QStringLiteral("-c:s:2"),      QStringLiteral("copy")};
-    const QList<std::pair<const char*, const char*>> languages = {{"a:0", "eng"}, {"a:1", "fra"},
-                                                                  {"a:2", "deu"}, {"s:0", "eng"},
-                                                                  {"s:1", "fra"}, {"s:2", "eng"}};
-    for (const auto& [stream, language] : languages)
-        args += {QStringLiteral("-metadata:s:%1").arg(QLatin1String(stream)),
-                 QStringLiteral("language=%1").arg(QLatin1String(language))};
-    args += {QStringLiteral("-metadata:s:a:1"),
-             QStringLiteral("title=Commentaire, version 2"),
-             QStringLiteral("-disposition:a:0"),
-             QStringLiteral("default"),
-             QStringLiteral("-disposition:a:1"),
-             QStringLiteral("0"),
-             QStringLiteral("-disposition:a:2"),
-             QStringLiteral("0"),
-             QStringLiteral("-disposition:s:0"),
-             QStringLiteral("forced"),
-             QStringLiteral("-disposition:s:1"),
-             QStringLiteral("0"),
-             QStringLiteral("-disposition:s:2"),
-             QStringLiteral("0"),
-             movie_};
-    QVERIFY(makeFixture(args));
+    movie_ = makeFilm(dir_.path());
+    QVERIFY(!movie_.isEmpty());
+    QStringList args;
 
     // A phone's MP4 with MP4 timed text, and a plain MP4 with subtitle files beside it.
     phone_ = path(QStringLiteral("phone.mp4"));

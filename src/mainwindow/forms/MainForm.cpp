@@ -42,6 +42,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quenlix {
 
 namespace {
@@ -540,8 +542,9 @@ void TMainFrm::fitFileInfoWrap() {
     }
     const int tracks = TracksPanel->WantedHeight();
     TracksPanel->setVisible(tracks > 0);
+    const int base = ShowFileInfoChk->isChecked() ? kInfoWrapShown : kInfoWrapCreated;
     FileInfoPanelWrap->setFixedHeight(
-        (ShowFileInfoChk->isChecked() ? kInfoWrapShown : kInfoWrapCreated) + tracks);
+        tracks > 0 ? std::max(base, kCaptionStrip + TracksPanel->y() + tracks) : base);
 }
 
 }  // namespace quenlix
