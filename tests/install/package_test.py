@@ -4,9 +4,9 @@
   package_test.py BUILD_DIR
 
 cpack -G DEB into a temporary folder; dpkg-deb --info and --contents must show the package's
-name, section, dependencies (computed from the binaries, plus libavcodec-extra), maintainer
-scripts and files; lintian must report no error. The removal script must end at once and start
-nothing when there is no user's display.
+name, section, dependencies (computed from the binaries, plus libavcodec-extra and libass9),
+maintainer scripts and files; lintian must report no error. The removal script must end at once
+and start nothing when there is no user's display.
 """
 
 import glob
@@ -64,7 +64,7 @@ def run(build, work):
     check(fields.get("Package") == "quenlix", "Package: quenlix")
     check(fields.get("Section") == "video", "Section: video")
     depends = [d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")]
-    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59"):
+    for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59", "libass9"):
         check(any(d == needed or d.startswith(needed) for d in depends),
               "depends on " + needed)
     for script in ("postinst", "prerm", "postrm"):
