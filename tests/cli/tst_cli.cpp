@@ -392,6 +392,8 @@ private Q_SLOTS:
                                                 "3:s",
                                                 "-c:v",
                                                 "mpeg4",
+                                                "-threads",
+                                                "1",
                                                 "-c:a",
                                                 "mp2",
                                                 "-c:s",

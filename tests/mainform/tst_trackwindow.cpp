@@ -96,6 +96,8 @@ void TestTrackWindow::initTestCase() {
     args += lavfi(tone(440, 2));
     args += {QStringLiteral("-c:v"),
              QStringLiteral("mpeg4"),
+             QStringLiteral("-threads"),
+             QStringLiteral("1"),
              QStringLiteral("-c:a"),
              QStringLiteral("aac"),
              QStringLiteral("-map_metadata"),
