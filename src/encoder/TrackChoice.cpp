@@ -144,14 +144,15 @@ QStringList TrackLines(const TFileInfo& info, const TTrackChoice& choice) {
     QStringList lines;
     if (TrackChoiceText(info, choice).isEmpty()) return lines;
     for (qsizetype i = 0; i < info.SoundTracks.size(); ++i)
-        lines << QStringLiteral("Sound: ") + SoundTrackLine(info.SoundTracks[i]) +
-                     (i == choice.Sound ? QStringLiteral(", taken") : QString());
+        lines << QStringLiteral("Sound: ") +
+                     SoundTrackLine(info.SoundTracks[i],
+                                    i == choice.Sound ? QStringLiteral("taken") : QString());
     for (qsizetype i = 0; i < info.SubtitleTracks.size(); ++i) {
         QString mark;
         if (i == choice.Subtitles)
-            mark = choice.ForcedOnly ? QStringLiteral(", forced ones burnt in")
-                                     : QStringLiteral(", burnt in");
-        lines << QStringLiteral("Subtitles: ") + SubtitleTrackLine(info.SubtitleTracks[i]) + mark;
+            mark = choice.ForcedOnly ? QStringLiteral("forced ones burnt in")
+                                     : QStringLiteral("burnt in");
+        lines << QStringLiteral("Subtitles: ") + SubtitleTrackLine(info.SubtitleTracks[i], mark);
     }
     return lines;
 }

@@ -166,22 +166,24 @@ QString TrackLanguageText(const QString& language) {
     return name.isEmpty() ? QStringLiteral("unknown language") : name;
 }
 
-QString SoundTrackLine(const TSoundTrack& t) {
+QString SoundTrackLine(const TSoundTrack& t, const QString& mark) {
     QStringList parts{TrackLanguageText(t.Language), ChannelsText(t.Channels, t.Layout),
                       CodecText(t.Codec)};
     if (t.Default) parts << QStringLiteral("default");
     if (t.Forced) parts << QStringLiteral("forced");
     if (!t.Decodable) parts << QStringLiteral("cannot be converted");
+    if (!mark.isEmpty()) parts << mark;
     if (!t.Title.isEmpty()) parts << QStringLiteral("\u201c%1\u201d").arg(t.Title);
     return parts.join(QStringLiteral(", "));
 }
 
-QString SubtitleTrackLine(const TSubtitleTrack& t) {
+QString SubtitleTrackLine(const TSubtitleTrack& t, const QString& mark) {
     QStringList parts{
         TrackLanguageText(t.Language),
         CodecText(t.Codec) + (t.Picture ? QStringLiteral(" pictures") : QStringLiteral(" text"))};
     if (t.Default) parts << QStringLiteral("default");
     if (t.Forced) parts << QStringLiteral("forced");
+    if (!mark.isEmpty()) parts << mark;
     if (!t.Title.isEmpty()) parts << QStringLiteral("\u201c%1\u201d").arg(t.Title);
     if (!t.File.isEmpty()) parts << QFileInfo(t.File).fileName();
     return parts.join(QStringLiteral(", "));

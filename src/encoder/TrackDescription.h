@@ -57,8 +57,9 @@ QString TrackLanguageText(const QString& language);
 // One short line per track for the information panel and quenlix info:
 // "English, 5.1, AC-3, default", "French, stereo, AAC, “Commentary”",
 // "English, SubRip text, forced", "English, DVD pictures", "English, SubRip text, movie.en.srt".
-QString SoundTrackLine(const TSoundTrack& track);
-QString SubtitleTrackLine(const TSubtitleTrack& track);
+// A `mark` ("taken") comes before the title and the file's name, which a short line may cut.
+QString SoundTrackLine(const TSoundTrack& track, const QString& mark = QString());
+QString SubtitleTrackLine(const TSubtitleTrack& track, const QString& mark = QString());
 // The list's menu item that chooses a sound track: "Sound: English (5.1, AC-3)", with the title
 // after it where one is given.
 QString SoundMenuText(const TSoundTrack& track);

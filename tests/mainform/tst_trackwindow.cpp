@@ -269,7 +269,7 @@ void TestTrackWindow::settingsFormChangesTheChoice() {
     const QStringList lines = child<TTrackInfoPanel>(*window, "TracksPanel")->Lines();
     QCOMPARE(
         lines.value(1),
-        QStringLiteral("Sound: French, stereo, AAC, \u201cCommentaire, version 2\u201d, taken"));
+        QStringLiteral("Sound: French, stereo, AAC, taken, \u201cCommentaire, version 2\u201d"));
     QCOMPARE(lines.value(4), QStringLiteral("Subtitles: French, SubRip text, burnt in"));
     // And so does a run's command: its settings come with the parameters.
     window->deviceSide().BuildParameters(0);
