@@ -83,6 +83,8 @@ std::string SubtitleBurnIn::open(const EncoderOptions& options, const InputMedia
         const char* data = reinterpret_cast<const char*>(st->codecpar->extradata);
         text_.addFont(fileName(st), std::vector<char>(data, data + st->codecpar->extradata_size));
     }
+    // A subtitle file's times count from the start of the video as a player shows it, which is
+    // where the output starts: they are taken as they are.
     if (options.burnFile) return readFile(*options.burnFile);
 
     const int index = *options.burnStream;
@@ -176,13 +178,12 @@ std::string SubtitleBurnIn::readFile(const std::string& path) {
     return problem;
 }
 
-std::string SubtitleBurnIn::setPicture(int frameWidth, int frameHeight, const PictureArea& area,
-                                       int format, int sourceWidth, int sourceHeight) {
+std::string SubtitleBurnIn::setPicture(int frameHeight, const PictureArea& area, int format,
+                                       int sourceWidth, int sourceHeight) {
     if (!decoder_) return {};
     const auto pixelFormat = static_cast<AVPixelFormat>(format);
     if (const std::string why = blendableFormat(pixelFormat); !why.empty())
         return "Subtitles cannot be burnt into pictures of " + why;
-    (void)frameWidth;
     frameHeight_ = frameHeight;
     area_ = area;
     matrix_ = colourMatrixFor(pixelFormat, frameHeight);

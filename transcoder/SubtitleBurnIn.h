@@ -43,12 +43,12 @@ public:
     // The input's stream whose packets takePacket takes; -1 when none (nothing asked, or a file).
     int inputStream() const { return inputStream_; }
 
-    // The pictures drawn on: `frameWidth` x `frameHeight` in pixel format `format`, the picture
+    // The pictures drawn on: frames `frameHeight` rows high in pixel format `format`, the picture
     // itself at `area` (the rest is bands), and the source's upright picture size, which picture
     // subtitles without a size of their own were made for. Empty on success, else one message
     // line.
-    std::string setPicture(int frameWidth, int frameHeight, const PictureArea& area, int format,
-                           int sourceWidth, int sourceHeight);
+    std::string setPicture(int frameHeight, const PictureArea& area, int format, int sourceWidth,
+                           int sourceHeight);
 
     // Decoding thread: a packet of the input's subtitle stream, its times in that stream's time
     // base on the input's timeline.

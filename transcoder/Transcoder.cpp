@@ -225,9 +225,9 @@ bool Transcoder::prepare() {
         const AVCodecParameters* par = plan.input->codecpar;
         const PictureArea area{options_.pads.left, options_.pads.top, plan.scaledWidth,
                                plan.scaledHeight};
-        if (const std::string problem = burnIn_.setPicture(
-                enc->width, enc->height, area, enc->pix_fmt, sideways ? par->height : par->width,
-                sideways ? par->width : par->height);
+        if (const std::string problem = burnIn_.setPicture(enc->height, area, enc->pix_fmt,
+                                                           sideways ? par->height : par->width,
+                                                           sideways ? par->width : par->height);
             !problem.empty()) {
             fail(problem);
             return false;
