@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev
     libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+    libass-dev  # the header of libass, which the encoder loads to burn text subtitles in
     libavcodec-extra  # the AMR-NB encoder of the classic 3GP phones
     ffmpeg
     libfuse3-dev  # the encoder's read-error tests mount a small file system of their own

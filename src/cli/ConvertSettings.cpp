@@ -1,6 +1,7 @@
 #include "cli/ConvertSettings.h"
 
 #include "cli/DeviceNames.h"
+#include "encoder/Languages.h"
 #include "encoder/ValueRanges.h"
 #include "mainwindow/QualityLevels.h"
 
@@ -71,13 +72,14 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             continue;
         }
         static const QStringList valued = {
-            QStringLiteral("--device"),     QStringLiteral("--video"),
-            QStringLiteral("--audio"),      QStringLiteral("--video-bitrate"),
-            QStringLiteral("--frame-rate"), QStringLiteral("--audio-bitrate"),
-            QStringLiteral("--sampling"),   QStringLiteral("--channels"),
-            QStringLiteral("--size"),       QStringLiteral("--zoom"),
-            QStringLiteral("--volume"),     QStringLiteral("--output"),
-            QStringLiteral("--overwrite")};
+            QStringLiteral("--device"),        QStringLiteral("--video"),
+            QStringLiteral("--audio"),         QStringLiteral("--video-bitrate"),
+            QStringLiteral("--frame-rate"),    QStringLiteral("--audio-bitrate"),
+            QStringLiteral("--sampling"),      QStringLiteral("--channels"),
+            QStringLiteral("--size"),          QStringLiteral("--zoom"),
+            QStringLiteral("--volume"),        QStringLiteral("--output"),
+            QStringLiteral("--overwrite"),     QStringLiteral("--language"),
+            QStringLiteral("--burn-subtitles")};
         if (!valued.contains(arg)) return QStringLiteral("unknown option %1").arg(arg);
         if (!hasInlineValue) {
             if (i + 1 >= arguments.size()) return QStringLiteral("%1 needs a value").arg(arg);
@@ -153,6 +155,24 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
                     .arg(value);
             }
             o.Overwrite = static_cast<int>(policy);
+        } else if (arg == QLatin1String("--language")) {
+            QStringList unknown;
+            o.Languages = ParseLanguageList(value, &unknown);
+            if (!unknown.isEmpty())
+                return QStringLiteral(
+                           "--language \"%1\": not a language (use names such as "
+                           "English or codes such as en, fra)")
+                    .arg(unknown.join(QStringLiteral(", ")));
+        } else if (arg == QLatin1String("--burn-subtitles")) {
+            if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+                o.BurnSubtitles = QString();
+            } else {
+                const QStringList codes = ParseLanguageList(value);
+                if (codes.size() != 1)
+                    return QStringLiteral("--burn-subtitles \"%1\": give one language, or none")
+                        .arg(value);
+                o.BurnSubtitles = codes.first();
+            }
         }
     }
     return {};

@@ -202,6 +202,15 @@ private Q_SLOTS:
             << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out", "x.avi"}
             << 2 << ""
             << "Please enter correct Destination Path";
+        QTest::newRow("a preferred language that is none")
+            << QStringList{"convert",    "--device",           kDevice,
+                           "--language", "English,Klingonese", "x.avi"}
+            << 2 << ""
+            << "--language \"Klingonese\": not a language";
+        QTest::newRow("two languages to burn in")
+            << QStringList{"convert", "--device", kDevice, "--burn-subtitles", "en,fr", "x.avi"}
+            << 2 << ""
+            << "--burn-subtitles \"en,fr\": give one language, or none";
         QTest::newRow("a frame rate that is no number: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
             << ""
@@ -495,6 +504,91 @@ private Q_SLOTS:
         QVERIFY2(audio.first().startsWith(QStringLiteral("  Audio:      mp2, ")) &&
                      audio.first().endsWith(QStringLiteral(", 44100 Hz, mono")),
                  qPrintable(audio.first()));
+    }
+
+    // A film's tracks: "info" lists them, the ones a conversion takes marked; "convert" takes
+    // the sound in the language asked for and says on the file's line what it took.
+    void tracksOfAFilm() {
+        const QString folder = folderWith({});
+        const QString srt = folder + QStringLiteral("/eng.srt");
+        writeFile(srt, "1\n00:00:00,500 --> 00:00:01,500\nThey speak Klingon here\n");
+        const QString film = folder + QStringLiteral("/film.mkv");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                                "error",
+                                                "-y",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc=size=160x120:rate=15:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=660:duration=2",
+                                                "-i",
+                                                srt,
+                                                "-map",
+                                                "0:v",
+                                                "-map",
+                                                "1:a",
+                                                "-map",
+                                                "2:a",
+                                                "-map",
+                                                "3:s",
+                                                "-c:v",
+                                                "mpeg4",
+                                                "-threads",
+                                                "1",
+                                                "-c:a",
+                                                "mp2",
+                                                "-c:s",
+                                                "srt",
+                                                "-metadata:s:a:0",
+                                                "language=eng",
+                                                "-metadata:s:a:1",
+                                                "language=fre",
+                                                "-metadata:s:s:0",
+                                                "language=eng",
+                                                "-disposition:a:0",
+                                                "default",
+                                                "-disposition:a:1",
+                                                "0",
+                                                "-disposition:s:0",
+                                                "forced",
+                                                film});
+        QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+
+        // English remembered as the window's preferred language, whatever the desktop's.
+        configHome_ = folder + QStringLiteral("/config");
+        QDir().mkpath(configHome_);
+        writeFile(configHome_ + QStringLiteral("/Torlenza.conf"),
+                  "[General]\nPreferredLanguage=eng\n");
+        const Result info = run({QStringLiteral("info"), film});
+        QCOMPARE(info.exitCode, 0);
+        for (const char* line : {"  Sound:      English, mono, MP2, default, taken\n",
+                                 "  Sound:      French, mono, MP2\n",
+                                 "  Subtitles:  English, SubRip text, forced, burnt in\n"})
+            QVERIFY2(info.out.contains(QLatin1String(line)), qPrintable(info.out));
+
+        const Result plain = run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
+                                  QStringLiteral("--language"), QStringLiteral("French"), film});
+        QCOMPARE(plain.exitCode, 0);
+        QVERIFY2(plain.out.contains(QStringLiteral("; Sound: French; subtitles: none burnt in")),
+                 qPrintable(plain.out));
+        const Result json =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--overwrite"), QStringLiteral("replace"),
+                 QStringLiteral("--burn-subtitles"), QStringLiteral("none"), film});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(eventsOf(jsonLines(json.out), QStringLiteral("file-finished"),
+                          QStringLiteral("tracks")),
+                 QStringList{QStringLiteral("Sound: English; subtitles: forced English burnt in")});
+        configHome_.clear();
     }
 
     // Without --device the device, levels and values the window remembers are used, and said.

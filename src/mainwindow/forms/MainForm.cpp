@@ -15,6 +15,7 @@
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
 #include "mainwindow/forms/PathLabel.h"
+#include "mainwindow/forms/TrackInfoPanel.h"
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
@@ -254,6 +255,12 @@ void TMainFrm::buildInputPanel() {
     FilesLvw->installEventFilter(this);
     FilesLvw->viewport()->installEventFilter(this);
     connect(FilesLvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Opened on a row (by the keyboard: on the current one), the menu chooses its sound.
+        QModelIndex index = FilesLvw->indexAt(at);
+        if (!index.isValid() && FilesLvw->currentIndex().isValid() &&
+            FilesLvw->selectionModel()->isSelected(FilesLvw->currentIndex()))
+            index = FilesLvw->currentIndex();
+        showTrackItems(index.isValid() ? index.row() : -1);
         FilesWorksMnu->popup(FilesLvw->viewport()->mapToGlobal(at));
     });
     connect(FilesLvw, &TListBoxDragExt::OnDropFile, this, &TMainFrm::FilesLvwDropFile);
@@ -422,6 +429,12 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     path->setProperty("infoValue", true);
     path->setGeometry(kLeftCaption, top + kRow + 1, 265 - 2 * kLeftCaption, 3 * kRow);
     lblPath = path;
+
+    // The file's sound and subtitle tracks, below the path, when it has some to choose from; the
+    // wrap grows by their height.
+    TracksPanel = new TTrackInfoPanel(FileInfoPanel);
+    TracksPanel->move(0, top + 4 * kRow + 4);
+    TracksPanel->setFixedWidth(265);
 }
 
 void TMainFrm::buildHelp() {
@@ -615,6 +628,10 @@ void TMainFrm::clearFileInfo() {
          {DurationInfo, VideoCodecInfo, AudioCodecInfo, VideoBitRateInfo, FrameRateInfo,
           ResolutionInfo, lblPath, ChanelsInfo, AudioBitRateInfo, SamplingInfo, SizeInfo})
         label->clear();
+    if (!TracksPanel->Lines().isEmpty()) {
+        TracksPanel->ShowLines({});
+        fitFileInfoWrap();
+    }
     PlayBtn->setEnabled(false);
 }
 
@@ -622,6 +639,20 @@ void TMainFrm::ShowFileInfoChkClick() {
     const bool shown = ShowFileInfoChk->isChecked();
     FileInfoPanelWrap->setFixedHeight(shown ? kInfoWrapShown : kCaptionStrip);
     FileInfoPanel->setVisible(shown);
+    fitFileInfoWrap();
+}
+
+void TMainFrm::fitFileInfoWrap() {
+    // The panel shows as the box says, or as created before any settings were applied.
+    if (!FileInfoPanel->isVisibleTo(this)) {
+        TracksPanel->hide();
+        return;
+    }
+    const int tracks = TracksPanel->WantedHeight();
+    TracksPanel->setVisible(tracks > 0);
+    const int base = ShowFileInfoChk->isChecked() ? kInfoWrapShown : kInfoWrapCreated;
+    FileInfoPanelWrap->setFixedHeight(
+        tracks > 0 ? std::max(base, kCaptionStrip + TracksPanel->y() + tracks) : base);
 }
 
 }  // namespace quenlix

@@ -37,6 +37,7 @@ class TAddProgressForm;
 class TBatchAdder;
 class TFileInfoManager;
 class TListBoxDragExt;
+class TTrackInfoPanel;
 
 // The converter's main window: the conversion list on the left ("Input"), the device side on the
 // right ("Output"), the Help menu and "Request Device" at the top right. It lives for the whole
@@ -105,6 +106,12 @@ public Q_SLOTS:
     void DoSavePlaylist();
     void DoLoadPlaylist();
     void DoPlay();
+
+    // ---- sound and subtitles (MainFormTracks.cpp) ----------------------------------------------
+    // "Sound and Subtitles...": the preferred languages and the subtitles burnt in, remembered.
+    void DoLanguageSettings();
+    // A sound track chosen for `row`'s file in the list's menu (a stream of the file).
+    void DoChooseSound(int row, int stream);
 
     // =============================================================================================
     // Device side (the "Output" panel): device type, manufacturer and model, quality levels,
@@ -195,6 +202,11 @@ private:
     QMenu* buildListMenus();
     void showFileInfo(int row);
     void clearFileInfo();
+    // The wrap's height for the panel and its tracks' lines, while the panel is shown.
+    void fitFileInfoWrap();
+    // The list's context menu opened on `row` (-1: on no row): its items that choose the row's
+    // sound and open "Sound and Subtitles...", added anew each time.
+    void showTrackItems(int row);
     void bindList();
     void FilesLvwSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -233,6 +245,7 @@ private:
     QLabel* SamplingInfo = nullptr;
     QLabel* SizeInfo = nullptr;
     QLabel* lblPath = nullptr;
+    TTrackInfoPanel* TracksPanel = nullptr;
 
     QToolButton* btnRequestDevice = nullptr;
     QToolButton* sSpeedButton1 = nullptr;
