@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whether two builds of the encoder make the same outputs: converts a set of sources such as users
-# bring (progressive and interlaced, shrunk a little and a great deal, shot on its side, HDR, without
-# sound, changing size half-way, pictures at irregular times, sound with a pause) with both, and
-# compares what they wrote.
+# bring (progressive and interlaced, shrunk a little and a great deal, shot on its side, HDR,
+# without sound, changing size half-way, pictures at irregular times, sound with a pause, a second
+# sound track, subtitles burnt in) with both, and compares what they wrote.
 #
 #   scripts/compare-encoders.sh OLD_ENCODER [NEW_ENCODER]
 #
@@ -90,6 +90,14 @@ make irregular.mkv -f lavfi -i "testsrc2=size=1280x720:rate=60:duration=4,setpts
     -f lavfi -i "$(tone 440 48000 4),asetpts='if(gte(T,1.5),PTS+2/TB,PTS)'" \
     "${x264[@]}" -fps_mode passthrough -c:a aac
 
+# A film with two sound tracks and subtitles (SubRip), and the same subtitles in a file of their
+# own, to be burnt in.
+printf '1\n00:00:00,500 --> 00:00:02,500\nThe first line\n\n2\n00:00:02,600 --> 00:00:03,900\nThe second, longer line of the two\n' \
+    >"$sources/film.srt"
+make film.mkv -f lavfi -i testsrc2=size=720x576:rate=25:duration=4 -f lavfi -i "$(tone 440 48000 4)" \
+    -f lavfi -i "$(tone 660 44100 4)" -i "$sources/film.srt" -map 0 -map 1 -map 2 -map 3 \
+    -c:v mpeg2video -threads 1 -flags +ilme+ildct -top 1 -c:a mp2 -c:s srt -metadata:s:a:1 language=fre
+
 # NAME SOURCE KIND ENCODER_ARGS...: KIND is "bytes" (the outputs must be the same bytes) or "frames"
 # (their decoded frames must be the same).
 cases=(
@@ -111,6 +119,8 @@ cases=(
     "size changes mpeg4|resized.ts|bytes|-f mp4 -s 176x144 -vcodec mpeg4 -deinterlace -r 25 -b 200k -acodec aac -ab 64k -bitexact"
     "irregular times h263 sound pause|irregular.mkv|bytes|-f 3gp -s 176x144 -vcodec h263 -r 15 -b 128k -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -async 100 -bitexact"
     "irregular times mpeg4 25fps|irregular.mkv|bytes|-f mp4 -s 320x180 -vcodec mpeg4 -r 25 -b 300k -acodec aac -ab 64k -async 100 -bitexact"
+    "subtitles burnt in, second sound|film.mkv|bytes|-f 3gp -s 176x144 -vcodec h263 -deinterlace -r 15 -b 128k -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -sound_track 2 -burn_subtitles 3 -bitexact"
+    "subtitle file burnt in, bands|film.mkv|bytes|-f mp4 -s 320x180 -padtop 30 -padbottom 30 -vcodec mpeg4 -r 25 -b 300k -acodec aac -ab 64k -burn_subtitles_file $sources/film.srt -bitexact"
 )
 
 # convert ENCODER SOURCE OUTPUT ARGS...

@@ -174,6 +174,16 @@ bool Transcoder::prepare() {
         fail(input_.refusal());
         return false;
     }
+    // The sound the converter chose, and the subtitles to burn in.
+    if (options_.soundStream && !input_.chooseSoundStream(*options_.soundStream)) {
+        fail("-sound_track " + std::to_string(*options_.soundStream) +
+             ": the input's stream is not sound that can be decoded");
+        return false;
+    }
+    if (const std::string problem = burnIn_.open(options_, input_); !problem.empty()) {
+        fail(problem);
+        return false;
+    }
     if (outputExists) {
         struct stat inputInfo {};
         const auto inputPath = absolutePath(options_.input);
@@ -187,7 +197,8 @@ bool Transcoder::prepare() {
     AVFormatContext* in = input_.context();
     for (unsigned i = 0; i < in->nb_streams; ++i)
         if (static_cast<int>(i) != input_.videoStream() &&
-            static_cast<int>(i) != input_.audioStream())
+            static_cast<int>(i) != input_.audioStream() &&
+            static_cast<int>(i) != burnIn_.inputStream())
             in->streams[i]->discard = AVDISCARD_ALL;
 
     if (!openOutputFormat()) return false;
@@ -202,6 +213,23 @@ bool Transcoder::prepare() {
         if (stream == &audio_) {
             hasAudio_ = used && audio_.plan.input;
             silentAudio_ = used && !audio_.plan.input;
+        }
+    }
+
+    if (burnIn_.active()) {
+        // The subtitles are drawn on the finished pictures, inside the picture area.
+        const StreamPlan& plan = video_.plan;
+        const AVCodecContext* enc = video_.encoding.encoder;
+        const bool sideways = plan.rotation % 180 != 0;
+        const AVCodecParameters* par = plan.input->codecpar;
+        const PictureArea area{options_.pads.left, options_.pads.top, plan.scaledWidth,
+                               plan.scaledHeight};
+        if (const std::string problem = burnIn_.setPicture(enc->height, area, enc->pix_fmt,
+                                                           sideways ? par->height : par->width,
+                                                           sideways ? par->width : par->height);
+            !problem.empty()) {
+            fail(problem);
+            return false;
         }
     }
 
@@ -339,6 +367,8 @@ void Transcoder::decodeAll() {
                 decodePictures(packet);
             else
                 decode(audio_, packet);
+        } else if (packet->stream_index == burnIn_.inputStream()) {
+            takeSubtitlePacket(packet);
         }
         av_packet_unref(packet);
     }
@@ -393,6 +423,14 @@ double Transcoder::placePacket(Stream& stream, AVPacket* packet, double reached)
     joins_.apply(stream.decoding, stream.plan.input->time_base, formatHasJumps, packet);
     joinedSeconds_.store(joins_.shiftedSeconds(), std::memory_order_relaxed);
     return packetEnd(stream.plan, packet, reached);
+}
+
+void Transcoder::takeSubtitlePacket(AVPacket* packet) {
+    // Subtitle packets follow the joins the pictures and sound made, but are too sparse to find
+    // any themselves.
+    joins_.apply(subtitleTiming_, input_.context()->streams[packet->stream_index]->time_base, false,
+                 packet);
+    burnIn_.takePacket(packet);
 }
 
 void Transcoder::checkInputEnd(double reached) {
@@ -592,6 +630,10 @@ bool Transcoder::drainFilter(Stream& stream) {
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
                 av_rescale_q(filtered->pts, chain.outputTimeBase(), stream.plan.target.timeBase);
+        if (stream.plan.kind == StreamKind::Video && !burnSubtitles(filtered)) {
+            av_frame_free(&filtered);
+            return false;
+        }
         if (stream.plan.filtersOnEncodingThread) {
             if (!encodeFiltered(stream, filtered)) return false;
         } else if (!queue_.push(QueuedFrame{stream.plan.kind, filtered})) {
@@ -599,6 +641,14 @@ bool Transcoder::drainFilter(Stream& stream) {
         }
     }
     return false;
+}
+
+bool Transcoder::burnSubtitles(AVFrame* picture) {
+    if (!burnIn_.active() || picture->pts == AV_NOPTS_VALUE) return true;
+    const int ret =
+        burnIn_.burn(picture, av_rescale_q(picture->pts, video_.plan.target.timeBase, {1, 1000}));
+    if (ret < 0) fail("Burning in the subtitles failed: " + errorText(ret));
+    return ret >= 0;
 }
 
 bool Transcoder::endFilter(Stream& stream, int64_t pts) {

@@ -10,6 +10,7 @@
 #include "SilentTrack.h"
 #include "SoundChain.h"
 #include "Stream.h"
+#include "SubtitleBurnIn.h"
 #include "Timeline.h"
 
 #include <atomic>
@@ -60,6 +61,8 @@ private:
     // Puts a packet on the output's timeline (see JoinShift); returns how far the input's data
     // reaches with it, in seconds from its start, `reached` before it.
     double placePacket(Stream& stream, AVPacket* packet, double reached);
+    // A packet of the subtitles burnt in, to the burn-in (see SubtitleBurnIn.h).
+    void takeSubtitlePacket(AVPacket* packet);
     void checkInputEnd(double reached);
     // A packet of the pictures (nullptr: the input's end) through the pictures' reduction, which
     // may hold it back or leave it out, to the decoder.
@@ -79,6 +82,8 @@ private:
     bool fillSoundGap(Stream& stream, const AVFrame* next);
     // Takes the filtered frames out, to the encoder.
     bool drainFilter(Stream& stream);
+    // Draws the subtitles burnt in on a finished picture (its time in the encoder's time base).
+    bool burnSubtitles(AVFrame* picture);
     bool endFilter(Stream& stream, int64_t pts);
 
     // Encoding thread.
@@ -123,6 +128,9 @@ private:
     SoundChain soundChain_{audio_.plan, options_};
     // The joins' shift (see JoinShift::shiftedSeconds), for the encoding thread's bounds.
     std::atomic<double> joinedSeconds_{0};
+    // Subtitles burnt into the pictures (see SubtitleBurnIn.h); the timing of their packets.
+    SubtitleBurnIn burnIn_;
+    DecodingSide subtitleTiming_;  // decoding thread
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.

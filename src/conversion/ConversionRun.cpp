@@ -8,6 +8,7 @@
 #include "encoder/OutputSizeEstimate.h"
 #include "encoder/PipeParser.h"
 #include "encoder/ProgressLineParser.h"
+#include "encoder/TrackChoice.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
@@ -879,6 +880,9 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     if (outcome) report.detail = outcome->detail;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
+    // What the file's command took, by the rule that built it.
+    const TFileInfo info = CurrentFileInfo();
+    report.tracks = TrackChoiceText(info, ChooseTracks(info, parameters_.Languages));
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }
