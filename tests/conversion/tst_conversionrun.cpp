@@ -211,6 +211,10 @@ private Q_SLOTS:
     void pauseBeforeTheFirstFile();
     void stopWhilePaused();
     void pauseButtonThroughWindow();
+    void pauseNowHoldsTheEncoder();
+    void stopWhileHeldEndsTheEncoder();
+    void stoppedRunEndBox_data();
+    void stoppedRunEndBox();
     void sleepLockAndNotice_data();
     void sleepLockAndNotice();
     void stopKeepsTheFileItWasToReplace_data();
@@ -219,9 +223,16 @@ private Q_SLOTS:
     void stallLimit();
     void endedJustAfterThePlacement_data();
     void endedJustAfterThePlacement();
+
+private:
+    // Sources deleted after conversion go to a trash of this test's own, on the file system
+    // of the scenes' temporary folders.
+    QTemporaryDir trashHome_;
+    std::unique_ptr<ScopedTrashHome> trash_;
 };
 
 void TestConversionRun::init() {
+    if (!trash_) trash_ = std::make_unique<ScopedTrashHome>(trashHome_.path());
     QVERIFY2(QFileInfo::exists(fakeEncoderPath()), "the fake encoder is not built");
 }
 
@@ -1856,6 +1867,200 @@ void TestConversionRun::pauseButtonThroughWindow() {
     QCOMPARE(outputsWhilePaused, 1);
     QCOMPARE(scene.outputs().size(), 3);
     QVERIFY(scene.platform.dialogs.calls.isEmpty());
+}
+
+namespace {
+
+// Two files whose stand-in encoder works about two seconds each: it writes its temporary output
+// in twenty steps, a progress line after each, then puts it in place. A SIGTERM is noted in
+// `termLog` (the stand-in then removes its temporary output and ends, as the encoder does).
+QList<TFileInfo> twoSteadyFiles(const Scene& scene, const QString& termLog) {
+    QList<TFileInfo> files;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        QByteArray script = "args " + scene.argsLog.toUtf8() + "\nonterm " + termLog.toUtf8() + "\n";
+        for (int step = 1; step <= 20; ++step) {
+            script += "part 100\nsleep 100\n" +
+                      progressScriptLine(QStringLiteral("%1.%2").arg(step / 2).arg(step % 2 * 5));
+        }
+        script += "place\nexit 0\n";
+        files.append(listedFile(scene.addSource(QLatin1String(name), script), "00:00:10.0"));
+    }
+    return files;
+}
+
+// The states of the stand-in encoders that convert `source`, one letter each ("T": stopped).
+QString encoderStates(const QString& source) {
+    QString states;
+    for (const qint64 pid : childProcessesWith(source)) states += QLatin1Char(processState(pid));
+    return states;
+}
+
+qint64 partSize(const QString& folder) {
+    const QStringList parts = temporaryOutputs(folder);
+    return parts.isEmpty() ? -1 : QFileInfo(folder + parts.first()).size();
+}
+
+}  // namespace
+
+void TestConversionRun::pauseNowHoldsTheEncoder() {
+    // Pause, pressed by keyboard while a file converts, holds the encoder where it is: the
+    // kernel shows its process stopped, its temporary output stops growing, and the elapsed
+    // time stands still however long the pause lasts (the test's clock moves an hour). Resume,
+    // pressed again, lets it go on from there, and both files are converted whole.
+    Scene scene;
+    QVERIFY(scene.ready());
+    ButtonKeys::install(qApp);
+    const QList<TFileInfo> files = twoSteadyFiles(scene, scene.tmp.filePath("term.log"));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    qint64 now = 1000;
+    form.Conversion().setClock([&now] { return now; });
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    QLabel* line = labelOf(&form, "PauseStateLabel");
+    QVERIFY(line != nullptr);
+    struct Seen {
+        QString states;
+        qint64 part = -1;
+        int elapsed = -1;
+        QString caption;
+        QString line;
+    };
+    const auto seen = [&] {
+        return Seen{encoderStates(files.first().FilePath), partSize(scene.media),
+                    form.Conversion().elapsedSeconds(), pause->text(), line->text()};
+    };
+    Seen held;
+    Seen later;
+    Seen resumed;
+    RunHarness run(form);
+    bool pressed = false;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;  // a few steps in
+        pressed = true;
+        QCOMPARE(QApplication::focusWidget(), pause);
+        QTest::keyClick(pause, Qt::Key_Space);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            held = seen();
+            now += 3600 * 1000;
+            QTest::qWait(600);
+            later = seen();
+            QTest::keyClick(pause, Qt::Key_Space);
+            QTRY_VERIFY(!encoderStates(files.first().FilePath).contains(QLatin1Char('T')));
+            resumed = seen();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(pressed);
+    QCOMPARE(held.caption, QStringLiteral("Resume"));
+    QCOMPARE(held.line, QStringLiteral("Paused"));
+    QVERIFY(held.part > 0);
+    QCOMPARE(later.part, held.part);  // nothing written while held
+    QCOMPARE(later.elapsed, held.elapsed);
+    QCOMPARE(resumed.caption, QStringLiteral("Pause"));
+    QCOMPARE(resumed.line, QString());
+    QCOMPARE(form.Conversion().summary().converted, 2);
+    QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "b.mp4"}));
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 2000);
+    // The hour held counts for nothing; the clock moved at no other time.
+    QCOMPARE(form.Conversion().elapsedSeconds(), 0);
+    QVERIFY(!QFileInfo::exists(scene.tmp.filePath("term.log")));
+}
+
+void TestConversionRun::stopWhileHeldEndsTheEncoder() {
+    // Stop while the encoder is held ends it at once: it is let go to take the request to end
+    // (it notes the SIGTERM and removes its temporary output itself), rather than being left
+    // held until it is killed; the file is reported stopped, nothing of it is left, and the
+    // second file is not started.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString termLog = scene.tmp.filePath("term.log");
+    const QList<TFileInfo> files = twoSteadyFiles(scene, termLog);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    RunHarness run(form);
+    bool pressed = false;
+    qint64 heldPart = -1;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;
+        pressed = true;
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            heldPart = partSize(scene.media);
+            stopButton(form)->click();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(heldPart > 0);
+    QCOMPARE(contentOf(termLog), QByteArray("term\n"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QCOMPARE(scene.runs().size(), 1);
+    QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
+    const QList<ConversionRun::FileReport> reports = form.Conversion().reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Stopped);
+    QVERIFY(form.Conversion().isStopped());
+}
+
+void TestConversionRun::stoppedRunEndBox_data() {
+    QTest::addColumn<QByteArray>("first");  // the first file's script; the second hangs
+    QTest::addColumn<QString>("kind");      // the end box
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stopped during the second of three")
+        << QByteArray() << "messageBox"
+        << "The run was stopped: 2 files were not converted.\n"
+           "Converted: 1, incomplete: 0, failed: 0, skipped: 0.";
+    QTest::newRow("a failure, then stopped")
+        << QByteArray("err boom\nexit 1\n") << "copyableMessageBox"
+        << ConversionRun::FailureReportHeading() +
+               "\nConverted: 0, incomplete: 0, failed: 1, skipped: 0."
+               "\nThe run was stopped: 2 files were not converted.";
+}
+
+void TestConversionRun::stoppedRunEndBox() {
+    // After Stop the end box says the run was stopped and how many files it did not convert (the
+    // stopped one and those after it), beside the counts; with a failure, the failure box says
+    // the same above its list.
+    QFETCH(QByteArray, first);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource("a.avi", first.isEmpty() ? scene.convert({"10.0"}) : first);
+    const QString b = scene.addSource(
+        "b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" + progressScriptLine("1.0") +
+                     "hang\n");
+    const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 300;
+    TProgressFrm form;
+    load(form, p,
+         {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0"), listedFile(c, "00:00:10.0")});
+    RunHarness run(form);
+    run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 2 of 3"))) stopButton(form)->click();
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(form.Conversion().isStopped());
+    const QList<ScriptedDialogs::Call> calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, kind);
+    QCOMPARE(calls.first().text, text);
+    QCOMPARE(calls.first().owner, &form);
+    if (kind == QLatin1String("copyableMessageBox"))
+        QVERIFY2(calls.first().copyable.contains(a), qPrintable(calls.first().copyable));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
 }
 
 namespace {
