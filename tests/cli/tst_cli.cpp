@@ -315,7 +315,8 @@ private Q_SLOTS:
             QVERIFY(file.resize(file.size() * 985 / 1000));
         }
         const QByteArray cutBytes = contents(cut);
-        const QString goodIdentity = quenlix::test::fileIdentity(folder + QStringLiteral("/good.avi"));
+        const QString goodIdentity =
+            quenlix::test::fileIdentity(folder + QStringLiteral("/good.avi"));
         const Result r =
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
                  QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
@@ -709,8 +710,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
         const auto partSizes = [&folder] {
             QList<qint64> sizes;
-            for (const QFileInfo& part :
-                 QDir(folder).entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))
+            for (const QFileInfo& part : QDir(folder).entryInfoList({QStringLiteral(".*.part")},
+                                                                    QDir::Files | QDir::Hidden))
                 sizes << part.size();
             return sizes;
         };

@@ -210,7 +210,7 @@ private Q_SLOTS:
     void pauseTakenBackBeforeTheFileEnds();
     void pauseBeforeTheFirstFile();
     void stopWhilePaused();
-    void pauseButtonThroughWindow();
+    void pauseAfterThisFileThroughWindow();
     void pauseNowHoldsTheEncoder();
     void stopWhileHeldEndsTheEncoder();
     void stoppedRunEndBox_data();
@@ -1814,10 +1814,12 @@ void TestConversionRun::stopWhilePaused() {
     QCOMPARE(job.FailureReport(), QString());
 }
 
-void TestConversionRun::pauseButtonThroughWindow() {
-    // The Pause button, pressed with Return where it has the focus: it reads Resume at once and
-    // the line beside the total says the run will wait, then that it waits; the second file
-    // starts only after Resume is clicked.
+void TestConversionRun::pauseAfterThisFileThroughWindow() {
+    // "Pause after this file", reached by Tab from Pause and pressed with Space while the first of
+    // three files converts: it stays down and the line beside the total says the run will wait,
+    // while Pause still offers to pause at once; the file is finished, then the run waits, Pause
+    // reads Resume and the line says so; the second file starts only after Resume is clicked. On
+    // the last file there is nothing after it to pause before.
     Scene scene;
     QVERIFY(scene.ready());
     ButtonKeys::install(qApp);
@@ -1827,23 +1829,33 @@ void TestConversionRun::pauseButtonThroughWindow() {
     TProgressFrm form;
     load(form, p, files);
     auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
-    QVERIFY(pause != nullptr);
+    auto* after = form.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(pause != nullptr && after != nullptr);
+    QCOMPARE(after->accessibleName(), QStringLiteral("Pause after this file"));
     QLabel* line = labelOf(&form, "PauseStateLabel");
     QVERIFY(line != nullptr);
     QStringList captions;
     QStringList lines;
+    QList<bool> afterDown;
     QStringList labelsWhilePaused;
     int outputsWhilePaused = -1;
+    bool enabledOnTheLast = true;
     RunHarness run(form);
     bool pressed = false;
     run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 3 of 3")))
+            enabledOnTheLast = enabledOnTheLast && after->isEnabled() && after->isVisible();
         if (pressed) return;
         pressed = true;
-        // The window opens with Pause focused: Return presses it.
+        // The window opens with Pause focused; Tab goes on to Stop, then to this one.
         QCOMPARE(QApplication::focusWidget(), pause);
-        QTest::keyClick(pause, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Space);
         captions.append(pause->text());
         lines.append(line->text());
+        afterDown.append(after->isChecked());
     };
     connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
             [&](ConversionRun::State state) {
@@ -1851,6 +1863,7 @@ void TestConversionRun::pauseButtonThroughWindow() {
                 QTimer::singleShot(300, &form, [&] {
                     captions.append(pause->text());
                     lines.append(line->text());
+                    afterDown.append(after->isChecked() || after->isEnabled());
                     labelsWhilePaused = run.filesLabels;
                     outputsWhilePaused = int(scene.outputs().size());
                     QTest::mouseClick(pause, Qt::LeftButton);
@@ -1860,13 +1873,27 @@ void TestConversionRun::pauseButtonThroughWindow() {
             });
     run.exec();
     QVERIFY(!run.timedOut);
-    QCOMPARE(captions, (QStringList{"Resume", "Resume", "Pause"}));
+    QCOMPARE(captions, (QStringList{"Pause", "Resume", "Pause"}));
     QCOMPARE(lines, (QStringList{"Pausing after this file", "Paused", ""}));
+    QCOMPARE(afterDown, (QList<bool>{true, false}));
     labelsWhilePaused.removeDuplicates();
     QCOMPARE(labelsWhilePaused, QStringList{"Files 1 of 3"});
     QCOMPARE(outputsWhilePaused, 1);
     QCOMPARE(scene.outputs().size(), 3);
+    QVERIFY(!enabledOnTheLast);
     QVERIFY(scene.platform.dialogs.calls.isEmpty());
+
+    // A run of one file has no "after this file".
+    TProgressFrm single;
+    load(single, p, {files.first()});
+    auto* none = single.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(none != nullptr);
+    RunHarness one(single);
+    bool shown = true;
+    one.onFileBarChange = [&] { shown = none->isVisible(); };
+    one.exec();
+    QVERIFY(!one.timedOut);
+    QVERIFY(!shown);
 }
 
 namespace {
@@ -1877,7 +1904,8 @@ namespace {
 QList<TFileInfo> twoSteadyFiles(const Scene& scene, const QString& termLog) {
     QList<TFileInfo> files;
     for (const char* name : {"a.avi", "b.avi"}) {
-        QByteArray script = "args " + scene.argsLog.toUtf8() + "\nonterm " + termLog.toUtf8() + "\n";
+        QByteArray script =
+            "args " + scene.argsLog.toUtf8() + "\nonterm " + termLog.toUtf8() + "\n";
         for (int step = 1; step <= 20; ++step) {
             script += "part 100\nsleep 100\n" +
                       progressScriptLine(QStringLiteral("%1.%2").arg(step / 2).arg(step % 2 * 5));
@@ -2037,9 +2065,8 @@ void TestConversionRun::stoppedRunEndBox() {
     Scene scene;
     QVERIFY(scene.ready());
     const QString a = scene.addSource("a.avi", first.isEmpty() ? scene.convert({"10.0"}) : first);
-    const QString b = scene.addSource(
-        "b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" + progressScriptLine("1.0") +
-                     "hang\n");
+    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" +
+                                                   progressScriptLine("1.0") + "hang\n");
     const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = 300;
@@ -2106,9 +2133,11 @@ void TestConversionRun::sleepLockAndNotice_data() {
         << "stop elsewhere"
         << QStringList{inhibit, release,
                        "notify Conversion stopped|Converted: 0, incomplete: 0, failed: 0, "
-                       "skipped: 0."};
+                       "skipped: 0. The run was stopped: 3 files were not converted."};
     QTest::newRow("paused and resumed")
         << "pause" << QStringList{inhibit, release, inhibit, release};
+    QTest::newRow("paused after the file and resumed")
+        << "pause after" << QStringList{inhibit, release, inhibit, release};
 }
 
 void TestConversionRun::sleepLockAndNotice() {
@@ -2134,13 +2163,18 @@ void TestConversionRun::sleepLockAndNotice() {
         whileConverting = session.calls;
         if (how.contains(QLatin1String("elsewhere"))) QApplication::setActiveWindow(nullptr);
         if (how.startsWith(QLatin1String("stop"))) stopButton(form)->click();
-        if (how == QLatin1String("pause")) {
-            form.DoPauseBtnClick();
+        if (how.startsWith(QLatin1String("pause"))) {
+            // Held in the file, or waiting after it: nothing converts, the computer may sleep.
             connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
                     [&](ConversionRun::State state) {
-                        if (state == ConversionRun::State::Paused)
+                        if (state == ConversionRun::State::Paused ||
+                            state == ConversionRun::State::Suspended)
                             QTimer::singleShot(100, &form, &TProgressFrm::DoPauseBtnClick);
                     });
+            if (how == QLatin1String("pause"))
+                form.DoPauseBtnClick();
+            else
+                form.DoPauseAfterFileBtnToggled(true);
         }
     };
     run.exec();

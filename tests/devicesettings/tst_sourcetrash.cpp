@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include "mainwindow/FileInfoManager.h"
+#include "mainwindow/PlayList.h"
 #include "mainwindow/forms/MainForm.h"
 #include "platform/ProgramFolder.h"
 
@@ -85,10 +86,10 @@ void TestSourceTrash::cleanupTestCase() {
 }
 
 void TestSourceTrash::convertAsksAndTrashes_data() {
-    QTest::addColumn<QStringList>("places");   // of each source: "home" or "usb"
-    QTest::addColumn<QList<int>>("answers");   // to the questions, in order
+    QTest::addColumn<QStringList>("places");     // of each source: "home" or "usb"
+    QTest::addColumn<QList<int>>("answers");     // to the questions, in order
     QTest::addColumn<QStringList>("questions");  // "USB" stands for the stick's folder
-    QTest::addColumn<QStringList>("fates");    // of each source: trashed, deleted or kept
+    QTest::addColumn<QStringList>("fates");      // of each source: trashed, deleted or kept
     const int yes = Dialogs::Yes;
     const int no = Dialogs::No;
     const QString oneToTrash = QStringLiteral(
@@ -102,14 +103,11 @@ void TestSourceTrash::convertAsksAndTrashes_data() {
         "trash, and deleting it cannot be undone. Delete it for good once its output is "
         "converted and checked? (No: it is converted and kept.)");
     QTest::newRow("to the trash") << QStringList{"home", "home"} << QList<int>{yes}
-                                  << QStringList{twoToTrash}
-                                  << QStringList{"trashed", "trashed"};
+                                  << QStringList{twoToTrash} << QStringList{"trashed", "trashed"};
     QTest::newRow("No keeps the sources")
-        << QStringList{"home"} << QList<int>{no} << QStringList{oneToTrash}
-        << QStringList{"kept"};
+        << QStringList{"home"} << QList<int>{no} << QStringList{oneToTrash} << QStringList{"kept"};
     QTest::newRow("no trash, kept")
-        << QStringList{"usb"} << QList<int>{no} << QStringList{oneForGood}
-        << QStringList{"kept"};
+        << QStringList{"usb"} << QList<int>{no} << QStringList{oneForGood} << QStringList{"kept"};
     QTest::newRow("no trash, deleted for good")
         << QStringList{"usb"} << QList<int>{yes} << QStringList{oneForGood}
         << QStringList{"deleted"};
@@ -147,6 +145,8 @@ void TestSourceTrash::convertAsksAndTrashes() {
     }
     for (QString& question : questions) question.replace(QStringLiteral("USB"), usb_);
 
+    // Each window starts with an empty list, not the one the last row's window left.
+    QFile::remove(RememberedListPath());
     ScriptedPlatform platform;
     auto window = std::make_unique<TMainFrm>();
     window->show();
