@@ -1205,8 +1205,9 @@ void ConversionRun::ConversionThreadProc() {
                         if (Describer) Describer->suspend();
                         return;
                     }
-                    if (state_ == State::Converting) setState(State::Checking);
+                    // The limit first: a receiver of the state's change may hold the run.
                     CheckTimer->start(checkTimeLimit_);
+                    if (state_ == State::Converting) setState(State::Checking);
                 });
                 bool video = false;
                 std::int64_t tenths = -1;

@@ -87,6 +87,8 @@ private:
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    configHome_.isEmpty() ? home_.path() + QStringLiteral("/config") : configHome_);
+        // Its data folder too, where the trash is.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/.local/share"));
         return env;
     }
 
@@ -588,7 +590,9 @@ private Q_SLOTS:
 
     void signalStops_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("wholeGroup");  // as a terminal's Ctrl+C: the encoder gets it too
+        // As a terminal's Ctrl+C, to quenlix's whole group (the encoder has a group of its own:
+        // quenlix ends it).
+        QTest::addColumn<bool>("wholeGroup");
         QTest::newRow("SIGINT") << int(SIGINT) << false;
         QTest::newRow("SIGTERM") << int(SIGTERM) << false;
         QTest::newRow("Ctrl+C to the process group") << int(SIGINT) << true;

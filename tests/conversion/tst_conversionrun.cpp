@@ -223,6 +223,9 @@ private Q_SLOTS:
     void stallLimit();
     void endedJustAfterThePlacement_data();
     void endedJustAfterThePlacement();
+    void heldLongerThanTheLimits_data();
+    void heldLongerThanTheLimits();
+    void pauseNowOutsideAFileWaitsBeforeTheNext();
 
 private:
     // Sources deleted after conversion go to a trash of this test's own, on the file system
@@ -2338,6 +2341,105 @@ void TestConversionRun::roundHalfEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
+}
+
+void TestConversionRun::heldLongerThanTheLimits_data() {
+    QTest::addColumn<QString>("moment");  // "converting" or "checking": when the run is held
+    QTest::newRow("held while it converts, longer than the stall limit") << "converting";
+    QTest::newRow("held while its output is checked, longer than the check's limit") << "checking";
+}
+
+void TestConversionRun::heldLongerThanTheLimits() {
+    // Time held by pauseNow() counts toward neither the stall limit nor the output check's time
+    // limit: held for twice as long as the limit, the file is converted and verified once let
+    // go. The estimate does not count the hold either.
+    QFETCH(QString, moment);
+    Scene scene;
+    QVERIFY(scene.ready());
+    // After its third line the encoder goes quiet, as an encoder may between two lines: a
+    // second before the hold, 1.2 s after it. Quiet for 2.2 s in all, it is within the limit;
+    // with the six seconds held it would be far over.
+    QByteArray script = "args " + scene.argsLog.toUtf8() + "\n";
+    for (int step = 1; step <= 10; ++step) {
+        script += "part 50\nsleep 80\n" + progressScriptLine(QStringLiteral("%1.0").arg(step));
+        // The first sleep's end passes during the hold, so it ends as the hold does; the
+        // second is the quiet after it.
+        if (step == 3) script += "sleep 2000\nsleep 1200\n";
+    }
+    script += "place\nexit 0\n";
+    const QString source = scene.addSource("a.avi", script);
+    // The output describes itself after a while: the check takes that long.
+    QVERIFY(writeFakeScript(scene.media + "a.mp4", "sleep 300\n" + description("00:00:10.0")));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 100;
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    job.setStallTimeLimit(3000);
+    job.setOutputCheckTimeLimit(3000);
+    const bool checking = moment == QLatin1String("checking");
+    bool held = false;
+    int ticksHeld = -1;
+    int ticksLater = -1;
+    const auto holdFor = [&] {
+        held = true;
+        job.pauseNow();
+        QCOMPARE(job.state(), ConversionRun::State::Suspended);
+        QVERIFY(job.isPaused());
+        ticksHeld = job.estimateTicks();
+        for (int i = 0; i < 20; ++i) job.EstimatedTimerTimer();
+        ticksLater = job.estimateTicks();
+        QTimer::singleShot(6000, &job, &ConversionRun::resume);
+    };
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (held) return;
+        if (checking && state == ConversionRun::State::Checking) holdFor();
+    });
+    RunRecorder run(job);
+    bool third = false;
+    run.onFileBarChange = [&] {
+        if (checking || third || run.fileBar < 30) return;
+        third = true;
+        QTimer::singleShot(1000, &job, holdFor);
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(held);
+    QCOMPARE(ticksLater, ticksHeld);
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().why, ConversionRun::Reason::None);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 500);
+}
+
+void TestConversionRun::pauseNowOutsideAFileWaitsBeforeTheNext() {
+    // Asked for before the run starts (no file converts yet), Pause now waits before the first
+    // file as a pause does, and nothing is held: Resume starts it.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    QList<ConversionRun::State> states;
+    int outputsWhilePaused = -1;
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        states.append(state);
+        if (state != ConversionRun::State::Paused) return;
+        QTimer::singleShot(300, &job, [&] {
+            outputsWhilePaused = int(scene.outputs().size());
+            job.resume();
+        });
+    });
+    job.pauseNow();
+    QVERIFY(job.isPauseRequested());
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(outputsWhilePaused, 0);
+    QVERIFY(!states.contains(ConversionRun::State::Suspended));
+    QCOMPARE(scene.outputs().size(), 3);
 }
 
 QTEST_MAIN(TestConversionRun)
