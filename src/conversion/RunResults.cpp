@@ -45,6 +45,8 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     if (reason.isEmpty() && report.result != R::Converted)
         reason = ConversionRun::ReasonText(report);
     if (!reason.isEmpty()) lines << reason;
+    // The sound and subtitles an output took from its file.
+    if (report.result == R::Converted || report.result == R::Incomplete) lines << report.tracks;
     // Where the source went, when the run was to delete it.
     switch (report.sourceFate) {
         case ConversionRun::SourceFate::Trashed:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/Languages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +36,8 @@ struct TCommonConversionParameters {
     bool UseFrameRateFromDataBase = false;
     bool UseSamplingFromDataBase = false;
     bool UseChannelsCountFromDataBase = false;
+    // How each file's sound and subtitles are chosen (see TrackChoice.h).
+    TLanguageSettings Languages;
 };
 
 }  // namespace quenlix

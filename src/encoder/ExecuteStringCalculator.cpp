@@ -5,6 +5,7 @@
 #include "encoder/CommandPieces.h"
 #include "encoder/NumberText.h"
 #include "encoder/PadCalculator.h"
+#include "encoder/TrackChoice.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -39,6 +40,15 @@ QString titleOf(const QString& sourceFile) {
     return point < 0 ? name : name.left(point);
 }
 
+// The channels of the sound a conversion takes: its track's count where the description gives
+// one, else the probe's (0 not recognised, 1 mono, 2 stereo).
+int soundChannels(const TFileInfo& info, const TLanguageSettings& languages) {
+    const TTrackChoice choice = ChooseTracks(info, languages);
+    if (choice.Sound >= 0 && info.SoundTracks[choice.Sound].Channels > 0)
+        return info.SoundTracks[choice.Sound].Channels;
+    return info.Channels;
+}
+
 CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
                            const QString& sourceFile, const QString& destinationFile) {
     QString frameRate = FloatToPointStr(p.FrameRate);
@@ -65,13 +75,17 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
         }
         if (p.UseChannelsCountFromDataBase) {
-            channels = IntToStr(info.Channels >= 2 ? kChannelsCap[p.AudioQuality] : info.Channels);
+            // The sound taken may be another track than the one the probe's Audio line reads, and
+            // that line has no word for surround (5.1, 7.1): the track's own count decides.
+            const int source = soundChannels(info, p.Languages);
+            channels = IntToStr(source >= 2 ? kChannelsCap[p.AudioQuality] : source);
         }
     }
 
-    // Fit to Screen: scale keeping the aspect ratio and fill the rest of the frame with bands.
-    // The far band of each side takes whatever the near band and the picture leave, so that the
-    // encoded frame is exactly the target frame even when the bands cannot be equal.
+    // Fit to Screen: scale keeping the aspect ratio the picture is shown in and fill the rest of
+    // the frame with bands. The far band of each side takes whatever the near band and the
+    // picture leave, so that the encoded frame is exactly the target frame even when the bands
+    // cannot be equal. The encoder makes the picture exactly the size asked, in square pixels.
     bool horizontalBands = false;
     bool verticalBands = false;
     TPadResult pad;
@@ -79,7 +93,7 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     std::int32_t padBottom = 0;
     if (p.ZoomMode == 0) {
         // Throws for a picture or frame without area: no line for that file.
-        pad = TPadCalculator(info.Resolution, p.Width, p.Height).Calculate();
+        pad = TPadCalculator(info.Resolution, p.Width, p.Height, info.PixelAspect).Calculate();
         padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
         padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
         horizontalBands = pad.PadHorizontal != 0 || padRight > 0;
@@ -121,6 +135,8 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         !stamp.isEmpty()) {
         command.blanks(blank).word(QStringLiteral("-timestamp")).blanks(blank).quoted(stamp);
     }
+    // The sound and subtitles chosen for the file, where they are not the encoder's own choice.
+    AddTrackOptions(command, info, ChooseTracks(info, p.Languages));
     command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
     command.word(QStringLiteral("-y")).blanks(blank);
     command.quoted(destinationFile);
