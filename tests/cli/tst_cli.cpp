@@ -890,6 +890,43 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("converted")});
         QVERIFY(QFileInfo(folder + QStringLiteral("/long.mp4")).size() > 1000);
     }
+
+    // quenlix killed while Ctrl-Z holds its encoder: the encoder, held in a group of its own that
+    // its parent's end leaves orphaned, is let go by the kernel, ends and removes its unfinished
+    // output; nothing stays held or behind.
+    void heldEncoderEndsWithItsConverter() {
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        QByteArray out;
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"progress\""), out.constData());
+        ::kill(pid, SIGTSTP);
+        QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(pid), 'T', 10000);
+        const QList<qint64> encoders = childrenOf(pid);
+        QVERIFY(!encoders.isEmpty());
+        for (const qint64 encoder : encoders)
+            QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
+        ::kill(pid, SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        for (const qint64 encoder : encoders) {
+            QTRY_VERIFY_WITH_TIMEOUT(quenlix::test::processState(encoder) == 0 ||
+                                         quenlix::test::processState(encoder) == 'Z',
+                                     20000);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.avi")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)
