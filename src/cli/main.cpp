@@ -52,7 +52,8 @@ const char* const helpText =
     "\n"
     "Commands:\n"
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
-    "                                         with a model: its formats and quality levels\n"
+    "                                         with a model: its formats, what the device\n"
+    "                                         takes and its quality levels\n"
     "  info FILE...                           duration, codecs, size of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
     "\n"
@@ -122,6 +123,8 @@ int devicesCommand(QStringList args) {
     out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
             .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
                  model.ResolutionY));
+    // What the device itself takes, as the window shows it under the model's picture.
+    for (const QString& line : device.ModelLimitsLines()) out(QStringLiteral("  ") + line);
     for (int level = 0; level < QualityLevelCount; ++level) {
         const auto video = VideoLevelValues(model, level);
         const auto audio = AudioLevelValues(model, level);

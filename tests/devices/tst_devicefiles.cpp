@@ -21,7 +21,8 @@ namespace {
 const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
                                   "GameConsole.dat"};
 const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"};
-const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"};
+const QSet<QString> kAudioCodecs = {"aac",       "libmp3lame",   "wmav2", "libopencore_amrnb",
+                                    "pcm_s16le", "adpcm_ima_wav"};
 const QSet<QString> kFormats = {"mp4", "3gp", "3g2", "psp", "ipod",
                                 "mov", "asf", "avi", "flv", "matroska"};
 
