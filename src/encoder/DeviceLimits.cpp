@@ -127,9 +127,9 @@ double PictureUnits(const QString& videoCodec, int width, int height) {
 bool LevelHolds(const TCodecLevel& level, const QString& videoCodec, int width, int height,
                 double fps, double kbps) {
     const double units = PictureUnits(videoCodec, width, height);
-    // A hair of room for rates written rounded (29.97 for 30000/1001).
+    // A hair of room for frame rates written rounded (29.97 for 30000/1001).
     return units <= level.FrameUnits && units * fps <= level.RateUnits * 1.0001 &&
-           kbps <= level.Kbps * 1.0001;
+           kbps <= level.Kbps;
 }
 
 std::optional<TDeviceLimits> ReadDeviceLimits(const TDeviceLimitTexts& texts,

@@ -170,6 +170,24 @@ private Q_SLOTS:
         QTest::newRow("a model's levels")
             << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0 << "format mp4"
             << "";
+        // What the device takes, as the window shows it under the model's picture.
+        QTest::newRow("a model's limits")
+            << QStringList{"devices", "Media Player/Apple/iPod classic"} << 0
+            << "  H.264 Baseline 3.0, up to 640x480, 2.5 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound up to 48 kHz, 2 channels; square "
+               "pixels\n"
+            << "";
+        QTest::newRow("a PSP's limits")
+            << QStringList{"devices", "game", "sony", "PSP-1000"} << 0
+            << "  H.264 Main 3.0, up to 480x272, 10 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound at 24 kHz or 48 kHz, 2 channels, "
+               "needed; square pixels\n"
+            << "";
+        QTest::newRow("a phone's limits")
+            << QStringList{"devices", "Mobile Phone/Apple/iPhone 15"} << 0
+            << "  H.264 High 4.2, up to 1920x1080, 62.5 Mbit/s; turns: yes\n"
+               "  any picture up to that size; 60 fps; sound up to 48 kHz, 2 channels\n"
+            << "";
         QTest::newRow("ambiguous manufacturer")
             << QStringList{"devices", "mobile", "s"} << 2 << ""
             << "manufacturer \"s\" is ambiguous; candidates: Samsung, Sony Ericsson";
