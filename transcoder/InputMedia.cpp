@@ -152,6 +152,9 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
         refuse(reason);
         if (audioStream_ < 0) return refusal_;
     }
+    // Before the conversion reads on: an index that grows as packets are read says only what
+    // was read, not what the file holds.
+    spans_ = measureStreams(context_, url->substr(5));
     return {};
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "InputLength.h"
+
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 
@@ -31,6 +34,9 @@ public:
     // (H.266), which cannot be decoded here.", "Its header cannot be read: ..."; empty when it can
     // (it has a video stream that can be decoded). Set by open(), also when it fails.
     const std::string& refusal() const { return refusal_; }
+    // Where each stream's data starts and ends, measured when the file was opened (see
+    // InputLength.h); indexed like the streams.
+    const std::vector<StreamSpan>& spans() const { return spans_; }
 
 private:
     int analyseStreams(bool formatsFromHeaders);
@@ -42,6 +48,7 @@ private:
     int audioStream_ = -1;
     long long sizeAtOpen_ = 0;
     std::string refusal_;
+    std::vector<StreamSpan> spans_;
 };
 
 // FFmpeg's text for an error code, for message lines (it never names a file).

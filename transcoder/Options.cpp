@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -35,6 +36,24 @@ std::string invalidValue(const std::string& option, const std::string& value,
     std::string text = invalidValue(option) + ": " + printable(value);
     if (!reason.empty()) text += " (" + reason + ")";
     return text;
+}
+
+// "DEV:INO:CHANGED", three whole numbers of 64 bits (the last one signed).
+std::optional<FileIdentity> parseIdentity(const std::string& text) {
+    std::uint64_t parts[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0 && (at >= text.size() || text[at++] != ':')) return std::nullopt;
+        const std::size_t first = at;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+            if (parts[part] > (UINT64_MAX - digit) / 10) return std::nullopt;
+            parts[part] = parts[part] * 10 + digit;
+        }
+        if (at == first) return std::nullopt;
+    }
+    if (at != text.size() || parts[2] > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return FileIdentity{parts[0], parts[1], static_cast<std::int64_t>(parts[2])};
 }
 
 }  // namespace
@@ -162,6 +181,28 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         {"-title",
          [&](const std::string& v) {
              o.title = v;
+             return true;
+         }},
+        {"-replaces",
+         [&](const std::string& v) {
+             if (v == "none") {
+                 o.replacing = Replacing::Nothing;
+                 return true;
+             }
+             const auto identity = parseIdentity(v);
+             if (!identity) return false;
+             o.replacing = Replacing::OnlyThat;
+             o.replaceable = *identity;
+             return true;
+         }},
+        {"-part-tag",
+         [&](const std::string& v) {
+             // Letters and digits only: the tag becomes part of a file name.
+             if (v.empty() || v.size() > 32) return false;
+             for (const char c : v)
+                 if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+                     return false;
+             o.partTag = v;
              return true;
          }},
         {"-timestamp",

@@ -2,6 +2,7 @@
 
 #include "Numbers.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,22 @@ struct PadBands {
     int right = 0;
     int top = 0;
     int bottom = 0;
+};
+
+// A file as lstat() names it at a path (a link is itself, not the file it points to): another
+// file at that path, or the same one changed since, has another identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changedNs = 0;  // the time of the last status change, in nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Which file at the output path a complete output may take the place of, where -y allows it.
+enum class Replacing : std::uint8_t {
+    Any,       // whatever regular file (or link to one) stands there
+    Nothing,   // none: the output only takes a free name ("-replaces none")
+    OnlyThat,  // only the file `EncoderOptions::replaceable` names ("-replaces DEV:INO:CHANGED")
 };
 
 // What the command line asks for. Unset optional values mean "as the source has it" or "the
@@ -43,6 +60,12 @@ struct EncoderOptions {
     std::optional<std::string> creationTimeUtc;  // from -timestamp, already in UTC ISO form
     bool bitexact = false;
     bool overwrite = false;
+    // The caller's tighter rule for -y (-replaces), checked when the output is put in place.
+    Replacing replacing = Replacing::Any;
+    FileIdentity replaceable;
+    // -part-tag: the tag of the temporary output's name, chosen by a caller that looks after
+    // that file (see OutputFile); empty: a random one.
+    std::string partTag;
 };
 
 struct ParsedCommandLine {

@@ -2,6 +2,7 @@
 
 #include "FilterChain.h"
 #include "FrameQueue.h"
+#include "PictureColour.h"
 #include "PictureHalving.h"
 #include "PictureReferences.h"
 #include "PictureShrinking.h"
@@ -39,10 +40,13 @@ struct StreamPlan {
     AVStream* output = nullptr;
     int64_t startOffset = 0;  // the input's start, in the input stream's time base
     AVRational guessedInputRate{0, 1};
-    // Video: the picture before the bands, and the clockwise degrees that make it upright.
+    // Video: the picture before the bands, the clockwise degrees that make it upright and
+    // whether it is then flipped left to right (see Rotation.h).
     int scaledWidth = 0;
     int scaledHeight = 0;
     int rotation = 0;
+    bool mirrored = false;
+    ColourPlan colour;  // how the colours are brought to the devices' SDR BT.709
     // The picture's size at the scaler: as it is stored, before any turning upright.
     int storedScaledWidth() const { return rotation % 180 != 0 ? scaledHeight : scaledWidth; }
     int storedScaledHeight() const { return rotation % 180 != 0 ? scaledWidth : scaledHeight; }
@@ -88,6 +92,9 @@ struct FilteringSide {
     bool split = false;
     FilterChain rest;
     PictureShrinker shrinker;
+    // Sound: where the last frame given to the chain ended, in the input's time base from the
+    // output's start.
+    int64_t nextPts = AV_NOPTS_VALUE;
 };
 
 // Owned by the encoding thread (set up before it starts).

@@ -4,6 +4,7 @@
 #include "DecoderShortcuts.h"
 #include "EncoderChoice.h"
 #include "OutputNeeds.h"
+#include "PictureAspect.h"
 #include "Rotation.h"
 #include "ThreadPriority.h"
 
@@ -163,9 +164,14 @@ std::string StreamSetup::openDecoder(Stream& stream, const AVCodec* encoder) con
 std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) const {
     StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
-    p.rotation = displayRotation(p.input);
-    const bool sideways = p.rotation % 180 != 0;
-    const int sourceWidth = sideways ? par->height : par->width;
+    const Orientation orientation = displayOrientation(p.input);
+    p.rotation = orientation.rotation;
+    p.mirrored = orientation.mirrored;
+    const bool sideways = orientation.sideways();
+    // Without a size asked for, the picture is made as it is shown, in square pixels: a player
+    // that ignores the pixels' shape then shows it right too.
+    const int sourceWidth = shownWidth(sideways ? par->height : par->width,
+                                       shownPixelAspect(input_.context(), p.input));
     const int sourceHeight = sideways ? par->width : par->height;
     p.scaledWidth = options_.width > 0 ? options_.width : sourceWidth;
     p.scaledHeight = options_.height > 0 ? options_.height : sourceHeight;
@@ -203,6 +209,12 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         printLine("Encoder " + std::string(encoder->name) + " does not take pixel format " +
                   av_get_pix_fmt_name(source) + "; using " + av_get_pix_fmt_name(pixelFormat));
 
+    p.colour = planColour(p.input);
+    if (p.colour.dolbyVisionOnly)
+        printLine(
+            "The input is Dolby Vision without a standard picture beneath (profile 5); its "
+            "colours cannot be converted right here");
+
     AVCodecContext* enc = stream.encoding.encoder = avcodec_alloc_context3(encoder);
     if (!enc) return "Cannot set up the video encoder";
     enc->width = width;
@@ -211,6 +223,14 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     enc->sample_aspect_ratio = AVRational{1, 1};
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
+    if (p.colour.mapping != ColourMapping::None) {
+        // The filters made the colours BT.709's: the output says so, for the players that read
+        // it.
+        enc->color_primaries = AVCOL_PRI_BT709;
+        enc->color_trc = AVCOL_TRC_BT709;
+        enc->colorspace = AVCOL_SPC_BT709;
+        enc->color_range = pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     if (options_.videoKbps && *options_.videoKbps > 0)
         enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
     else if (options_.videoKbps)

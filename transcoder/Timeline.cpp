@@ -1,6 +1,7 @@
 #include "Timeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace quenlix {
@@ -38,20 +39,62 @@ void JoinShift::apply(DecodingSide& side, AVRational tb, bool formatHasJumps, AV
         dts + (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0);
 }
 
+namespace {
+
+// The output slot of a time (from the output's start, in the input's time base), rounded as the
+// frame rate filter rounds it.
+int64_t outputSlot(const StreamPlan& plan, int64_t pts) {
+    return av_rescale_q_rnd(pts, plan.input->time_base, plan.target.timeBase,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+// Packets held back before a picture's successor is surely among them or before them: enough for
+// the deepest pyramids of B-pictures.
+constexpr std::size_t kLookahead = 16;
+constexpr std::size_t kReleasedKept = 32;
+
+}  // namespace
+
 bool droppedByRate(const StreamPlan& plan, int64_t start, int64_t duration) {
     const int64_t nominal = plan.nominalDuration;
     if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
         return false;
-    const auto slot = [&](int64_t pts) {
-        return av_rescale_q_rnd(pts, plan.input->time_base, plan.target.timeBase,
-                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-    };
-    return slot(start) == slot(start + duration);
+    return outputSlot(plan, start) == outputSlot(plan, start + duration);
 }
 
-bool frameWillBeDropped(const StreamPlan& plan, const AVPacket* packet) {
-    if (!plan.dropsFrames || packet->pts == AV_NOPTS_VALUE) return false;
-    return droppedByRate(plan, packet->pts - plan.startOffset, packet->duration);
+bool frameWillBeDropped(const StreamPlan& plan, const AVPacket* packet, int64_t next) {
+    if (!plan.dropsFrames || packet->pts == AV_NOPTS_VALUE || next == AV_NOPTS_VALUE) return false;
+    return outputSlot(plan, packet->pts - plan.startOffset) ==
+           outputSlot(plan, next - plan.startOffset);
+}
+
+PictureLookahead::~PictureLookahead() {
+    for (AVPacket*& packet : held_) av_packet_free(&packet);
+}
+
+bool PictureLookahead::push(AVPacket* packet) {
+    AVPacket* held = av_packet_alloc();
+    if (!held) return false;
+    av_packet_move_ref(held, packet);
+    held_.push_back(held);
+    return true;
+}
+
+AVPacket* PictureLookahead::pop(bool all, int64_t* next) {
+    *next = AV_NOPTS_VALUE;
+    if (held_.empty() || (!all && held_.size() <= kLookahead)) return nullptr;
+    AVPacket* packet = held_.front();
+    held_.pop_front();
+    if (packet->pts == AV_NOPTS_VALUE) return packet;
+    const auto consider = [&](int64_t pts) {
+        if (pts != AV_NOPTS_VALUE && pts > packet->pts && (*next == AV_NOPTS_VALUE || pts < *next))
+            *next = pts;
+    };
+    for (const AVPacket* later : held_) consider(later->pts);
+    for (const int64_t pts : released_) consider(pts);
+    released_.push_back(packet->pts);
+    if (released_.size() > kReleasedKept) released_.pop_front();
+    return packet;
 }
 
 void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
@@ -87,27 +130,33 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
                     seconds(ts - plan.startOffset + packet->duration, plan.input->time_base));
 }
 
-bool declaredEndReached(const AVFormatContext* in, const std::vector<const StreamPlan*>& converted,
-                        double reached) {
+bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                        const std::vector<const StreamPlan*>& converted, double reached,
+                        double shifted) {
     // A subtitle cue or a longer audio track that is not converted says nothing about where the
     // converted data ends.
     if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
     double declared = 0;
     for (const StreamPlan* plan : converted) {
-        const AVStream* st = plan->input;
-        if (st->duration <= 0 || st->duration == AV_NOPTS_VALUE) continue;
-        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : plan->startOffset;
-        declared =
-            std::max(declared, seconds(start - plan->startOffset + st->duration, st->time_base));
+        const int index = plan->input->index;
+        if (index < 0 || static_cast<std::size_t>(index) >= spans.size()) continue;
+        const int64_t origin =
+            av_rescale_q(plan->startOffset, plan->input->time_base, AV_TIME_BASE_Q);
+        declared = std::max(declared, heldSeconds(spans, {index}, origin));
     }
     // Without a length of their own, the container's holds when it has no other streams.
     if (declared <= 0 && in->duration > 0 && converted.size() == in->nb_streams)
         declared = static_cast<double>(in->duration) / AV_TIME_BASE;
-    // Stated lengths of whole files are often a little off (a frame, the encoder's padding of the
-    // sound, a rounded header): up to 2 %, at least half a second, but never more than 5 s, so
-    // that a long file cut before the conversion does not lose minutes unnoticed.
-    const double tolerance = std::max(0.5, std::min(0.02 * declared, 5.0));
-    return declared <= 0 || reached >= declared - tolerance;
+    if (declared <= 0) return true;
+    // Stated lengths of whole files are often a little off (see lengthTolerance), but never by more
+    // than 5 s, so that a long file cut before the conversion does not lose minutes unnoticed.
+    declared += shifted;
+    return reached >= declared - lengthTolerance(declared);
+}
+
+bool declaredEndReached(const AVFormatContext* in, const std::vector<const StreamPlan*>& converted,
+                        double reached) {
+    return declaredEndReached(in, measureStreams(in, {}), converted, reached);
 }
 
 }  // namespace quenlix

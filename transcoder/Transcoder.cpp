@@ -145,7 +145,7 @@ int Transcoder::run() {
     if (failed()) {
         progress_.closeLine();
         printLine(failure_);
-        return 1;
+        return file_.keptForCaller() ? kExitOutputNameTaken : 1;
     }
     progress_.finish(framesEncoded_, outputBytes_,
                      std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
@@ -221,7 +221,28 @@ bool Transcoder::prepare() {
     }
     if (options_.bitexact) output_->flags |= AVFMT_FLAG_BITEXACT;
 
+    planBounds();
     return createOutputFile();
+}
+
+void Transcoder::planBounds() {
+    // The input's length from the output's start: where the converted streams' data ends, or
+    // else where the container says all of its data ends. A length guessed from the bit rate is
+    // none.
+    const AVFormatContext* in = input_.context();
+    double held = 0;
+    if (in->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        std::vector<int> converted{input_.videoStream()};
+        if (hasAudio_) converted.push_back(input_.audioStream());
+        held = heldSeconds(input_.spans(), converted,
+                           in->start_time != AV_NOPTS_VALUE ? in->start_time : 0);
+        if (held <= 0 && in->duration > 0) held = static_cast<double>(in->duration) / AV_TIME_BASE;
+    }
+    // The device's rates, where both are given.
+    const double video = options_.videoKbps.value_or(0);
+    const double audio = hasAudio_ ? options_.audioKbps.value_or(0) : 0;
+    const bool ratesGiven = video > 0 && (!hasAudio_ || audio > 0);
+    bounds_ = OutputBounds(held, ratesGiven ? video + audio : 0);
 }
 
 bool Transcoder::openOutputFormat() {
@@ -250,7 +271,8 @@ bool Transcoder::openOutputFormat() {
 
 bool Transcoder::createOutputFile() {
     if (failed()) return false;
-    if (const std::string problem = file_.open(outputPath_, options_.overwrite); !problem.empty()) {
+    if (const std::string problem = file_.open(outputPath_, OutputPlacement::of(options_));
+        !problem.empty()) {
         fail(problem);
         return false;
     }
@@ -349,13 +371,21 @@ void Transcoder::decodeAll() {
                                                                                      : nullptr;
         if (stream) {
             joins_.apply(stream->decoding, stream->plan.input->time_base, formatHasJumps, packet);
+            joinedSeconds_.store(joins_.shiftedSeconds(), std::memory_order_relaxed);
             reached = packetEnd(stream->plan, packet, reached);
-            decodePacket(*stream, packet);
+            if (stream == &video_ && video_.plan.dropsFrames) {
+                // Whether a picture is dropped is known once the one shown after it is.
+                if (!pictures_.push(packet)) fail("Out of memory");
+                decodeHeldPictures(false);
+            } else {
+                decodePacket(*stream, packet);
+            }
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     if (ended && !failed()) checkInputEnd(reached);
+    if (!failed()) decodeHeldPictures(true);
 
     // The end: empty the decoders, then the filter chains.
     if (!failed()) decodePacket(video_, nullptr);
@@ -381,17 +411,27 @@ void Transcoder::checkInputEnd(double reached) {
     // Cut short while it was read: its end is missing from the output, however little.
     else if (sizeNow >= 0 && sizeNow < input_.sizeAtOpen())
         fail("The input became shorter while it was read: it was truncated");
-    // An input that states its length but whose data stops well before it was cut off.
-    else if (!declaredEndReached(in, converted, reached))
+    // An input whose data stops well before where its index or header says it ends was cut off.
+    else if (!declaredEndReached(in, input_.spans(), converted, reached, joins_.shiftedSeconds()))
         fail("The input ends before its stated duration: it is truncated or damaged");
 }
 
-void Transcoder::decodePacket(Stream& stream, const AVPacket* packet) {
+void Transcoder::decodeHeldPictures(bool all) {
+    int64_t next = AV_NOPTS_VALUE;
+    while (!failed()) {
+        AVPacket* packet = pictures_.pop(all, &next);
+        if (!packet) break;
+        decodePacket(video_, packet, next);
+        av_packet_free(&packet);
+    }
+}
+
+void Transcoder::decodePacket(Stream& stream, const AVPacket* packet, int64_t nextPicture) {
     AVCodecContext* decoder = stream.decoding.decoder;
     // A picture the frame rate filter would drop anyway is not decoded at all when nothing refers
     // to it (the decoder skips it only if no other picture is predicted from it).
     if (packet && stream.plan.kind == StreamKind::Video && stream.plan.dropsFrames) {
-        const bool dropped = frameWillBeDropped(stream.plan, packet);
+        const bool dropped = frameWillBeDropped(stream.plan, packet, nextPicture);
         // Where the packet itself shows that (H.264, HEVC), it does not even reach the decoder:
         // a decoder that threads over frames would give it one of its threads, and at 60 to 30
         // fps half of them would wait for nothing.
@@ -439,7 +479,9 @@ void Transcoder::decodePacket(Stream& stream, const AVPacket* packet) {
 }
 
 bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
+    const int64_t previousEnd = stream.decoding.nextPts;
     placeDecodedFrame(stream.plan, stream.decoding, frame);
+    if (!frameInBounds(stream, frame, previousEnd)) return false;
     bool halved = false;
     if (stream.plan.kind == StreamKind::Video) {
         if (halvesFrame(stream.plan, frame)) {
@@ -458,6 +500,19 @@ bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
     }
     av_frame_move_ref(decoded, frame);
     return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0, halved});
+}
+
+bool Transcoder::frameInBounds(const Stream& stream, const AVFrame* frame, int64_t previousEnd) {
+    // Checked before the frame reaches the filters: they would fill a gap up to it at once.
+    const StreamPlan& plan = stream.plan;
+    const AVRational tb = plan.input->time_base;
+    const double previous =
+        previousEnd == AV_NOPTS_VALUE ? 0 : seconds(previousEnd - plan.startOffset, tb);
+    const std::string problem =
+        bounds_.checkFrame(seconds(frame->pts, tb), previous, joins_.shiftedSeconds());
+    if (problem.empty()) return true;
+    fail(problem);
+    return false;
 }
 
 bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved) {
@@ -512,6 +567,13 @@ bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
         side.split = split;
         if (!buildFilter(stream, frame)) return false;
     }
+    if (!video) {
+        if (!fillSoundGap(stream, frame)) return false;
+        if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0)
+            side.nextPts =
+                frame->pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate},
+                                          stream.plan.input->time_base);
+    }
     const int ret = side.filter.push(frame);
     if (ret < 0) {
         fail("Filtering failed: " + errorText(ret));
@@ -549,6 +611,53 @@ bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
         return false;
     }
     return true;
+}
+
+bool Transcoder::fillSoundGap(Stream& stream, const AVFrame* next) {
+    // Only where the sound is kept in step with its times: the resampler would fill the whole gap
+    // at once, holding all of it in memory (an hour of stereo is more than a gigabyte).
+    FilteringSide& side = stream.filtering;
+    if (options_.asyncSamples <= 0 || next->pts == AV_NOPTS_VALUE || next->sample_rate <= 0)
+        return true;
+    // The first chain starts the sound at the output's start.
+    const int64_t from = side.nextPts != AV_NOPTS_VALUE ? side.nextPts
+                         : side.fromStart               ? 0
+                                                        : AV_NOPTS_VALUE;
+    if (from == AV_NOPTS_VALUE) return true;
+    const AVRational tb = stream.plan.input->time_base;
+    const AVRational sample{1, next->sample_rate};
+    const int64_t missing = av_rescale_q(next->pts - from, tb, sample);
+    if (missing <= next->sample_rate) return true;  // the resampler fills this much itself
+    const int channels = next->ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(next->format);
+    for (int64_t filled = 0; filled < missing && !failed();) {
+        const int count = static_cast<int>(std::min<int64_t>(next->sample_rate, missing - filled));
+        AVFrame* silence = av_frame_alloc();
+        if (!silence || av_channel_layout_copy(&silence->ch_layout, &next->ch_layout) < 0) {
+            av_frame_free(&silence);
+            fail("Out of memory");
+            return false;
+        }
+        silence->format = next->format;
+        silence->sample_rate = next->sample_rate;
+        silence->nb_samples = count;
+        if (av_frame_get_buffer(silence, 0) < 0) {
+            av_frame_free(&silence);
+            fail("Out of memory");
+            return false;
+        }
+        av_samples_set_silence(silence->extended_data, 0, count, channels, format);
+        silence->pts = from + av_rescale_q(filled, sample, tb);
+        filled += count;
+        const int ret = side.filter.push(silence);
+        av_frame_free(&silence);
+        if (ret < 0) {
+            fail("Filtering failed: " + errorText(ret));
+            return false;
+        }
+        if (!drainFilter(stream)) return false;
+    }
+    return !failed();
 }
 
 bool Transcoder::drainFilter(Stream& stream) {
@@ -801,6 +910,13 @@ bool Transcoder::writePacket(Stream& stream, AVPacket* packet) {
     if (packet->pts != AV_NOPTS_VALUE)
         side.endSeconds =
             std::max(side.endSeconds, seconds(packet->pts + packet->duration, out->time_base));
+    if (const std::string problem =
+            bounds_.checkOutput(std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds),
+                                avio_tell(output_->pb), joinedSeconds_.load());
+        !problem.empty()) {
+        fail(problem);
+        return false;
+    }
 
     const int ret = av_interleaved_write_frame(output_, packet);
     if (ret < 0) {

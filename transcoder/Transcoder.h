@@ -3,6 +3,7 @@
 #include "FrameQueue.h"
 #include "InputMedia.h"
 #include "Options.h"
+#include "OutputBounds.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "SilentTrack.h"
@@ -39,14 +40,22 @@ private:
     // Setup, on the calling thread before the encoding thread starts.
     bool prepare();
     bool openOutputFormat();
+    // The bounds of the output, from the input's length and the device's rates.
+    void planBounds();
     bool createOutputFile();
     void convert();
 
     // Decoding thread.
     void decodeAll();
     void checkInputEnd(double reached);
-    void decodePacket(Stream& stream, const AVPacket* packet);
+    // `nextPicture`: for a picture, the time of the one shown after it, where known.
+    void decodePacket(Stream& stream, const AVPacket* packet, int64_t nextPicture = AV_NOPTS_VALUE);
+    // Decodes the pictures held back (see PictureLookahead) whose successor is known, or all.
+    void decodeHeldPictures(bool all);
     bool takeDecodedFrame(Stream& stream, AVFrame* frame);
+    // Ends the conversion where the frame's time lies out of bounds (see OutputBounds.h);
+    // `previousEnd`: where the stream's frame before it ended, in the input's time base.
+    bool frameInBounds(const Stream& stream, const AVFrame* frame, int64_t previousEnd);
     // Replaces a decoded picture by its halved (see PictureHalving.h) or, with `shrink`, its
     // shrunk one (see PictureShrinking.h; `halved`: the picture was halved first).
     bool reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved = false);
@@ -54,6 +63,9 @@ private:
     // The thread that runs a stream's filters.
     bool runFilter(Stream& stream, AVFrame* frame, bool halved);
     bool buildFilter(Stream& stream, const AVFrame* frame);
+    // Sound that resumes more than a second after it stopped: the gap goes to the chain as
+    // silence, a second at a time, before `next`.
+    bool fillSoundGap(Stream& stream, const AVFrame* next);
     bool drainFilter(Stream& stream);
     // Takes the frames out of `filter`: to the encoder, or with `toRest` shrunk into the part of
     // the chain after the shrinking.
@@ -86,10 +98,14 @@ private:
     OutputFile file_;
     Stream video_{StreamKind::Video};
     Stream audio_{StreamKind::Audio};
-    bool hasAudio_ = false;     // the input's sound is converted
-    bool silentAudio_ = false;  // the output's sound is a silent track (see SilentTrack.h)
-    SilentTrack silence_;       // encoding thread
-    JoinShift joins_;           // decoding thread
+    bool hasAudio_ = false;      // the input's sound is converted
+    bool silentAudio_ = false;   // the output's sound is a silent track (see SilentTrack.h)
+    SilentTrack silence_;        // encoding thread
+    JoinShift joins_;            // decoding thread
+    PictureLookahead pictures_;  // decoding thread: the pictures, where some are dropped
+    OutputBounds bounds_;        // set up before the threads start
+    // The joins' shift (see JoinShift::shiftedSeconds), for the encoding thread's bounds.
+    std::atomic<double> joinedSeconds_{0};
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.

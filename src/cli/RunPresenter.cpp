@@ -1,6 +1,5 @@
 #include "cli/RunPresenter.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -254,14 +253,8 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
 
     // A source the run was to delete but could not (a read-only folder) is still there: said.
     QStringList notDeleted;
-    if (run_.parameters().DeleteSource) {
-        for (const ConversionRun::FileReport& report : run_.reports()) {
-            if (report.result == ConversionRun::FileResult::Converted &&
-                QFileInfo::exists(report.source)) {
-                notDeleted << report.source;
-            }
-        }
-    }
+    for (const ConversionRun::FileReport& report : run_.reports())
+        if (report.why == ConversionRun::Reason::SourceNotDeleted) notDeleted << report.source;
 
     if (signal_ != 0) {
         exitStatus_ = 128 + signal_;

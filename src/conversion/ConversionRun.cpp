@@ -19,13 +19,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <exception>
 
 namespace quenlix {
@@ -36,6 +41,8 @@ namespace {
 // killed.
 constexpr int kStopGraceMs = 5000;
 constexpr qint64 kChunkSize = 256;  // the encoder's output is read in chunks of at most this
+// How often the stall watch looks at the temporary output until it has seen it, in ms.
+constexpr int kFirstWatchMs = 20;
 
 QTimer* makeTimer(QObject* parent, const char* name, int interval) {
     auto* timer = new QTimer(parent);
@@ -106,6 +113,38 @@ QString secondsText(std::int64_t tenths) {
     return QStringLiteral("%1 s").arg((tenths + 5) / 10);
 }
 
+// The signals by which a program ends itself when it goes wrong, as against one sent to it.
+bool isCrashSignal(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGABRT:
+        case SIGTRAP:
+        case SIGSYS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A new tag for an encoder's temporary output: letters and digits that no other conversion, of
+// this run or another, will choose.
+QString newPartTag() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString tag;
+    for (int i = 0; i < 10; ++i)
+        tag.append(QLatin1Char(kLetters[QRandomGenerator::system()->bounded(62)]));
+    return tag;
+}
+
+// The system's words for an error number.
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(QObject* parent) : QObject(parent), clock_(monotonicMs) {
@@ -116,6 +155,8 @@ ConversionRun::ConversionRun(QObject* parent) : QObject(parent), clock_(monotoni
     CheckTimer = new QTimer(this);
     CheckTimer->setSingleShot(true);
     connect(CheckTimer, &QTimer::timeout, this, &ConversionRun::checkTimeLimitReached);
+    StallTimer = new QTimer(this);
+    connect(StallTimer, &QTimer::timeout, this, &ConversionRun::watchForStall);
 }
 
 ConversionRun::~ConversionRun() {
@@ -125,6 +166,8 @@ ConversionRun::~ConversionRun() {
         if (EncoderProcess) EncoderProcess->kill();
         if (Describer) Describer->kill();
         WorkerThread.join();
+        // The encoder is gone: what it left under its temporary name goes with it.
+        removeOwnPart();
     }
 }
 
@@ -144,6 +187,10 @@ void ConversionRun::setUnattendedAnswer(std::uint8_t answer) {
 
 void ConversionRun::setOutputCheckTimeLimit(int milliseconds) {
     checkTimeLimit_ = std::max(1, milliseconds);
+}
+
+void ConversionRun::setStallTimeLimit(int milliseconds) {
+    stallLimit_ = std::max(1, milliseconds);
 }
 
 void ConversionRun::setOutputCheckProgram(const QString& program) {
@@ -242,6 +289,21 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return QStringLiteral("The disk is full; the partial output was removed.");
         case Reason::NoSpace:
             return QStringLiteral("Not converted: the disk is still too full for its output.");
+        case Reason::StoppedDuringCheck:
+            return QStringLiteral("converted, not verified: the run was stopped during the check");
+        case Reason::Stalled:
+            return QStringLiteral(
+                       "The conversion made no progress for %1 s; the encoder was ended and its "
+                       "partial output removed.")
+                .arg(report.stalledSeconds);
+        case Reason::EncoderKilled:
+            return QStringLiteral("The encoder was killed (signal %1)").arg(report.encoderSignal);
+        case Reason::EncoderCrashed:
+            return QStringLiteral("The encoder crashed (signal %1)").arg(report.encoderSignal);
+        case Reason::SourceNotDeleted:
+            return report.detail.isEmpty()
+                       ? QStringLiteral("The source could not be deleted.")
+                       : QStringLiteral("The source could not be deleted: %1.").arg(report.detail);
     }
     return QString();
 }
@@ -261,7 +323,15 @@ QString ConversionRun::FailureReportHeading() {
 QString ConversionRun::FailureReport() const {
     QStringList lines;
     for (const FileReport& report : reports_) {
-        if (report.result == FileResult::Failed) {
+        if (report.result == FileResult::Converted && report.why == Reason::SourceNotDeleted) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
+                                        "deleted.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Incomplete &&
+                   report.why == Reason::StoppedDuringCheck) {
+            lines.append(QStringLiteral("The file \"%1\" was converted; \"%2\" is kept.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Failed) {
             lines.append(
                 QStringLiteral("The file \"%1\" could not be converted.").arg(report.source));
         } else if (report.result == FileResult::Incomplete) {
@@ -485,12 +555,13 @@ bool ConversionRun::reserved(const QString& path) const {
 
 QString ConversionRun::freeNewName(const QString& destination) const {
     return OutputNaming::FreeName(destination, parameters_.FileFormat, [this](const QString& name) {
-        return FileSizeByName(name) != 0 || reserved(name);
+        return OutputNaming::Exists(name) || reserved(name);
     });
 }
 
 ConversionRun::Decision ConversionRun::examineDestination() {
     const std::uint8_t mode = parameters_.OverwriteMode;
+    replaceable_.reset();
     // A destination that is the source itself is never written: the output takes a new name
     // by the new-name rule, whatever the policy, rather than the file being left out unsaid.
     if (OutputNaming::SameFile(destinationFile_, sourceFile_)) {
@@ -503,21 +574,28 @@ ConversionRun::Decision ConversionRun::examineDestination() {
         destinationFile_ = freeNewName(destinationFile_);
         return Decision::Convert;
     }
-    if (FileSizeByName(destinationFile_) == 0) return Decision::Convert;
+    // Whatever stands at the name, an empty file or a link included, is a file of the user's:
+    // the policy decides about it. Only a free name is converted to without one.
+    if (!OutputNaming::Exists(destinationFile_)) return Decision::Convert;
 
     switch (mode) {
-        case 0:
-            if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
-            if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
-            return Decision::Ask;
         case 2:
             return Decision::Skip;
         case 3:
             destinationFile_ = freeNewName(destinationFile_);
             return Decision::Convert;
-        default:  // Replace, and any value without a meaning of its own
-            return Decision::Convert;
+        default:
+            break;
     }
+    // Ask, Replace and any value without a meaning of its own may replace this very file, the
+    // one examined now, and no other that takes its place later.
+    replaceable_ = entryOf(destinationFile_);
+    if (mode == 0) {
+        if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
+        if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
+        return Decision::Ask;
+    }
+    return Decision::Convert;
 }
 
 void ConversionRun::answerOverwrite(std::uint8_t answer) {
@@ -552,7 +630,15 @@ void ConversionRun::startConversion() {
     writtenFiles_.append(destinationFile_);
     setState(State::Converting);
     sourceBefore_ = identityOf(sourceFile_);
-    destinationBefore_ = identityOf(destinationFile_);
+    partTag_ = newPartTag();
+    partPath_ = OutputNaming::TemporaryName(destinationFile_, partTag_);
+    partSeen_.reset();
+    lastPartSize_ = -1;
+    lastActivityMs_ = monotonicMs();
+    stalled_ = false;
+    lastWatchMs_ = lastActivityMs_;
+    // Often at first, until the temporary output is seen (see watchForStall()).
+    StallTimer->start(kFirstWatchMs);
     checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
@@ -570,6 +656,107 @@ void ConversionRun::startConversion() {
         QMetaObject::invokeMethod(
             this, [this] { workerDone(WorkerOutcome{}); }, Qt::QueuedConnection);
     }
+}
+
+std::optional<ConversionRun::EntryIdentity> ConversionRun::entryOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return EntryIdentity{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
+}
+
+QStringList ConversionRun::encoderArguments(const TEncoderCommand& command) const {
+    QStringList arguments = command.Arguments;
+    // Not part of the command's text: the run's own terms for this one conversion. The encoder
+    // writes to the temporary name of this tag, which the run removes if the encoder cannot;
+    // it replaces only the file the run examined, and otherwise takes the name only while it
+    // is free, leaving the complete output to the run when it is not.
+    QString replaces = QStringLiteral("none");
+    if (replaceable_) {
+        replaces = QStringLiteral("%1:%2:%3")
+                       .arg(replaceable_->device)
+                       .arg(replaceable_->inode)
+                       .arg(replaceable_->changedNs);
+    }
+    const qsizetype output = std::max<qsizetype>(0, arguments.size() - 1);
+    arguments.insert(output, replaces);
+    arguments.insert(output, QStringLiteral("-replaces"));
+    arguments.insert(output, partTag_);
+    arguments.insert(output, QStringLiteral("-part-tag"));
+    return arguments;
+}
+
+QString ConversionRun::placeUnderFreeName(const QString& part, const QString& destination,
+                                          QString& error) {
+    const QByteArray from = QFile::encodeName(part);
+    QString name = destination;
+    // A name taken again between the look and the rename is passed over like one taken before.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = freeNewName(name);
+        const QByteArray to = QFile::encodeName(name);
+        int moved =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a hard link fails as well when the name
+            // is taken.
+            moved = ::link(from.constData(), to.constData());
+            if (moved == 0) ::unlink(from.constData());
+        }
+        if (moved == 0) {
+            syncPath(QFileInfo(name).absolutePath(), true);
+            return name;
+        }
+        if (errno != EEXIST) {
+            error =
+                QStringLiteral("The output could not be put in place: %1").arg(errorText(errno));
+            return QString();
+        }
+    }
+    error = QStringLiteral("The output could not be put in place: no free name was found");
+    return QString();
+}
+
+void ConversionRun::removeOwnPart() {
+    if (partPath_.isEmpty()) return;
+    // Only a file: the tag is this conversion's own, so whatever file bears it is the encoder's.
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(partPath_);
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.constData());
+}
+
+void ConversionRun::watchForStall() {
+    if (state_ != State::Converting || stopped_ || workerFinished_) {
+        StallTimer->stop();
+        return;
+    }
+    const qint64 now = monotonicMs();
+    // A long gap since the last look means this program itself was held (a terminal's Ctrl-Z):
+    // the encoder's silence meanwhile is not its own.
+    if (now - lastWatchMs_ > 4 * StallTimer->interval() + 2000) lastActivityMs_ = now;
+    lastWatchMs_ = now;
+    // The output growing is progress too: an encoder may work a long while between two lines.
+    struct stat info {};
+    std::int64_t size = -1;
+    if (::lstat(QFile::encodeName(partPath_).constData(), &info) == 0) {
+        size = static_cast<std::int64_t>(info.st_size);
+        // Its identity tells, should the encoder be ended by a signal in the moment after it
+        // put the output in place, that the file then at the destination is this one.
+        if (!partSeen_) {
+            partSeen_ = entryOf(partPath_);
+            StallTimer->setInterval(std::clamp(stallLimit_ / 4, kFirstWatchMs, 1000));
+        }
+    }
+    if (size != lastPartSize_) {
+        lastPartSize_ = size;
+        lastActivityMs_ = now;
+    }
+    if (now - lastActivityMs_ < stallLimit_) return;
+    // Stalled: ended at once (a stalled program may not heed a request to end); the worker then
+    // reports the file and the run goes on.
+    StallTimer->stop();
+    stalled_ = true;
+    if (EncoderProcess) EncoderProcess->kill();
 }
 
 ConversionRun::FileIdentity ConversionRun::identityOf(const QString& path) {
@@ -596,19 +783,36 @@ void ConversionRun::joinWorker() {
     EncoderProcess.reset();
 }
 
-void ConversionRun::workerDone(const WorkerOutcome& outcome) {
+void ConversionRun::workerDone(const WorkerOutcome& given) {
     CheckTimer->stop();
+    StallTimer->stop();
     joinWorker();
     estimateCounting_ = false;
+    WorkerOutcome outcome = given;
+    // An encoder ended by a signal in the moment after it put its output in place: the file at
+    // the destination is then the temporary output the run saw it write.
+    const std::optional<EntryIdentity> atDestination = entryOf(destinationFile_);
+    if (!outcome.placed && outcome.started && partSeen_ && atDestination &&
+        atDestination->device == partSeen_->device && atDestination->inode == partSeen_->inode) {
+        outcome.placed = true;
+        outcome.destination = destinationFile_;
+        outcome.result = FileResult::Incomplete;  // in place, but never checked
+    }
+    if (outcome.placed && !outcome.destination.isEmpty() &&
+        outcome.destination != destinationFile_) {
+        destinationFile_ = outcome.destination;
+        writtenFiles_.append(destinationFile_);
+    }
+    // The only file the run ever removes: its own encoder's temporary output, which is never a
+    // complete output in place and never a file of the user's or of another run.
+    removeOwnPart();
     if (stopped_) {
-        // The stopped file's partial output goes, with a log left beside it. A file at the
-        // destination is the encoder's only when it was started and the file there is not the
-        // one that was there before: the encoder puts its output in place only when it is
-        // complete, so an older file that was to be replaced is still whole, and stays.
-        QFile::remove(destinationFile_ + QStringLiteral(".log"));
-        if (outcome.started && !(identityOf(destinationFile_) == destinationBefore_))
-            QFile::remove(destinationFile_);
-        record(FileResult::Stopped, Reason::Stopped);
+        if (outcome.placed) {
+            // Complete, in place, but not verified: kept, and its source is not touched.
+            record(FileResult::Incomplete, Reason::StoppedDuringCheck, &outcome);
+        } else {
+            record(FileResult::Stopped, Reason::Stopped);
+        }
         finish();
         return;
     }
@@ -638,15 +842,20 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
             if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
-                QFile::remove(sourceFile_);
+                if (::unlink(QFile::encodeName(sourceFile_).constData()) != 0) {
+                    // The output stands; the source the user wanted gone is still there.
+                    outcome.why = Reason::SourceNotDeleted;
+                    outcome.detail = errorText(errno);
+                }
             } else {
                 outcome.result = FileResult::Incomplete;
                 outcome.why = Reason::NotFlushed;
             }
         }
     }
-    record(outcome.result, outcome.result == FileResult::Converted ? Reason::None : outcome.why,
-           &outcome);
+    const bool said =
+        outcome.result != FileResult::Converted || outcome.why == Reason::SourceNotDeleted;
+    record(outcome.result, said ? outcome.why : Reason::None, &outcome);
 }
 
 void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* outcome) {
@@ -659,7 +868,10 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     if (outcome) {
         report.encoderMessage = outcome->lastMessage;
         report.outputTenths = outcome->outputTenths;
+        report.encoderSignal = outcome->exitSignal;
     }
+    if (why == Reason::Stalled) report.stalledSeconds = (stallLimit_ + 999) / 1000;
+    if (outcome) report.detail = outcome->detail;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
     reports_.append(report);
@@ -709,7 +921,8 @@ void ConversionRun::ConversionThreadProc() {
         const std::int64_t fileTenths = std::max<std::int64_t>(0, durationTenths(info.Duration));
         const std::int64_t totalTenths = parameters_.TotalDuration;
         const std::int64_t totalBase = totalProgressBase_;
-        const QString destination = destinationFile_;
+        QString destination = destinationFile_;
+        const QString part = partPath_;
 
         TEncoderCommand command;
         try {
@@ -721,7 +934,8 @@ void ConversionRun::ConversionThreadProc() {
         }
 
         if (outcome.commandBuilt && !stopped_ &&
-            EncoderProcess->start(command.Program, command.Arguments, Process::Stream::StdErr)) {
+            EncoderProcess->start(command.Program, encoderArguments(command),
+                                  Process::Stream::StdErr)) {
             outcome.started = true;
             if (stopped_) EncoderProcess->kill();
 
@@ -738,7 +952,10 @@ void ConversionRun::ConversionThreadProc() {
                 const QByteArray chunk(buffer, readOk ? count : 0);
                 lastLine.feed(chunk);
                 if (chunk.contains("time=")) {
-                    handOver([this] { estimateCounting_ = false; });
+                    handOver([this] {
+                        estimateCounting_ = false;
+                        lastActivityMs_ = monotonicMs();  // a progress line: not stalled
+                    });
                     std::int64_t position = 0;
                     if (ProgressLineParser::ParseTenths(chunk, position)) {
                         // A file or a run without duration leaves its position where it is.
@@ -776,9 +993,37 @@ void ConversionRun::ConversionThreadProc() {
             for (qint64 count; (count = EncoderProcess->read(buffer, kChunkSize)) > 0;)
                 lastLine.feed(QByteArray(buffer, count));
             outcome.exitStatus = EncoderProcess->wait();
+            outcome.exitSignal = EncoderProcess->exitSignal();
             outcome.lastMessage = lastLine.text();
 
-            if (outcome.exitStatus != 0) {
+            if (outcome.exitStatus == 0) {
+                // The encoder put its complete output in place.
+                outcome.placed = OutputNaming::Exists(destination);
+                outcome.destination = destination;
+            } else if (outcome.exitStatus == kEncoderNameTakenStatus && outcome.exitSignal == 0 &&
+                       QFileInfo(part).isFile()) {
+                // Another program took the name while this file was converted: the complete
+                // output takes the next free name instead, whatever the policy, so neither is
+                // lost. Done here, before any Stop is looked at, so a complete output is never
+                // left under its temporary name.
+                QString error;
+                const QString placed = placeUnderFreeName(part, destination, error);
+                if (!placed.isEmpty()) {
+                    destination = placed;
+                    outcome.placed = true;
+                    outcome.destination = placed;
+                    outcome.exitStatus = 0;
+                } else {
+                    outcome.lastMessage = error;
+                }
+            }
+
+            if (stalled_) {
+                outcome.why = Reason::Stalled;
+            } else if (outcome.exitSignal != 0 && !outcome.placed) {
+                outcome.why = isCrashSignal(outcome.exitSignal) ? Reason::EncoderCrashed
+                                                                : Reason::EncoderKilled;
+            } else if (outcome.exitStatus != 0) {
                 outcome.why = Reason::EncoderFailed;
             } else if (FileSizeByName(destination) <= 0) {
                 outcome.why = Reason::NoOutput;

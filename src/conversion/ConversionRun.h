@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QTimer;
@@ -70,28 +71,35 @@ public:
         Incomplete,  // an output was made but it is not the whole file; it is kept
         Failed,      // no usable output
         Skipped,     // not converted: the source was gone, or the destination was kept
-        Stopped      // the run was stopped while this file was converted; its output removed
+        Stopped      // the run was stopped while this file was converted; its partial output
+                     // removed
     };
 
     // Why a file did not end as converted. The words are ReasonText()'s: one table, the same
     // for every front end.
     enum class Reason : std::uint8_t {
         None,
-        SourceMissing,      // the source was gone at its turn
-        SourceEmpty,        // the source was empty at its turn
-        DestinationKept,    // the destination exists and the policy or the answer kept it
-        NoCommandLine,      // the settings give no command line for this file
-        EncoderNotStarted,  // the encoder program could not be started
-        EncoderFailed,      // the encoder ended with an error (its last message kept)
-        NoOutput,           // the encoder wrote no output
-        OutputUnreadable,   // the output does not describe itself as a video
-        OutputShort,        // the output's duration is not the source's
-        SourceChanged,      // the source's size or time changed while it was converted
-        CheckUnfinished,    // the output check did not finish within its time limit
-        NotFlushed,         // the output could not be written through to the disk
-        Stopped,            // the run was stopped during this file
-        DiskFull,           // the disk filled up while the output was written
-        NoSpace             // not converted: the disk was still too full after an earlier file
+        SourceMissing,       // the source was gone at its turn
+        SourceEmpty,         // the source was empty at its turn
+        DestinationKept,     // the destination exists and the policy or the answer kept it
+        NoCommandLine,       // the settings give no command line for this file
+        EncoderNotStarted,   // the encoder program could not be started
+        EncoderFailed,       // the encoder ended with an error (its last message kept)
+        NoOutput,            // the encoder wrote no output
+        OutputUnreadable,    // the output does not describe itself as a video
+        OutputShort,         // the output's duration is not the source's
+        SourceChanged,       // the source's size or time changed while it was converted
+        CheckUnfinished,     // the output check did not finish within its time limit
+        NotFlushed,          // the output could not be written through to the disk
+        Stopped,             // the run was stopped during this file
+        DiskFull,            // the disk filled up while the output was written
+        NoSpace,             // not converted: the disk was still too full after an earlier file
+        StoppedDuringCheck,  // the output is complete and kept, but the run was stopped before
+                             // it was verified
+        Stalled,             // the conversion made no progress for the stall limit; ended
+        EncoderKilled,       // the encoder was ended by a signal from outside (encoderSignal)
+        EncoderCrashed,      // the encoder crashed (encoderSignal)
+        SourceNotDeleted     // converted and verified, but the source could not be deleted
     };
 
     struct FileReport {
@@ -103,7 +111,12 @@ public:
         QString encoderMessage;          // the encoder's last error line, if it printed one
         std::int64_t outputTenths = -1;  // the output's duration, when it was measured
         std::int64_t sourceTenths = -1;  // the listed duration, when it can be read
-        QString reason;                  // ReasonText(*this): empty for a converted file
+        int encoderSignal = 0;           // the signal that ended the encoder, 0 for none
+        int stalledSeconds = 0;          // with Reason::Stalled: the time without progress
+        QString detail;                  // the system's words for a failed step (deleting)
+        // ReasonText(*this): empty for a converted file, except one whose source could not be
+        // deleted
+        QString reason;
     };
 
     struct Summary {
@@ -127,6 +140,10 @@ public:
     // How long the check of a finished output may take before the file is reported as not
     // verified (its source is then never deleted).
     void setOutputCheckTimeLimit(int milliseconds);
+    // How long a conversion may go without a progress line from the encoder and without its
+    // output growing before the encoder is ended and the file reported as stalled (the run then
+    // goes on). Two minutes by default.
+    void setStallTimeLimit(int milliseconds);
     // The program that describes finished outputs, kept running for the whole run as
     // `program -describe-stdin` (see MediaDescriber); the encoder when empty (the default).
     void setOutputCheckProgram(const QString& program);
@@ -183,8 +200,12 @@ public:
                                             const TCommonConversionParameters& parameters,
                                             const QString& source, const QString& destination);
 
-    // The words for why `report`'s file did not end as converted (empty when it did).
+    // The words for why `report`'s file did not end as converted (empty when it did, unless its
+    // source could not be deleted).
     static QString ReasonText(const FileReport& report);
+    // The exit status with which the encoder says its complete output is kept under its
+    // temporary name because the destination's name was taken meanwhile (see the worker).
+    static constexpr int kEncoderNameTakenStatus = 3;
     // An output whose duration is within this many tenths of a second of its source's holds the
     // whole file; a longer gap means frames are missing (or were added). Converting a 10-second
     // clip with every distinct command line of the device files' models (best and lowest
@@ -248,9 +269,15 @@ private:
         bool commandBuilt = false;
         bool started = false;
         int exitStatus = -1;
+        int exitSignal = 0;
+        // The complete output is at `destination`: the encoder put it in place, or the worker
+        // did under a free name.
+        bool placed = false;
+        QString destination;
         FileResult result = FileResult::Failed;
         Reason why = Reason::EncoderNotStarted;
         QString lastMessage;
+        QString detail;  // the system's words for a failed step after the conversion
         std::int64_t outputTenths = -1;
     };
     // Which file a path names, and its state: a file replaced by another (a new inode) or
@@ -264,6 +291,15 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
     static FileIdentity identityOf(const QString& path);
+    // The entry at a path itself (a link is itself), as the encoder is told which file it may
+    // replace: device, inode and the time of its last status change.
+    struct EntryIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const EntryIdentity&) const = default;
+    };
+    static std::optional<EntryIdentity> entryOf(const QString& path);
 
     void setState(State state);
     void advance();
@@ -275,6 +311,15 @@ private:
     void afterConversion(const WorkerOutcome& outcome);
     void record(FileResult result, Reason why, const WorkerOutcome* outcome = nullptr);
     void checkTimeLimitReached();
+    void watchForStall();
+    // The encoder's temporary output of the current file, if it is still there: removed.
+    void removeOwnPart();
+    // The encoder's arguments for the current file: the command's, and before the output path
+    // the temporary output's tag and the one file it may replace.
+    QStringList encoderArguments(const TEncoderCommand& command) const;
+    // Puts the complete temporary output `part` in place at the first free name from
+    // `destination` on, never replacing a file; the name taken, or empty with `error` set.
+    QString placeUnderFreeName(const QString& part, const QString& destination, QString& error);
     void startClock();
     void stopClock();
     void enterPause();
@@ -297,10 +342,24 @@ private:
     std::uint8_t unattendedAnswer_ = AnswerNone;
     int checkTimeLimit_ = 60000;
     QString checkProgram_;
-    FileIdentity sourceBefore_;       // the source as it was when its conversion started
-    FileIdentity destinationBefore_;  // the destination as it was before the encoder started
+    FileIdentity sourceBefore_;  // the source as it was when its conversion started
+    // The file at the destination that the policy (or the answer) lets the output replace: the
+    // one examined. Nothing else at that name is ever replaced.
+    std::optional<EntryIdentity> replaceable_;
+    // The tag of the encoder's temporary output, new for each conversion, and that file's path:
+    // the only file the run removes when a conversion does not end well.
+    QString partTag_;
+    QString partPath_;
     std::atomic<bool> checkTimedOut_{false};
     QTimer* CheckTimer;
+    // The stall watch, on the run's thread while the encoder converts.
+    int stallLimit_ = 120000;
+    QTimer* StallTimer;
+    qint64 lastActivityMs_ = 0;              // the last progress line or growth of the output
+    qint64 lastWatchMs_ = 0;                 // the stall watch's last look
+    std::int64_t lastPartSize_ = -1;         // the temporary output's size at the last look
+    std::optional<EntryIdentity> partSeen_;  // the temporary output, once seen
+    std::atomic<bool> stalled_{false};       // the stall watch ended the encoder
 
     State state_ = State::Idle;
     std::uint8_t overwriteAnswer_ = AnswerNone;

@@ -10,13 +10,19 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     QStringList lines;
     switch (report.result) {
         case R::Converted:
-            row.Mark = RowMark::Converted;
+            // A source the user wanted deleted and that is still there: the output is whole,
+            // but the run did not do all it was asked to.
+            row.Mark = report.why == ConversionRun::Reason::SourceNotDeleted ? RowMark::Incomplete
+                                                                             : RowMark::Converted;
             lines << QStringLiteral("Converted") << report.destination;
             break;
         case R::Incomplete:
             // The output is kept: its path, then why it is not the whole file.
             row.Mark = RowMark::Incomplete;
-            lines << QStringLiteral("Converted incompletely") << report.destination;
+            lines << (report.why == ConversionRun::Reason::StoppedDuringCheck
+                          ? QStringLiteral("Converted, not verified")
+                          : QStringLiteral("Converted incompletely"))
+                  << report.destination;
             break;
         case R::Failed:
             row.Mark = RowMark::Failed;

@@ -69,9 +69,10 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         }
     }
 
-    // Fit to Screen: scale keeping the aspect ratio and fill the rest of the frame with bands.
-    // The far band of each side takes whatever the near band and the picture leave, so that the
-    // encoded frame is exactly the target frame even when the bands cannot be equal.
+    // Fit to Screen: scale keeping the aspect ratio the picture is shown in and fill the rest of
+    // the frame with bands. The far band of each side takes whatever the near band and the
+    // picture leave, so that the encoded frame is exactly the target frame even when the bands
+    // cannot be equal. The encoder makes the picture exactly the size asked, in square pixels.
     bool horizontalBands = false;
     bool verticalBands = false;
     TPadResult pad;
@@ -79,7 +80,7 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     std::int32_t padBottom = 0;
     if (p.ZoomMode == 0) {
         // Throws for a picture or frame without area: no line for that file.
-        pad = TPadCalculator(info.Resolution, p.Width, p.Height).Calculate();
+        pad = TPadCalculator(info.Resolution, p.Width, p.Height, info.PixelAspect).Calculate();
         padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
         padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
         horizontalBands = pad.PadHorizontal != 0 || padRight > 0;

@@ -23,6 +23,9 @@ struct TFileInfo {
     std::uint8_t Channels = 0;  // 0 not recognised, 1 mono, 2 stereo
     double BitRate = 0;         // overall, kb/s
     QString Resolution;         // "WxH"
+    // The shape of a stored pixel, "x:y" (the description's "SAR x:y"); empty where the
+    // description gives none, for square pixels.
+    QString PixelAspect;
     double FrameRate = 0;
     double AudioBitRate = 0;  // kb/s
     std::int32_t Sampling = 0;

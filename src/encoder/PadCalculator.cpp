@@ -45,6 +45,20 @@ std::int32_t readSide(const QString& resolution, const QString& side) {
     return static_cast<std::int32_t>(value);
 }
 
+// How many times wider than high a stored pixel is shown; 1 for square pixels and for an aspect
+// that is not two numbers above 0 ("64:45").
+double pixelWidthRatio(const QString& pixelAspect) {
+    const qsizetype colon = pixelAspect.indexOf(QLatin1Char(':'));
+    if (colon < 0) return 1;
+    try {
+        const std::int32_t x = readSide(pixelAspect, pixelAspect.left(colon));
+        const std::int32_t y = readSide(pixelAspect, pixelAspect.mid(colon + 1));
+        return x > 0 && y > 0 ? double(x) / y : 1;
+    } catch (const EConvertError&) {
+        return 1;
+    }
+}
+
 bool oddAndPositive(std::int32_t value) {
     return value > 0 && value % 2 != 0;
 }
@@ -63,8 +77,11 @@ void keepInside(std::int32_t& scaled, std::int32_t& pad, std::int32_t target) {
 }  // namespace
 
 TPadCalculator::TPadCalculator(const QString& resolution, std::int32_t targetWidth,
-                               std::int32_t targetHeight)
-    : Resolution(resolution), TargetWidth(targetWidth), TargetHeight(targetHeight) {}
+                               std::int32_t targetHeight, const QString& pixelAspect)
+    : Resolution(resolution),
+      TargetWidth(targetWidth),
+      TargetHeight(targetHeight),
+      PixelAspect(pixelAspect) {}
 
 TPadResult TPadCalculator::Calculate() const {
     // A frame without area cannot hold a picture; the ratios below would divide by zero.
@@ -76,10 +93,14 @@ TPadResult TPadCalculator::Calculate() const {
     if (x < 0) {
         throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
     }
-    const std::int32_t sourceWidth = readSide(Resolution, Resolution.left(x));
+    const std::int32_t storedWidth = readSide(Resolution, Resolution.left(x));
     const std::int32_t sourceHeight = readSide(Resolution, Resolution.mid(x + 1));
+    // The picture as it is shown: as high as it is stored, as wide as its pixels make it (a
+    // 720x576 PAL picture of 64:45 pixels is shown 1024x576). With square pixels this is the
+    // stored width, a whole number, and every step below gives what it gives for stored sizes.
+    const double sourceWidth = storedWidth * pixelWidthRatio(PixelAspect);
 
-    const double horizontal = double(sourceWidth) / TargetWidth;
+    const double horizontal = sourceWidth / TargetWidth;
     const double vertical = double(sourceHeight) / TargetHeight;
     const double ratio = horizontal > vertical ? horizontal : vertical;
 
@@ -93,9 +114,9 @@ TPadResult TPadCalculator::Calculate() const {
         result.PadVertical = roundHalfEven((TargetHeight - scaledHeight) / 2);
     } else {
         // The source fits: it is centred, never enlarged.
-        result.ScaledWidth = sourceWidth;
+        result.ScaledWidth = roundHalfEven(sourceWidth);
         result.ScaledHeight = sourceHeight;
-        result.PadHorizontal = roundHalfEven((double(TargetWidth) - sourceWidth) / 2);
+        result.PadHorizontal = roundHalfEven((TargetWidth - sourceWidth) / 2);
         result.PadVertical = roundHalfEven((double(TargetHeight) - sourceHeight) / 2);
     }
 

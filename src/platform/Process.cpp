@@ -122,6 +122,7 @@ void Process::release() {
     pid_.store(-1);
     reaped_ = false;
     exitStatus_ = -1;
+    exitSignal_ = 0;
 }
 
 bool Process::start(const QString& program, const QStringList& arguments, Stream captured,
@@ -186,6 +187,7 @@ bool Process::start(const QString& program, const QStringList& arguments, Stream
     pidFd_ = openPidFd(child);
     reaped_ = false;
     exitStatus_ = -1;
+    exitSignal_ = 0;
     pid_.store(child);
     return true;
 }
@@ -258,14 +260,16 @@ int Process::wait() {
         } while (reapedPid < 0 && errno == EINTR);
         reaped_ = true;
     }
-    if (reapedPid != pid)
+    if (reapedPid != pid) {
         exitStatus_ = -1;
-    else if (WIFEXITED(status))
+    } else if (WIFEXITED(status)) {
         exitStatus_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
+    } else if (WIFSIGNALED(status)) {
         exitStatus_ = 128 + WTERMSIG(status);
-    else
+        exitSignal_ = WTERMSIG(status);
+    } else {
         exitStatus_ = -1;
+    }
     return exitStatus_;
 }
 

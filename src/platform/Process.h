@@ -50,6 +50,9 @@ public:
     // Waits without a time limit for the child to end and reaps it. Returns the exit status, or
     // 128 + signal number when it was ended by a signal, or -1 when nothing was started.
     int wait();
+    // The signal that ended the child, once wait() has reaped it; 0 when it exited by itself
+    // (an exit status of 128 + n is then just a status).
+    int exitSignal() const { return exitSignal_; }
 
     bool isStarted() const { return pid_.load() > 0; }
     pid_t pid() const { return pid_.load(); }
@@ -70,6 +73,7 @@ private:
     // offers none; kept open until the object is released so that kill() never races its close.
     int pidFd_ = -1;
     int exitStatus_ = -1;
+    int exitSignal_ = 0;
     // Serialises kill() against the reaping in wait(): while it is held the child is not reaped,
     // so its pid cannot have been handed to another process.
     std::mutex reapMutex_;

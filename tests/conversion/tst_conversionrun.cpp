@@ -29,12 +29,15 @@
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <csignal>
 #include <memory>
 
 using namespace quenlix;
@@ -137,6 +140,11 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The encoder's temporary outputs in `folder`: hidden files ending in ".part".
+QStringList temporaryOutputs(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
 QAbstractButton* stopButton(TProgressFrm& form) {
     return form.findChild<QAbstractButton*>(QStringLiteral("DoStopBtn"));
 }
@@ -162,7 +170,9 @@ private Q_SLOTS:
     void destinationEqualsSource_data();
     void destinationEqualsSource();
     void pspWritesMp4();
-    void emptyDestinationOverwrittenWithoutQuestion();
+    void emptyDestinationIsAFile_data();
+    void emptyDestinationIsAFile();
+    void commandLineReachesEncoder_data();
     void commandLineReachesEncoder();
     void barsFollowProgress_data();
     void barsFollowProgress();
@@ -205,6 +215,10 @@ private Q_SLOTS:
     void sleepLockAndNotice();
     void stopKeepsTheFileItWasToReplace_data();
     void stopKeepsTheFileItWasToReplace();
+    void stallLimit_data();
+    void stallLimit();
+    void endedJustAfterThePlacement_data();
+    void endedJustAfterThePlacement();
 };
 
 void TestConversionRun::init() {
@@ -398,8 +412,9 @@ void TestConversionRun::newNames_data() {
     QTest::newRow("first free name") << "mp4" << QStringList{"movie.mp4"} << "movie_1.mp4";
     QTest::newRow("movie_1_1.mp4")
         << "mp4" << QStringList{"movie.mp4", "movie_1.mp4"} << "movie_1_1.mp4";
-    QTest::newRow("an empty file counts as free")
-        << "mp4" << QStringList{"movie.mp4", "movie_1.mp4:empty"} << "movie_1.mp4";
+    // An empty file is a file of the user's: its name is taken like any other.
+    QTest::newRow("an empty file is taken too")
+        << "mp4" << QStringList{"movie.mp4", "movie_1.mp4:empty"} << "movie_1_1.mp4";
     QTest::newRow("psp keeps its mp4 extension")
         << "psp" << QStringList{"movie.mp4"} << "movie_1.mp4";
 }
@@ -413,11 +428,12 @@ void TestConversionRun::newNames() {
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
     QStringList kept;
+    QStringList keptEmpty;
     for (const QString& entry : existing) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0);
         const bool empty = entry.endsWith(QLatin1String(":empty"));
         QVERIFY(writeFile(scene.media + name, empty ? QByteArray() : QByteArray("old")));
-        if (!empty) kept.append(name);
+        (empty ? keptEmpty : kept).append(name);
     }
     TCommonConversionParameters p = baseParameters();
     p.OverwriteMode = 3;
@@ -433,6 +449,10 @@ void TestConversionRun::newNames() {
     QCOMPARE(scene.outputs(), QStringList{scene.media + output});
     QCOMPARE(QFileInfo(scene.media + output).size(), 100);
     for (const QString& name : kept) QCOMPARE(contentOf(scene.media + name), QByteArray("old"));
+    for (const QString& name : keptEmpty) {
+        QVERIFY(QFileInfo::exists(scene.media + name));
+        QCOMPARE(QFileInfo(scene.media + name).size(), 0);
+    }
     QVERIFY(run.promptedFiles.isEmpty());
 }
 
@@ -513,51 +533,116 @@ void TestConversionRun::pspWritesMp4() {
     QCOMPARE(QFileInfo(scene.media + "game.mp4").size(), 100);
 }
 
-void TestConversionRun::emptyDestinationOverwrittenWithoutQuestion() {
+void TestConversionRun::emptyDestinationIsAFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");  // the prompt's button, empty when none is expected
+    QTest::addColumn<QString>("output");  // where the encoder writes, empty when it does not run
+    // An existing empty file is an existing file: the policy decides about it as about any.
+    QTest::newRow("ask, answered no") << 0 << "NoAnswearBtn" << QString();
+    QTest::newRow("ask, answered yes") << 0 << "YesAnswearBtn"
+                                       << "movie.mp4";
+    QTest::newRow("replace") << 1 << QString() << "movie.mp4";
+    QTest::newRow("skip") << 2 << QString() << QString();
+    QTest::newRow("new name") << 3 << QString() << "movie_1.mp4";
+}
+
+void TestConversionRun::emptyDestinationIsAFile() {
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(QString, output);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
-    QVERIFY(writeFile(scene.media + "movie.mp4", QByteArray()));
+    const QString empty = scene.media + "movie.mp4";
+    QVERIFY(writeFile(empty, QByteArray()));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
     p.TotalDuration = 100;
 
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});
     RunRecorder run(job);
+    if (!answer.isEmpty()) run.promptAnswers = {answer};
     run.exec();
     QVERIFY(!run.timedOut);
 
-    QVERIFY(run.promptedFiles.isEmpty());
-    QCOMPARE(scene.outputs(), QStringList{scene.media + "movie.mp4"});
-    QCOMPARE(QFileInfo(scene.media + "movie.mp4").size(), 100);
+    QCOMPARE(run.promptedFiles, answer.isEmpty() ? QStringList() : QStringList{empty});
+    QCOMPARE(scene.outputs(), output.isEmpty() ? QStringList() : QStringList{scene.media + output});
+    // Replaced only where the policy or the answer said so; kept, still empty, otherwise.
+    QVERIFY(QFileInfo::exists(empty));
+    QCOMPARE(QFileInfo(empty).size(), output == QLatin1String("movie.mp4") ? 100 : 0);
+    if (output.isEmpty()) {
+        QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Skipped);
+        QCOMPARE(job.reports().first().why, ConversionRun::Reason::DestinationKept);
+    }
+}
+
+void TestConversionRun::commandLineReachesEncoder_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("older");      // a file is at the destination before the run
+    QTest::addColumn<QString>("output");  // the name the encoder is given
+    QTest::addColumn<bool>("replaces");   // it is told it may replace that file
+    QTest::newRow("free name") << 1 << false << "my clip.mp4" << false;
+    QTest::newRow("replacing the older file") << 1 << true << "my clip.mp4" << true;
+    QTest::newRow("new name beside the older file") << 3 << true << "my clip_1.mp4" << false;
 }
 
 void TestConversionRun::commandLineReachesEncoder() {
     // The encoder gets the command built for the file as separate arguments, paths with blanks
-    // intact.
+    // intact; before the output path come the run's own terms, which the command's text does not
+    // show: the tag of the temporary output, and the one file the output may replace (by its
+    // device, inode and change time, as the run examined it) or none.
+    QFETCH(int, mode);
+    QFETCH(bool, older);
+    QFETCH(QString, output);
+    QFETCH(bool, replaces);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("my clip.avi", scene.convert({"5.0"}));
+    const QString destination = scene.out + output;
+    QString identity = QStringLiteral("none");
+    if (older) {
+        QVERIFY(writeFile(scene.out + "my clip.mp4", "older"));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(scene.out + "my clip.mp4").constData(), &info), 0);
+        if (replaces)
+            identity = QStringLiteral("%1:%2:%3")
+                           .arg(quint64(info.st_dev))
+                           .arg(quint64(info.st_ino))
+                           .arg(qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec);
+    }
     TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
     p.DestinationMode = 1;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
 
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});
-    const TEncoderCommand expected = ConversionRun::BuildCommandLine(
-        listedFile(source, "00:00:10.0"), p, source, scene.out + "my clip.mp4");
+    const TEncoderCommand expected =
+        ConversionRun::BuildCommandLine(listedFile(source, "00:00:10.0"), p, source, destination);
     RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(expected.Program, scene.program + "encoder/encoder");
+    QVERIFY(!expected.Text.contains(QStringLiteral("-part-tag")));
+    QVERIFY(!expected.Text.contains(QStringLiteral("-replaces")));
     const QList<QStringList> runs = scene.runs();
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs.first(), expected.Arguments);
-    QCOMPARE(runs.first().value(runs.first().indexOf(QStringLiteral("-i")) + 1), source);
-    QCOMPARE(runs.first().last(), scene.out + "my clip.mp4");
+    QStringList given = runs.first();
+    const qsizetype terms = given.indexOf(QStringLiteral("-part-tag"));
+    QCOMPARE(terms, expected.Arguments.size() - 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$"))
+                 .match(given.value(terms + 1))
+                 .hasMatch(),
+             qPrintable(given.value(terms + 1)));
+    QCOMPARE(given.value(terms + 2), QStringLiteral("-replaces"));
+    QCOMPARE(given.value(terms + 3), identity);
+    given.remove(terms, 4);
+    QCOMPARE(given, expected.Arguments);
+    QCOMPARE(given.value(given.indexOf(QStringLiteral("-i")) + 1), source);
+    QCOMPARE(given.last(), destination);
 }
 
 void TestConversionRun::barsFollowProgress_data() {
@@ -637,7 +722,8 @@ void TestConversionRun::stopDuringSecondOfThree() {
     Scene scene;
     QVERIFY(scene.ready());
     const QString a = scene.addSource("a.avi", scene.convert({"10.0"}));
-    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\noutput 500\n" +
+    // File 2 writes its partial output as the encoder does, under its temporary name.
+    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" +
                                                    progressScriptLine("1.0") + "hang\n");
     const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
     // The output of file 1 describes itself well, so its source is deleted after it.
@@ -667,8 +753,10 @@ void TestConversionRun::stopDuringSecondOfThree() {
     QVERIFY(job.isStopped());
     QCOMPARE(scene.outputs(), (QStringList{scene.out + "a.mp4", scene.out + "b.mp4"}));
     QCOMPARE(QFileInfo(scene.out + "a.mp4").size(), 100);  // file 1's output stays
-    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));      // the partial output goes
-    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4.log"));
+    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));
+    QCOMPARE(temporaryOutputs(scene.out), QStringList());  // the partial output goes
+    // A file beside it is the user's, whatever its name.
+    QCOMPARE(contentOf(scene.out + "b.mp4.log"), QByteArray("log"));
     QVERIFY(!QFileInfo::exists(scene.out + "c.mp4"));
     QVERIFY(!QFileInfo::exists(a));  // verified and deleted
     QVERIFY(QFileInfo::exists(b));   // the stopped file's source stays
@@ -1368,12 +1456,13 @@ void TestConversionRun::stopInEveryState_data() {
 
 void TestConversionRun::stopInEveryState() {
     // Stop ends the run from any state: finished comes once, the file in hand is not converted
-    // or its output goes, its source stays, and no later file is touched.
+    // or its partial output goes (a complete one being checked stays, not verified), its
+    // source stays, and no later file is touched.
     QFETCH(QString, state);
     Scene scene;
     QVERIFY(scene.ready());
     const QByteArray script = state == QLatin1String("converting")
-                                  ? "args " + scene.argsLog.toUtf8() + "\noutput 50\n" +
+                                  ? "args " + scene.argsLog.toUtf8() + "\npart 50\n" +
                                         progressScriptLine("2.0") + "hang\n"
                                   : scene.convert({"5.0", "10.0"});
     const QString a = scene.addSource("a.avi", script);
@@ -1413,17 +1502,25 @@ void TestConversionRun::stopInEveryState() {
     QVERIFY(QFileInfo::exists(a));
     QVERIFY(QFileInfo::exists(b));
     QVERIFY(!QFileInfo::exists(scene.media + "b.mp4"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
     if (state == QLatin1String("asking")) {
         QCOMPARE(contentOf(scene.media + "a.mp4"), QByteArray("old"));
         job.answerOverwrite(ConversionRun::AnswerYes);  // too late: ignored
         QTest::qWait(100);
+    } else if (state == QLatin1String("checking")) {
+        QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 100);
+        QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Incomplete);
+        QCOMPARE(job.reports().first().why, ConversionRun::Reason::StoppedDuringCheck);
     } else {
         QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
     }
     const bool encoderRan =
         state == QLatin1String("converting") || state == QLatin1String("checking");
     QCOMPARE(scene.outputs(), encoderRan ? QStringList{scene.media + "a.mp4"} : QStringList{});
-    QCOMPARE(job.FailureReport(), QString());
+    if (state == QLatin1String("checking"))
+        QVERIFY(job.FailureReport().contains(scene.media + "a.mp4"));
+    else
+        QCOMPARE(job.FailureReport(), QString());
 }
 
 void TestConversionRun::eachFileReportsItsResult() {
@@ -1850,17 +1947,15 @@ void TestConversionRun::sleepLockAndNotice() {
 
 void TestConversionRun::stopKeepsTheFileItWasToReplace_data() {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<bool>("oldKept");
     // The encoder puts its output in place only when it is complete: stopped before that, the
-    // older file it was to replace is still whole and stays. An encoder that did write at the
-    // destination (the stand-in writes there directly) left a partial file, which goes.
-    QTest::newRow("stopped before the output was put in place") << QByteArray("hang\n") << true;
-    QTest::newRow("partial output at the destination") << QByteArray("output 100\nhang\n") << false;
+    // older file it was to replace is still whole and stays, and the partial output it wrote
+    // under its temporary name goes.
+    QTest::newRow("stopped before anything was written") << QByteArray("hang\n");
+    QTest::newRow("partial output under the temporary name") << QByteArray("part 100\nhang\n");
 }
 
 void TestConversionRun::stopKeepsTheFileItWasToReplace() {
     QFETCH(QByteArray, script);
-    QFETCH(bool, oldKept);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", script);
@@ -1880,12 +1975,111 @@ void TestConversionRun::stopKeepsTheFileItWasToReplace() {
     QVERIFY(!run.timedOut);
     QCOMPARE(job.reports().size(), 1);
     QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Stopped);
-    QCOMPARE(QFileInfo::exists(destination), oldKept);
-    if (oldKept) {
-        QFile file(destination);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("the older output the user chose to replace"));
+    QCOMPARE(contentOf(destination), QByteArray("the older output the user chose to replace"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+}
+
+void TestConversionRun::stallLimit_data() {
+    QTest::addColumn<QByteArray>("script");  // of the first file; the second converts at once
+    QTest::addColumn<bool>("stalled");
+    // The limit is 1.5 s; each stand-in takes longer than that in all, but only the first goes
+    // quiet for longer.
+    QByteArray lines;
+    QByteArray growth;
+    for (int i = 1; i <= 6; ++i) {
+        lines += "sleep 300\n" + progressScriptLine(QStringLiteral("%1.0").arg(i));
+        growth += "sleep 300\npart 1000\n";
     }
+    QTest::newRow("no progress and no growth") << QByteArray("part 100\nhang\n") << true;
+    QTest::newRow("progress lines now and then") << lines + "output 100\n" << false;
+    QTest::newRow("an output that grows, without lines") << growth + "output 100\n" << false;
+}
+
+void TestConversionRun::stallLimit() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, stalled);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString first =
+        scene.addSource("first.avi", "args " + scene.argsLog.toUtf8() + "\n" + script);
+    const QString second = scene.addSource("second.avi", scene.convert({"10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(first, "00:00:10.0"), listedFile(second, "00:00:10.0")});
+    job.setStallTimeLimit(1500);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), 2);
+    if (stalled) {
+        QCOMPARE(reports.at(0).result, ConversionRun::FileResult::Failed);
+        QCOMPARE(reports.at(0).why, ConversionRun::Reason::Stalled);
+        QCOMPARE(reports.at(0).reason,
+                 QStringLiteral("The conversion made no progress for 2 s; the encoder was ended "
+                                "and its partial output removed."));
+        QVERIFY(job.FailureReport().contains(first));
+    } else {
+        QCOMPARE(reports.at(0).result, ConversionRun::FileResult::Converted);
+    }
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QCOMPARE(reports.at(1).result, ConversionRun::FileResult::Converted);
+    QVERIFY(!job.isStopped());
+}
+
+void TestConversionRun::endedJustAfterThePlacement_data() {
+    QTest::addColumn<bool>("stop");  // Stop, or a kill from outside
+    QTest::newRow("stopped") << true;
+    QTest::newRow("killed") << false;
+}
+
+void TestConversionRun::endedJustAfterThePlacement() {
+    // The encoder has put its complete output in place and is ended before it exits: the file
+    // at the destination is the temporary output the run saw it write, so it is kept and the run
+    // says it was not verified; its source stays.
+    QFETCH(bool, stop);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource(
+        "a.avi", "args " + scene.argsLog.toUtf8() + "\npart 100\nsleep 300\nplace\nhang\n");
+    const QString b = scene.addSource("b.avi", scene.convert({"10.0"}));
+    const QString destination = scene.media + "a.mp4";
+    TCommonConversionParameters p = baseParameters();
+    p.DeleteSource = true;
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
+    QTimer poll;
+    bool ended = false;
+    connect(&poll, &QTimer::timeout, &job, [&] {
+        if (ended || !QFileInfo::exists(destination)) return;
+        ended = true;
+        if (stop) {
+            job.stop();
+        } else {
+            for (const qint64 pid : childProcessesWith(a)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    });
+    poll.start(10);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(ended);
+
+    QCOMPARE(QFileInfo(destination).size(), 100);
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QVERIFY(QFileInfo::exists(a));
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), stop ? 1 : 2);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Incomplete);
+    QCOMPARE(reports.first().destination, destination);
+    QCOMPARE(reports.first().why, stop ? ConversionRun::Reason::StoppedDuringCheck
+                                       : ConversionRun::Reason::EncoderKilled);
+    if (!stop)
+        QCOMPARE(reports.first().reason, QStringLiteral("The encoder was killed (signal 9)"));
+    QVERIFY(job.FailureReport().contains(destination));
 }
 
 void TestConversionRun::roundHalfEven_data() {

@@ -228,9 +228,13 @@ void TestHostileRun::faults() {
         QVERIFY(job.isStopped());
         QCOMPARE(contentOf(source), sourceBytes);
         QCOMPARE(contentOf(second), secondBytes);
-        QVERIFY(!QFileInfo::exists(output));  // the stopped file's output goes
+        // The output was complete and in place when the check began: it stays, not verified,
+        // and its source is not deleted.
+        QVERIFY(QFileInfo::exists(output));
         QVERIFY(!QFileInfo::exists(out_ + "second.mp4"));
-        QCOMPARE(reports.first().result, ConversionRun::FileResult::Stopped);
+        QCOMPARE(reports.first().result, ConversionRun::FileResult::Incomplete);
+        QCOMPARE(reports.first().reason,
+                 QStringLiteral("converted, not verified: the run was stopped during the check"));
     } else if (fault == QLatin1String("short output")) {
         QCOMPARE(contentOf(source), sourceBytes);
         QVERIFY(QFileInfo::exists(output));

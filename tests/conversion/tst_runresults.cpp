@@ -24,8 +24,10 @@ ConversionRun::FileReport reportOf(R result, Why why, const QString& message = Q
     report.result = result;
     report.why = why;
     report.encoderMessage = message;
+    report.detail = message;
     report.sourceTenths = 1800;
     report.outputTenths = result == R::Incomplete ? 1712 : -1;
+    report.encoderSignal = why == Why::EncoderKilled ? 9 : 0;
     report.reason = ConversionRun::ReasonText(report);
     return report;
 }
@@ -75,6 +77,18 @@ void TestRunResults::markAndToolTip_data() {
     QTest::newRow("incomplete: the output's path and how much of it there is")
         << int(R::Incomplete) << int(Why::OutputShort) << QString() << RowMark::Incomplete
         << "Converted incompletely\n/media/player/holiday.mp4\nthe output is 171 s of 180 s";
+    QTest::newRow("converted, but the source could not be deleted")
+        << int(R::Converted) << int(Why::SourceNotDeleted) << "Read-only file system"
+        << RowMark::Incomplete
+        << "Converted\n/media/player/holiday.mp4\nThe source could not be deleted: Read-only "
+           "file system.";
+    QTest::newRow("complete but not verified: stopped during the check")
+        << int(R::Incomplete) << int(Why::StoppedDuringCheck) << QString() << RowMark::Incomplete
+        << "Converted, not verified\n/media/player/holiday.mp4\nconverted, not verified: the run "
+           "was stopped during the check";
+    QTest::newRow("failed: the encoder was killed")
+        << int(R::Failed) << int(Why::EncoderKilled) << QString() << RowMark::Failed
+        << "Not converted\nThe encoder was killed (signal 9)";
     QTest::newRow("failed: the encoder's words")
         << int(R::Failed) << int(Why::EncoderFailed) << "Invalid data found when processing input"
         << RowMark::Failed << "Not converted\nInvalid data found when processing input";

@@ -77,7 +77,15 @@ private Q_SLOTS:
     void creationTimeUnreadable();
     void bandsFillTheFrame_data();
     void bandsFillTheFrame();
+    void bandsKeepTheShownAspect_data();
+    void bandsKeepTheShownAspect();
     void emptyNamesLeaveOptionEmpty();
+
+private:
+    // The command's size and bands for a source of `resolution` and `pixelAspect` into a
+    // `width` x `height` frame: `size` and `padText`, the bands and picture making the frame.
+    void checkBands(const QString& resolution, const QString& pixelAspect, int width, int height,
+                    const QString& size, const QString& padText);
 };
 
 void ExecStrCalculatorTest::workedExample_text() {
@@ -637,9 +645,61 @@ void ExecStrCalculatorTest::bandsFillTheFrame() {
     QFETCH(int, height);
     QFETCH(QString, size);
     QFETCH(QString, padText);
+    checkBands(resolution, QString(), width, height, size, padText);
+}
 
+void ExecStrCalculatorTest::bandsKeepTheShownAspect_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("pixelAspect");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("padText");
+
+    // DVD and television pictures, and HDV, into a Nokia N95's 320x240 frame and a PSP's 480x272:
+    // fitted as they are shown, not as their pixels are stored.
+    QTest::newRow("PAL 16:9 into 320x240") << "720x576"
+                                           << "64:45" << 320 << 240 << "320x180"
+                                           << " -padtop 30 -padbottom 30";
+    QTest::newRow("PAL 4:3 into 320x240") << "720x576"
+                                          << "16:15" << 320 << 240 << "320x240"
+                                          << "";
+    QTest::newRow("NTSC 16:9 into 320x240") << "720x480"
+                                            << "40:33" << 320 << 240 << "320x176"
+                                            << " -padtop 32 -padbottom 32";
+    QTest::newRow("NTSC 4:3 into 320x240") << "720x480"
+                                           << "10:11" << 320 << 240 << "320x236"
+                                           << " -padtop 2 -padbottom 2";
+    QTest::newRow("HDV into 320x240") << "1440x1080"
+                                      << "4:3" << 320 << 240 << "320x180"
+                                      << " -padtop 30 -padbottom 30";
+    QTest::newRow("PAL 16:9 into 480x272") << "720x576"
+                                           << "64:45" << 480 << 272 << "480x272"
+                                           << "";
+    QTest::newRow("PAL 4:3 into 480x272") << "720x576"
+                                          << "16:15" << 480 << 272 << "364x272"
+                                          << " -padleft 58 -padright 58";
+    QTest::newRow("square pixels said") << "720x576"
+                                        << "1:1" << 320 << 240 << "300x240"
+                                        << " -padleft 10 -padright 10";
+}
+
+void ExecStrCalculatorTest::bandsKeepTheShownAspect() {
+    QFETCH(QString, resolution);
+    QFETCH(QString, pixelAspect);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, size);
+    QFETCH(QString, padText);
+    checkBands(resolution, pixelAspect, width, height, size, padText);
+}
+
+void ExecStrCalculatorTest::checkBands(const QString& resolution, const QString& pixelAspect,
+                                       int width, int height, const QString& size,
+                                       const QString& padText) {
     TExecStrCalculator calculator = workedExample();
     calculator.FileInfo.Resolution = resolution;
+    calculator.FileInfo.PixelAspect = pixelAspect;
     calculator.Parameters.Width = width;
     calculator.Parameters.Height = height;
     const TEncoderCommand command = calculator.CalculateCommand();

@@ -4,6 +4,7 @@
 #include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -157,6 +158,27 @@ QList<QStringList> readRecords(const QString& path) {
         }
     }
     return records;
+}
+
+QList<qint64> childProcessesWith(const QString& argument) {
+    QList<qint64> found;
+    const QByteArray wanted = QFile::encodeName(argument);
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLongLong() != self) continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly)) continue;
+        if (commandLine.readAll().split('\0').contains(wanted)) found.append(pid);
+    }
+    return found;
 }
 
 ScopedDefaultLocale::ScopedDefaultLocale(const QLocale& locale) : previous_(QLocale()) {

@@ -86,6 +86,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // lines before a "--" line. A missing file gives no records.
 QList<QStringList> readRecords(const QString& path);
 
+// The processes this test program started itself (its children) with `argument` among their
+// arguments, by their ids.
+QList<qint64> childProcessesWith(const QString& argument);
+
 // Sets the default QLocale for its lifetime and restores the previous one.
 class ScopedDefaultLocale {
 public:

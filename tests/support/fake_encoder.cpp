@@ -26,6 +26,11 @@
 //   outbytes N    the same to standard output
 //   sleep MS      sleep MS milliseconds
 //   output N      create or replace the output file (the last argument) with N bytes "x"
+//   part N        append N bytes "x" to the temporary output the encoder would write: beside the
+//                 output, ".<name>.<tag>.part" with the tag that follows "-part-tag" (created
+//                 when missing; nothing is written without that argument)
+//   place         rename that temporary output to the output path, as the encoder puts a
+//                 complete output in place
 //   args FILE     append the arguments (argv[1] onwards), one per line, to FILE, then a line "--"
 //   env FILE      append the environment, one "NAME=value" per line, to FILE, then "--"
 //   stdin FILE    read standard input to its end, then append "<n> bytes" to FILE (or
@@ -229,6 +234,21 @@ std::vector<std::string> readScript(const std::string& scriptPath) {
     return lines;
 }
 
+// The temporary output the encoder would write for these arguments: ".<name>.<tag>.part" beside
+// the output, with the tag after "-part-tag"; empty without one.
+std::string partPath(int argc, char** argv) {
+    std::string tag;
+    for (int i = 1; i + 1 < argc - 1; ++i)
+        if (std::strcmp(argv[i], "-part-tag") == 0) tag = argv[i + 1];
+    if (argc < 2 || tag.empty()) return {};
+    const std::string output = argv[argc - 1];
+    const auto slash = output.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    return folder + "." + name + "." + tag + ".part";
+}
+
 // Runs `lines`; `errFd` takes what "err" writes. Returns the status the program ends with when
 // the script says so (exit, an unknown command), -1 when the script ran to its end.
 int runScript(const std::vector<std::string>& lines, int argc, char** argv, int errFd) {
@@ -253,6 +273,19 @@ int runScript(const std::vector<std::string>& lines, int argc, char** argv, int 
         } else if (word == "output") {
             if (argc < 2) continue;
             const int fd = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
+                writeAll(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+        } else if (word == "part" || word == "place") {
+            const std::string part = partPath(argc, argv);
+            if (part.empty()) continue;
+            if (word == "place") {
+                ::rename(part.c_str(), argv[argc - 1]);
+                continue;
+            }
+            const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
                 writeAll(fd, bytes.data(), bytes.size());

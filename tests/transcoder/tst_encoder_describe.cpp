@@ -20,6 +20,10 @@ const QRegularExpression kDurationLine(
 const QRegularExpression kVideoLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Video: ([^,]+), ([^,]+), (\\d+)x(\\d+)"
                    "(, (\\d+) kb/s)?, (\\d+\\.\\d\\d) fps\\(r\\)$"));
+// The same line with the pixels' shape after the size, where they are not square.
+const QRegularExpression kAspectVideoLine(
+    QStringLiteral("^    Stream #0\\.\\d+: Video: [^,]+, [^,]+, \\d+x\\d+ \\[SAR (\\d+:\\d+) DAR "
+                   "(\\d+:\\d+)\\](, \\d+ kb/s)?, \\d+\\.\\d\\d fps\\(r\\)$"));
 const QRegularExpression kAudioLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Audio: ([^,]+), (\\d+) Hz, ([^,]+)(, (\\d+) kb/s)?$"));
 // Why a file cannot be converted: a sentence, or a sentence's start, a colon and the libraries'
@@ -67,6 +71,7 @@ struct Description {
     QStringList lines;
     QRegularExpressionMatch duration;
     QList<QRegularExpressionMatch> videos;
+    QList<QRegularExpressionMatch> aspects;  // of the video lines with a pixel shape
     QList<QRegularExpressionMatch> audios;
 };
 
@@ -78,6 +83,12 @@ Description describe(const QString& path, EncoderResult* resultOut = nullptr) {
     for (const QString& line : d.lines) {
         if (auto m = kDurationLine.match(line); m.hasMatch()) d.duration = m;
         if (auto m = kVideoLine.match(line); m.hasMatch()) d.videos << m;
+        if (auto m = kAspectVideoLine.match(line); m.hasMatch()) {
+            // Read as the plain line, with the shape kept apart.
+            d.videos << kVideoLine.match(
+                QString(line).remove(QRegularExpression(QStringLiteral(" \\[SAR [^]]*\\]"))));
+            d.aspects << m;
+        }
         if (auto m = kAudioLine.match(line); m.hasMatch()) d.audios << m;
     }
     return d;
@@ -191,13 +202,26 @@ void TestEncoderDescribe::initTestCase() {
     // Video without audio.
     QVERIFY(makeFixture({f, lavfi, i, video, QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                          fixture(QStringLiteral("silent.mkv"))}));
+    // A 16:9 PAL DVD's pictures: 720x576 of 64:45 pixels.
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                         QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-aspect"),
+                         QStringLiteral("16:9"), f, QStringLiteral("vob"),
+                         fixture(QStringLiteral("dvd169.vob"))}));
+    // A 4:3 stream (16:15 pixels) whose container says 16:9, which players follow.
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+                         QStringLiteral("-vf"), QStringLiteral("setsar=16/15"),
+                         QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                         QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-aspect"),
+                         QStringLiteral("16:9"), fixture(QStringLiteral("container169.mkv"))}));
 }
 
 void TestEncoderDescribe::agreesWithFfprobe_data() {
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"mpeg4_mp3.avi", "h264_aac_2997.mp4", "interlaced_mpeg2.mpg", "stream_bitrate.mov",
-          "mono.mp4", "surround.mkv", "cover.mp3", "silent.mkv"})
+          "mono.mp4", "surround.mkv", "cover.mp3", "silent.mkv", "dvd169.vob", "container169.mkv"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -234,6 +258,17 @@ void TestEncoderDescribe::agreesWithFfprobe() {
         QCOMPARE(v.captured(8),
                  QString::number(rateValue(video.value(QLatin1String("r_frame_rate")).toString()),
                                  'f', 2));
+        // The pixels' shape as ffprobe shows the picture (the container's where it has one),
+        // given only where they are not square.
+        const QString sar = video.value(QLatin1String("sample_aspect_ratio")).toString();
+        if (sar.isEmpty() || sar == QLatin1String("1:1") || sar == QLatin1String("0:1")) {
+            QCOMPARE(d.aspects.size(), 0);
+        } else {
+            QCOMPARE(d.aspects.size(), 1);
+            QCOMPARE(d.aspects.first().captured(1), sar);
+            QCOMPARE(d.aspects.first().captured(2),
+                     video.value(QLatin1String("display_aspect_ratio")).toString());
+        }
     }
 
     const QJsonObject audio = probeStream(probed, QStringLiteral("audio"));
@@ -269,7 +304,9 @@ void TestEncoderDescribe::lineShapes() {
     const bool refused = d.videos.isEmpty();
     const qsizetype streamLines = d.lines.size() - (refused ? 1 : 0);
     for (qsizetype k = 2; k < streamLines; ++k)
-        QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() || kAudioLine.match(d.lines[k]).hasMatch(),
+        QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() ||
+                     kAspectVideoLine.match(d.lines[k]).hasMatch() ||
+                     kAudioLine.match(d.lines[k]).hasMatch(),
                  qPrintable(d.lines[k]));
     if (refused) QCOMPARE(d.lines.last(), QStringLiteral("  Cannot convert: It has no video."));
     QCOMPARE(d.lines.filter(kRefusalLine).size(), refused ? 1 : 0);
