@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
+#include "conversion/DeviceCheck.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/MediaDescriber.h"
@@ -208,10 +209,12 @@ int ConversionRun::fileCount() const {
 ConversionRun::Summary ConversionRun::summary() const {
     Summary result;
     result.stopped = stopped_;
+    result.device = parameters_.DeviceName;
     for (const FileReport& report : reports_) {
         switch (report.result) {
             case FileResult::Converted:
                 ++result.converted;
+                if (report.why == Reason::DeviceMayNotPlay) ++result.mayNotPlay;
                 break;
             case FileResult::Incomplete:
                 ++result.incomplete;
@@ -304,13 +307,24 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return report.detail.isEmpty()
                        ? QStringLiteral("The source could not be deleted.")
                        : QStringLiteral("The source could not be deleted: %1.").arg(report.detail);
+        case Reason::DeviceMayNotPlay:
+            return DeviceCheck::MayNotPlayText(report.deviceName, report.deviceProblems) +
+                   (report.sourceKept ? QStringLiteral("; the source is kept") : QString());
     }
     return QString();
 }
 
 QString ConversionRun::SummaryText(const Summary& summary) {
+    // Converted files the device may not play are said among the converted ones.
+    QString converted = QString::number(summary.converted);
+    if (summary.mayNotPlay > 0) {
+        converted += QStringLiteral(" (%1 of them %2 may not play)")
+                         .arg(summary.mayNotPlay)
+                         .arg(summary.device.isEmpty() ? QStringLiteral("the device")
+                                                       : QStringLiteral("the ") + summary.device);
+    }
     return QStringLiteral("Converted: %1, incomplete: %2, failed: %3, skipped: %4.")
-        .arg(summary.converted)
+        .arg(converted)
         .arg(summary.incomplete)
         .arg(summary.failed)
         .arg(summary.skipped);
@@ -323,7 +337,11 @@ QString ConversionRun::FailureReportHeading() {
 QString ConversionRun::FailureReport() const {
     QStringList lines;
     for (const FileReport& report : reports_) {
-        if (report.result == FileResult::Converted && report.why == Reason::SourceNotDeleted) {
+        if (report.result == FileResult::Converted && report.why == Reason::DeviceMayNotPlay) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\".")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Converted &&
+                   report.why == Reason::SourceNotDeleted) {
             lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
                                         "deleted.")
                              .arg(report.source, report.destination));
@@ -646,7 +664,7 @@ void ConversionRun::startConversion() {
     // One describing encoder serves the checks of the whole run; started with the first
     // conversion, it is ready by the time the first output is checked.
     if (!Describer) {
-        Describer = std::make_unique<MediaDescriber>(checkProgram_);
+        Describer = std::make_unique<MediaDescriber>(checkProgram_, parameters_.DeviceLimits.Known);
         Describer->prepare();
     }
     try {
@@ -838,7 +856,10 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
         // The times are copied before the source may go, because the copy reads the source;
         // only a verified output gets them, so a broken one never looks like the original.
         if (parameters_.KeepOriginalDates) CopyFileTimes(sourceFile_, destinationFile_);
-        if (parameters_.DeleteSource) {
+        // An output the device may not play is whole but may be of no use: its source stays.
+        if (parameters_.DeleteSource && outcome.why == Reason::DeviceMayNotPlay) {
+            sourceKept_ = true;
+        } else if (parameters_.DeleteSource) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
             if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
@@ -853,8 +874,9 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
             }
         }
     }
-    const bool said =
-        outcome.result != FileResult::Converted || outcome.why == Reason::SourceNotDeleted;
+    const bool said = outcome.result != FileResult::Converted ||
+                      outcome.why == Reason::SourceNotDeleted ||
+                      outcome.why == Reason::DeviceMayNotPlay;
     record(outcome.result, said ? outcome.why : Reason::None, &outcome);
 }
 
@@ -872,6 +894,12 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     }
     if (why == Reason::Stalled) report.stalledSeconds = (stallLimit_ + 999) / 1000;
     if (outcome) report.detail = outcome->detail;
+    if (why == Reason::DeviceMayNotPlay && outcome) {
+        report.deviceProblems = outcome->deviceProblems;
+        report.deviceName = parameters_.DeviceName;
+        report.sourceKept = sourceKept_;
+    }
+    sourceKept_ = false;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
     reports_.append(report);
@@ -896,11 +924,14 @@ void ConversionRun::handOver(std::function<void()> change) {
     QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
 }
 
-bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
+bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths,
+                                QStringList& deviceProblems) {
     // The output is described as any listed file is, by an encoder that stop() and the time
-    // limit can end.
+    // limit can end; where the device's limits are known, it is measured as well and checked
+    // against them.
     video = false;
     tenths = -1;
+    deviceProblems.clear();
     const MediaDescriber::Answer answer =
         Describer->describe(output, [this] { return stopped_ || checkTimedOut_; });
     if (!answer.finished || stopped_ || checkTimedOut_) return false;
@@ -910,6 +941,7 @@ bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t
     probe.ParseOutput(described);
     video = !described.VideoCodec.isEmpty();
     tenths = durationTenths(described.Duration);
+    deviceProblems = DeviceCheck::ProblemsOf(probe.Output, parameters_);
     return true;
 }
 
@@ -1037,9 +1069,10 @@ void ConversionRun::ConversionThreadProc() {
                 });
                 bool video = false;
                 std::int64_t tenths = -1;
+                QStringList deviceProblems;
                 const std::int64_t listed = durationTenths(info.Duration);
                 outcome.result = FileResult::Incomplete;
-                if (!checkOutput(destination, video, tenths)) {
+                if (!checkOutput(destination, video, tenths, deviceProblems)) {
                     outcome.why = Reason::CheckUnfinished;
                 } else if (!video) {
                     outcome.why = Reason::OutputUnreadable;
@@ -1048,10 +1081,16 @@ void ConversionRun::ConversionThreadProc() {
                     // Without both durations nothing shows that the output is whole.
                     const bool whole = listed >= 0 && tenths >= 0 &&
                                        std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (whole)
+                    if (whole) {
                         outcome.result = FileResult::Converted;
-                    else
+                        // Whole, and outside what its device takes: said, never kept silently.
+                        if (!deviceProblems.isEmpty()) {
+                            outcome.why = Reason::DeviceMayNotPlay;
+                            outcome.deviceProblems = deviceProblems;
+                        }
+                    } else {
                         outcome.why = Reason::OutputShort;
+                    }
                 }
             }
         }

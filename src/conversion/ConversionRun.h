@@ -99,7 +99,9 @@ public:
         Stalled,             // the conversion made no progress for the stall limit; ended
         EncoderKilled,       // the encoder was ended by a signal from outside (encoderSignal)
         EncoderCrashed,      // the encoder crashed (encoderSignal)
-        SourceNotDeleted     // converted and verified, but the source could not be deleted
+        SourceNotDeleted,    // converted and verified, but the source could not be deleted
+        DeviceMayNotPlay     // converted and whole, but outside its device's limits
+                             // (deviceProblems): its source is kept
     };
 
     struct FileReport {
@@ -114,6 +116,11 @@ public:
         int encoderSignal = 0;           // the signal that ended the encoder, 0 for none
         int stalledSeconds = 0;          // with Reason::Stalled: the time without progress
         QString detail;                  // the system's words for a failed step (deleting)
+        // With Reason::DeviceMayNotPlay: what the device may not play ("level 3.1 above its
+        // 3.0"), the device's name, and whether the source was kept though it was to be deleted.
+        QStringList deviceProblems;
+        QString deviceName;
+        bool sourceKept = false;
         // ReasonText(*this): empty for a converted file, except one whose source could not be
         // deleted
         QString reason;
@@ -121,6 +128,9 @@ public:
 
     struct Summary {
         int converted = 0;
+        // Of the converted files, those outside their device's limits, and the device's name.
+        int mayNotPlay = 0;
+        QString device;
         int incomplete = 0;
         int failed = 0;
         int skipped = 0;
@@ -279,6 +289,7 @@ private:
         QString lastMessage;
         QString detail;  // the system's words for a failed step after the conversion
         std::int64_t outputTenths = -1;
+        QStringList deviceProblems;  // what the device may not play in the output
     };
     // Which file a path names, and its state: a file replaced by another (a new inode) or
     // written to differs.
@@ -334,7 +345,9 @@ private:
     // Describes `output` with the check program; false when the check did not finish (stopped,
     // timed out, no program). `tenths` is -1 when no duration was read, `video` tells whether
     // the output describes a picture.
-    bool checkOutput(const QString& output, bool& video, std::int64_t& tenths);
+    // `deviceProblems` gets what the device may not play in it (DeviceCheck).
+    bool checkOutput(const QString& output, bool& video, std::int64_t& tenths,
+                     QStringList& deviceProblems);
     void handOver(std::function<void()> change);
 
     TCommonConversionParameters parameters_;
@@ -381,6 +394,8 @@ private:
     bool diskFull_ = false;          // a file failed on a full disk: the next ones need room first
     QStringList writtenFiles_;       // destinations of the conversions started in this run
     QList<FileReport> reports_;
+    // The current file's source was to be deleted and is kept: its output may not play.
+    bool sourceKept_ = false;
 
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;
