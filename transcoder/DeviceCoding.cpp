@@ -14,6 +14,10 @@ namespace quenlix {
 
 namespace {
 
+// The rate control's highest lambda for FFmpeg's MPEG-family encoders under a rate limit (their
+// default is that of quantizer 31, 31 x 118): room for its decisions to spend fewer bits.
+constexpr int kRateControlLambdaCeiling = 15000;
+
 // MPEG-4 part 2's profiles as the stream's profile_and_level_indication writes them.
 constexpr int kMpeg4Simple = 0;
 constexpr int kMpeg4AdvancedSimple = 15;
@@ -137,6 +141,19 @@ std::string applyDeviceCoding(AVCodecContext* enc, const AVCodec* encoder,
     };
     const std::string profile = options.videoProfile.value_or("");
     const std::string level = options.videoLevel.value_or("");
+    if (options.maxRateKbps) {
+        // FFmpeg's own MPEG-family encoders cannot hold a low rate with busy pictures at their
+        // highest quantizer alone: trellis quantization and a higher ceiling for the rate
+        // control's lambda let them (as FFmpeg itself advises when their buffer underflows).
+        static const AVCodecID family[] = {
+            AV_CODEC_ID_MPEG4, AV_CODEC_ID_H263, AV_CODEC_ID_H263P,    AV_CODEC_ID_FLV1,
+            AV_CODEC_ID_WMV1,  AV_CODEC_ID_WMV2, AV_CODEC_ID_MSMPEG4V3};
+        if (std::find(std::begin(family), std::end(family), encoder->id) != std::end(family)) {
+            if (av_opt_set_int(enc, "trellis", 1, AV_OPT_SEARCH_CHILDREN) < 0 ||
+                av_opt_set_int(enc, "lmax", kRateControlLambdaCeiling, AV_OPT_SEARCH_CHILDREN) < 0)
+                return "Cannot set up the video encoder";
+        }
+    }
 
     if (name == "libx264") {
         if (!profile.empty() && profile != "baseline" && profile != "main" && profile != "high")
