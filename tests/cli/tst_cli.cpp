@@ -288,6 +288,45 @@ private Q_SLOTS:
         }
     }
 
+    // An output outside its device's limits (30 fps typed for a feature phone of 15) is
+    // converted, said on its line and in the summary with what the device may not play, keeps
+    // its source though the run deletes sources, and makes the status 1; the JSON summary
+    // names it.
+    void outputOutsideItsDevice() {
+        const QString folder = folderWith({QStringLiteral("fast.avi")});
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+        const QStringList args = {QStringLiteral("convert"),
+                                  QStringLiteral("--device"),
+                                  QStringLiteral("mobile/nokia/6630"),
+                                  QStringLiteral("--frame-rate"),
+                                  QStringLiteral("30"),
+                                  QStringLiteral("--delete-source"),
+                                  QStringLiteral("--output"),
+                                  folder + QStringLiteral("/out"),
+                                  folder + QStringLiteral("/fast.avi")};
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("converted: ") + folder +
+                                QStringLiteral("/fast.avi -> ") + folder +
+                                QStringLiteral("/out/fast.3gp (converted, but the 6630 may not "
+                                               "play it: ")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("30 fps above its 15")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("; 1 of the converted the 6630 may not play")),
+                 qPrintable(r.out));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/fast.avi")));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/out/fast.3gp")).size() > 1000);
+
+        const Result json = run(args.mid(0, 1) +
+                                QStringList{QStringLiteral("--json"), QStringLiteral("--overwrite"),
+                                            QStringLiteral("replace")} +
+                                args.mid(1));
+        QCOMPARE(json.exitCode, 1);
+        QVERIFY2(json.out.contains(QStringLiteral("\"mayNotPlay\":[\"") + folder +
+                                   QStringLiteral("/fast.avi\"]")),
+                 qPrintable(json.out));
+    }
+
     // The source goes only after its output is verified: a good one goes; a source it could
     // not read stays; a source whose output came out short of its stated length stays (an MP4
     // whose last 1.5 % is cut off: the encoder reads to the cut, within its tolerance, and only

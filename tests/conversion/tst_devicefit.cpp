@@ -16,6 +16,7 @@
 
 #include "common/GeneralUtils.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/RunResults.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
 #include "encoder/DurationParser.h"
@@ -295,6 +296,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void fits_data();
     void fits();
+    void outsideItsDeviceIsSaid();
 
 private:
     QTemporaryDir dir_;
@@ -481,6 +483,94 @@ void TestDeviceFit::fits() {
         if (side.band > 0) QVERIFY2(at(side.bandX, side.bandY) < 50, where + ": band not black");
         QVERIFY2(at(side.edgeX, side.edgeY) > 150, where + ": no picture edge there");
     }
+}
+
+// An output outside its device's limits (a frame rate typed above what the feature phone plays)
+// is converted and whole, but said so on its row, in the end-of-run report and in the summary,
+// and a run that deletes its sources keeps this one; beside it, in the same run, a file within
+// the limits is converted and its source deleted.
+void TestDeviceFit::outsideItsDeviceIsSaid() {
+    const QString folder = dir_.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList sources;
+    for (const char* name : {"fast.mp4", "fine.mp4"}) {
+        sources << folder + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("qcif.mp4")), sources.last()));
+    }
+    TFileInfoArray files;
+    MediaDescriber describer;
+    for (const QString& source : sources) {
+        TFileInfo info;
+        TFileInfoParser parser(source);
+        QVERIFY(!parser.Probe(info, describer));
+        files.append(info);
+    }
+    files.append(TFileInfo{});
+
+    QDomDocument document;
+    LoadDeviceFile(QStringLiteral(QUENLIX_BIN_DIR "/MobilePhone.dat"), document);
+    TDeviceOptionsStorage store(document);
+    TDeviceModel model;
+    QVERIFY(store.GetModelInfo(QStringLiteral("6630"), QStringLiteral("Nokia"), model));
+    const QString out = folder + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(out));
+    TCommonConversionParameters p = bestParameters(model, out);
+    p.DeleteSource = true;
+    p.TotalDuration = 80;
+
+    // Two runs: the first file with 30 fps typed, the second with the level's 15.
+    QList<ConversionRun::FileReport> reports;
+    ConversionRun::Summary summary;
+    QString failureReport;
+    for (int i = 0; i < 2; ++i) {
+        TCommonConversionParameters run = p;
+        if (i == 0) run.FrameRate = 30;
+        ConversionRun job;
+        job.setParameters(run);
+        job.setFiles({files.at(i), TFileInfo{}});
+        QEventLoop loop;
+        connect(&job, &ConversionRun::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(0, &job, &ConversionRun::start);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(!job.isRunning());
+        QCOMPARE(job.reports().size(), 1);
+        reports.append(job.reports().first());
+        if (i == 0) {
+            summary = job.summary();
+            failureReport = job.FailureReport();
+        }
+    }
+
+    const ConversionRun::FileReport& fast = reports.at(0);
+    QCOMPARE(fast.result, ConversionRun::FileResult::Converted);
+    QCOMPARE(fast.why, ConversionRun::Reason::DeviceMayNotPlay);
+    QVERIFY2(fast.deviceProblems.contains(QStringLiteral("30 fps above its 15")),
+             qPrintable(fast.deviceProblems.join("; ")));
+    QVERIFY2(fast.reason.startsWith(QStringLiteral("converted, but the 6630 may not play it: ")),
+             qPrintable(fast.reason));
+    QVERIFY2(fast.reason.endsWith(QStringLiteral("; the source is kept")), qPrintable(fast.reason));
+    QVERIFY(QFileInfo(fast.destination).size() > 0);
+    QVERIFY2(QFileInfo::exists(sources.at(0)), "the source of an output that may not play went");
+    // On its row: amber, with the reason.
+    const RowResult row = RowResultOf(fast);
+    QCOMPARE(row.Mark, RowMark::Incomplete);
+    QVERIFY2(row.ToolTip.contains(fast.reason), qPrintable(row.ToolTip));
+    // In the end-of-run report and the summary.
+    QVERIFY2(
+        failureReport.contains(QStringLiteral("was converted to \"%1\"").arg(fast.destination)),
+        qPrintable(failureReport));
+    QVERIFY2(failureReport.contains(fast.reason), qPrintable(failureReport));
+    QCOMPARE(summary.converted, 1);
+    QCOMPARE(summary.mayNotPlay, 1);
+    QCOMPARE(ConversionRun::SummaryText(summary),
+             QStringLiteral("Converted: 1 (1 of them the 6630 may not play), incomplete: 0, "
+                            "failed: 0, skipped: 0."));
+
+    const ConversionRun::FileReport& fine = reports.at(1);
+    QCOMPARE(fine.result, ConversionRun::FileResult::Converted);
+    QVERIFY2(fine.why == ConversionRun::Reason::None, qPrintable(fine.reason));
+    QVERIFY2(!QFileInfo::exists(sources.at(1)), "a verified output's source was kept");
 }
 
 QTEST_GUILESS_MAIN(TestDeviceFit)
