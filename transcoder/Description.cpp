@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "PictureAspect.h"
 #include "Rotation.h"
+#include "TrackList.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -137,6 +138,8 @@ std::string describeMedia(const InputMedia& media) {
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         text += "\n";
     }
+    // Every sound and subtitle track, for the converter's choice of them.
+    text += describeTracks(ctx);
     if (!media.refusal().empty()) text += refusalLine(media.refusal());
     return text;
 }

@@ -78,6 +78,13 @@ double statedSeconds(const AVStream* st) {
     return 0;
 }
 
+// Sound that can be converted: it can be decoded and states its rate and channels.
+bool usableSound(const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    return par->codec_type == AVMEDIA_TYPE_AUDIO && decodable(par) && par->sample_rate > 0 &&
+           par->ch_layout.nb_channels > 0;
+}
+
 // Lengths closer than this count as the same: the tenth of a second the description shows.
 constexpr double kSameLength = 0.1;
 
@@ -211,12 +218,20 @@ void InputMedia::chooseStreams() {
             c.pixels = static_cast<long long>(par->width) * par->height;
             if (betterVideo(c, video)) video = c;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0) continue;
+            if (!usableSound(st)) continue;
             if (audio.index < 0 || (c.isDefault && !audio.isDefault)) audio = c;
         }
     }
     videoStream_ = video.index;
     audioStream_ = audio.index;
+}
+
+bool InputMedia::chooseSoundStream(int index) {
+    if (!context_ || index < 0 || static_cast<unsigned>(index) >= context_->nb_streams ||
+        !usableSound(context_->streams[index]))
+        return false;
+    audioStream_ = index;
+    return true;
 }
 
 }  // namespace quenlix

@@ -28,6 +28,10 @@ public:
     AVFormatContext* context() const { return context_; }
     int videoStream() const { return videoStream_; }
     int audioStream() const { return audioStream_; }
+    // Makes the input's stream `index` the sound instead of the one chosen (the converter's
+    // choice by language, or the user's); false, changing nothing, when that stream is not sound
+    // that can be decoded.
+    bool chooseSoundStream(int index);
     // The file's size in bytes when it was opened.
     long long sizeAtOpen() const { return sizeAtOpen_; }
     // Why the file cannot be converted, as one sentence: "It has no video.", "Its video is VVC

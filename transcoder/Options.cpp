@@ -20,6 +20,8 @@ constexpr int kMaxBand = 16384;
 // each picture, anything below 1 fps leaves a clip of a few seconds without any picture.
 constexpr double kMinFrameRate = 1;
 constexpr double kMaxFrameRate = 240;
+// More streams than any container holds.
+constexpr long long kMaxStreamIndex = 65535;
 
 ParsedCommandLine failure(std::string message) {
     ParsedCommandLine result;
@@ -257,6 +259,25 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.creationTimeUtc = localTimeToUtcIso(v);
              return o.creationTimeUtc.has_value();
          }},
+        {"-sound_track",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxStreamIndex) return false;
+             o.soundStream = static_cast<int>(*n);
+             return true;
+         }},
+        {"-burn_subtitles",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxStreamIndex) return false;
+             o.burnStream = static_cast<int>(*n);
+             return true;
+         }},
+        {"-burn_subtitles_file",
+         [&](const std::string& v) {
+             o.burnFile = v;
+             return !v.empty();
+         }},
     };
 
     for (std::size_t i = 0; i < optionCount; ++i) {
@@ -269,6 +290,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.overwrite = true;
         } else if (arg == "-needsound") {
             o.needSound = true;
+        } else if (arg == "-forced_subtitles_only") {
+            o.forcedSubtitlesOnly = true;
         } else if (const auto it = valued.find(arg); it != valued.end()) {
             if (i + 1 >= optionCount) return failure("Missing value for option " + arg);
             const std::string& value = args[++i];
@@ -283,6 +306,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (!inputSeen) return failure("No input given: use -i PATH");
     if (o.input.empty()) return failure(invalidValue("-i"));
     if (o.output.empty()) return failure("The output path is empty");
+    if (o.burnStream && o.burnFile)
+        return failure("Use -burn_subtitles or -burn_subtitles_file, not both");
+    if (o.forcedSubtitlesOnly && !o.burnStream && !o.burnFile)
+        return failure("-forced_subtitles_only needs -burn_subtitles or -burn_subtitles_file");
 
     result.ok = true;
     return result;

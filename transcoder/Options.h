@@ -81,6 +81,18 @@ struct EncoderOptions {
     // -part-tag: the tag of the temporary output's name, chosen by a caller that looks after
     // that file (see OutputFile); empty: a random one.
     std::string partTag;
+
+    // The tracks a conversion takes, where the converter chose them (see TrackChoice in the
+    // converter). Without these options the encoder chooses as InputMedia says and burns nothing.
+    //   -sound_track N             the input's stream N is the sound (a stream of sound that can
+    //                              be decoded)
+    //   -burn_subtitles N          the input's subtitle stream N is burnt into the pictures
+    //   -burn_subtitles_file PATH  the subtitle file PATH (SubRip, ASS/SSA) is burnt in instead
+    //   -forced_subtitles_only     of those subtitles, only the ones marked forced
+    std::optional<int> soundStream;
+    std::optional<int> burnStream;
+    std::optional<std::string> burnFile;
+    bool forcedSubtitlesOnly = false;
 };
 
 struct ParsedCommandLine {

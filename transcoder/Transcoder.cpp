@@ -182,6 +182,16 @@ bool Transcoder::prepare() {
         fail(input_.refusal());
         return false;
     }
+    // The sound the converter chose, and the subtitles to burn in.
+    if (options_.soundStream && !input_.chooseSoundStream(*options_.soundStream)) {
+        fail("-sound_track " + std::to_string(*options_.soundStream) +
+             ": the input's stream is not sound that can be decoded");
+        return false;
+    }
+    if (const std::string problem = burnIn_.open(options_, input_); !problem.empty()) {
+        fail(problem);
+        return false;
+    }
     if (outputExists) {
         struct stat inputInfo {};
         const auto inputPath = absolutePath(options_.input);
@@ -195,7 +205,8 @@ bool Transcoder::prepare() {
     AVFormatContext* in = input_.context();
     for (unsigned i = 0; i < in->nb_streams; ++i)
         if (static_cast<int>(i) != input_.videoStream() &&
-            static_cast<int>(i) != input_.audioStream())
+            static_cast<int>(i) != input_.audioStream() &&
+            static_cast<int>(i) != burnIn_.inputStream())
             in->streams[i]->discard = AVDISCARD_ALL;
 
     if (!openOutputFormat()) return false;
@@ -210,6 +221,23 @@ bool Transcoder::prepare() {
         if (stream == &audio_) {
             hasAudio_ = used && audio_.plan.input;
             silentAudio_ = used && !audio_.plan.input;
+        }
+    }
+
+    if (burnIn_.active()) {
+        // The subtitles are drawn on the finished pictures, inside the picture area.
+        const StreamPlan& plan = video_.plan;
+        const AVCodecContext* enc = video_.encoding.encoder;
+        const bool sideways = plan.rotation % 180 != 0;
+        const AVCodecParameters* par = plan.input->codecpar;
+        const PictureArea area{options_.pads.left, options_.pads.top, plan.scaledWidth,
+                               plan.scaledHeight};
+        if (const std::string problem = burnIn_.setPicture(enc->height, area, enc->pix_fmt,
+                                                           sideways ? par->height : par->width,
+                                                           sideways ? par->width : par->height);
+            !problem.empty()) {
+            fail(problem);
+            return false;
         }
     }
 
@@ -414,6 +442,13 @@ void Transcoder::decodeAll() {
         Stream* stream = packet->stream_index == input_.videoStream()                ? &video_
                          : hasAudio_ && packet->stream_index == input_.audioStream() ? &audio_
                                                                                      : nullptr;
+        if (!stream && packet->stream_index == burnIn_.inputStream()) {
+            // Subtitle packets follow the joins the pictures and sound made, but are too sparse
+            // to find any themselves.
+            joins_.apply(subtitleTiming_, in->streams[packet->stream_index]->time_base, false,
+                         packet);
+            burnIn_.takePacket(packet);
+        }
         if (stream) {
             joins_.apply(stream->decoding, stream->plan.input->time_base, formatHasJumps, packet);
             joinedSeconds_.store(joins_.shiftedSeconds(), std::memory_order_relaxed);
@@ -730,6 +765,16 @@ bool Transcoder::drainChain(Stream& stream, FilterChain& filter, bool toRest) {
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
                 av_rescale_q(filtered->pts, filter.outputTimeBase(), stream.plan.target.timeBase);
+        if (stream.plan.kind == StreamKind::Video && burnIn_.active() &&
+            filtered->pts != AV_NOPTS_VALUE) {
+            const int ret = burnIn_.burn(
+                filtered, av_rescale_q(filtered->pts, stream.plan.target.timeBase, {1, 1000}));
+            if (ret < 0) {
+                av_frame_free(&filtered);
+                fail("Burning in the subtitles failed: " + errorText(ret));
+                return false;
+            }
+        }
         if (stream.plan.filtersOnEncodingThread) {
             if (!encodeFiltered(stream, filtered)) return false;
         } else if (!queue_.push(QueuedFrame{stream.plan.kind, filtered})) {

@@ -8,6 +8,7 @@
 #include "Progress.h"
 #include "SilentTrack.h"
 #include "Stream.h"
+#include "SubtitleBurnIn.h"
 #include "Timeline.h"
 
 #include <atomic>
@@ -108,6 +109,9 @@ private:
     OutputBounds bounds_;        // set up before the threads start
     // The joins' shift (see JoinShift::shiftedSeconds), for the encoding thread's bounds.
     std::atomic<double> joinedSeconds_{0};
+    // Subtitles burnt into the pictures (see SubtitleBurnIn.h); the timing of their packets.
+    SubtitleBurnIn burnIn_;
+    DecodingSide subtitleTiming_;  // decoding thread
 
     // Up to 8 frames, of which at most 4 decoded pictures on their way to the filters: those
     // are large, and more of them would only hold memory.

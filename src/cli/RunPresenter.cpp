@@ -229,7 +229,8 @@ void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
                    {QStringLiteral("source"), report.source},
                    {QStringLiteral("output"), report.destination},
                    {QStringLiteral("result"), result},
-                   {QStringLiteral("reason"), report.reason}});
+                   {QStringLiteral("reason"), report.reason},
+                   {QStringLiteral("tracks"), report.tracks}});
         return;
     }
     QString line = QStringLiteral("%1: %2").arg(result, report.source);
@@ -238,6 +239,10 @@ void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
         line += QStringLiteral(" -> ") + report.destination;
     }
     if (!report.reason.isEmpty()) line += QStringLiteral(" (") + report.reason + QLatin1Char(')');
+    // The sound and subtitles the output took.
+    if (!report.tracks.isEmpty() && (report.result == ConversionRun::FileResult::Converted ||
+                                     report.result == ConversionRun::FileResult::Incomplete))
+        line += QStringLiteral("; ") + report.tracks;
     if (mode_ == Mode::Terminal) {
         // The finished line replaces the live file line; the overall line is drawn again below.
         out(QStringLiteral("\r\033[K%1\n\033[K").arg(line));

@@ -7,8 +7,10 @@
 #include "cli/SignalPipe.h"
 #include "conversion/ConversionRun.h"
 #include "encoder/MediaDescriber.h"
+#include "encoder/TrackChoice.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/QualityLevels.h"
 #include "session/ConversionSession.h"
@@ -54,7 +56,8 @@ const char* const helpText =
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
     "                                         with a model: its formats, what the device\n"
     "                                         takes and its quality levels\n"
-    "  info FILE...                           duration, codecs, size of each file\n"
+    "  info FILE...                           duration, codecs, size, sound and subtitle\n"
+    "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
     "\n"
     "Convert options:\n"
@@ -70,6 +73,11 @@ const char* const helpText =
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
+    "  --language LIST         the sound in the first of these languages a file has\n"
+    "                          (English,fr,...; default: the window's \"Preferred\n"
+    "                          language\", from the desktop's language)\n"
+    "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
+    "                          subtitles in the sound's language always are)\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
     "converted outside what its device takes,\n"
@@ -165,10 +173,15 @@ int infoCommand(const QStringList& args) {
         const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(d.Info);
         out(t.Path.isEmpty() ? path : t.Path);
         out(QStringLiteral("  Duration:   %1\n  Video:      %2, %3, %4, %5\n"
-                           "  Audio:      %6, %7, %8, %9\n  Size:       %10")
+                           "  Audio:      %6\n  Size:       %7")
                 .arg(t.Duration, t.VideoCodec, t.VideoBitRate, t.Resolution, t.FrameRate,
-                     t.AudioCodec, t.AudioBitRate, t.Sampling, t.Chanels)
-                .arg(t.Size));
+                     ListCommands::AudioSummary(t), t.Size));
+        // Each sound and subtitle track, the ones a conversion takes marked.
+        for (const QString& line :
+             TrackLines(d.Info, ChooseTracks(d.Info, ReadLanguageSettings()))) {
+            const QString kind = line.section(QStringLiteral(": "), 0, 0) + QLatin1Char(':');
+            out(QStringLiteral("  %1%2").arg(kind, -12).arg(line.section(QStringLiteral(": "), 1)));
+        }
     }
     return status;
 }
@@ -231,7 +244,12 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     for (const TLeftOut& leftOut : session.LeftOut())
         presenter.addUnreadable(leftOut.Path, leftOut.Reason);
 
-    const TSessionPlan plan = session.Plan(device.SessionSettings());
+    // The sound and subtitles: as the window remembers them, unless told otherwise.
+    TSessionSettings settings = device.SessionSettings();
+    if (options.Languages) settings.Parameters.Languages.PreferredLanguages = *options.Languages;
+    if (options.BurnSubtitles)
+        settings.Parameters.Languages.BurnInLanguage = *options.BurnSubtitles;
+    const TSessionPlan plan = session.Plan(settings);
     if (!plan.Check.Passed()) {
         err(QStringLiteral("quenlix: ") + plan.Check.Message);
         return ExitUsage;

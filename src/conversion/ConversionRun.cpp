@@ -9,6 +9,7 @@
 #include "encoder/OutputSizeEstimate.h"
 #include "encoder/PipeParser.h"
 #include "encoder/ProgressLineParser.h"
+#include "encoder/TrackChoice.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
@@ -902,6 +903,9 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     sourceKept_ = false;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
+    // What the file's command took, by the rule that built it.
+    const TFileInfo info = CurrentFileInfo();
+    report.tracks = TrackChoiceText(info, ChooseTracks(info, parameters_.Languages));
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }

@@ -124,6 +124,9 @@ public:
         // ReasonText(*this): empty for a converted file, except one whose source could not be
         // deleted
         QString reason;
+        // The sound and subtitles taken from the file (TrackChoiceText): "Sound: English;
+        // subtitles: forced English burnt in"; empty where the file had nothing to choose.
+        QString tracks;
     };
 
     struct Summary {

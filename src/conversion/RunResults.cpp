@@ -46,6 +46,8 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     if (reason.isEmpty() && report.result != R::Converted)
         reason = ConversionRun::ReasonText(report);
     if (!reason.isEmpty()) lines << reason;
+    // The sound and subtitles an output took from its file.
+    if (report.result == R::Converted || report.result == R::Incomplete) lines << report.tracks;
     lines.removeAll(QString());
     row.ToolTip = lines.join(QLatin1Char('\n'));
     return row;

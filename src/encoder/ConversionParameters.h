@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/DeviceLimits.h"
+#include "encoder/Languages.h"
 
 #include <QString>
 
@@ -41,6 +42,8 @@ struct TCommonConversionParameters {
     // leave the command line and the checks as for a device without limits.
     TDeviceLimits DeviceLimits;
     QString DeviceName;
+    // How each file's sound and subtitles are chosen (see TrackChoice.h).
+    TLanguageSettings Languages;
 };
 
 }  // namespace quenlix

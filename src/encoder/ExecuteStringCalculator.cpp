@@ -5,6 +5,7 @@
 #include "encoder/CommandPieces.h"
 #include "encoder/NumberText.h"
 #include "encoder/PadCalculator.h"
+#include "encoder/TrackChoice.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -58,6 +59,15 @@ bool writesProfileAndLevel(const QString& videoCodec) {
            videoCodec == QLatin1String("mpeg4");
 }
 
+// The channels of the sound a conversion takes: its track's count where the description gives
+// one, else the probe's (0 not recognised, 1 mono, 2 stereo).
+int soundChannels(const TFileInfo& info, const TLanguageSettings& languages) {
+    const TTrackChoice choice = ChooseTracks(info, languages);
+    if (choice.Sound >= 0 && info.SoundTracks[choice.Sound].Channels > 0)
+        return info.SoundTracks[choice.Sound].Channels;
+    return info.Channels;
+}
+
 CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
                            const QString& sourceFile, const QString& destinationFile) {
     QString frameRate = FloatToPointStr(p.FrameRate);
@@ -93,7 +103,10 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
         }
         if (p.UseChannelsCountFromDataBase) {
-            channels = IntToStr(info.Channels >= 2 ? kChannelsCap[p.AudioQuality] : info.Channels);
+            // The sound taken may be another track than the one the probe's Audio line reads, and
+            // that line has no word for surround (5.1, 7.1): the track's own count decides.
+            const int source = soundChannels(info, p.Languages);
+            channels = IntToStr(source >= 2 ? kChannelsCap[p.AudioQuality] : source);
         }
     }
 
@@ -175,6 +188,8 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         !stamp.isEmpty()) {
         command.blanks(blank).word(QStringLiteral("-timestamp")).blanks(blank).quoted(stamp);
     }
+    // The sound and subtitles chosen for the file, where they are not the encoder's own choice.
+    AddTrackOptions(command, info, ChooseTracks(info, p.Languages));
     command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
     command.word(QStringLiteral("-y")).blanks(blank);
     command.quoted(destinationFile);

@@ -200,6 +200,9 @@ std::optional<QString> TFileInfoParser::ParseOutput(TFileInfo& info) {
         return QStringLiteral("The description of \"%1\" cannot be read: %2")
             .arg(FileName, error.message());
     }
+    // The tracks, then the subtitle files beside the file.
+    ReadTrackLines(Output, local.SoundTracks, local.SubtitleTracks, local.AudioStream);
+    local.SubtitleTracks += SidecarSubtitles(FileName);
     local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;
     local.FileName = QFileInfo(FileName).fileName();
     local.FilePath = FileName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/PipeParser.h"
+#include "encoder/TrackDescription.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +33,13 @@ struct TFileInfo {
     // Why the encoder cannot convert the file, as its description's "Cannot convert:" line says
     // ("It has no video."); empty when it gave no reason.
     QString RefusalReason;
+    // Every sound and subtitle track of the file (subtitle files beside it included, last), the
+    // sound the encoder takes by itself (its stream, -1 for none), and the sound the user chose
+    // for this file in the list (a stream, -1 for none: the run's rule chooses).
+    QList<TSoundTrack> SoundTracks;
+    QList<TSubtitleTrack> SubtitleTracks;
+    int AudioStream = -1;
+    int SoundChoice = -1;
 
     // Size, duration and video codec known: the file can be converted.
     bool IsConvertible() const {

@@ -217,7 +217,8 @@ public:
     // The launch checks over Fields with `fileCount` rows in the list.
     TLaunchCheck Check(int fileCount) const;
     // Builds Parameters for a run of `totalDuration` tenths of a second from Fields and the
-    // chosen model. The message when the model cannot be read or a value is not a whole number.
+    // chosen model, with the remembered choice of sound and subtitles (ReadLanguageSettings).
+    // The message when the model cannot be read or a value is not a whole number.
     std::optional<QString> BuildParameters(std::int32_t totalDuration);
     // What a conversion session plans a run with: Fields, the type, the chosen model (or why it
     // cannot be read) and Parameters as the last run left them.

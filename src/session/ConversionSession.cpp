@@ -166,7 +166,7 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
     TDeviceSideFields fields = settings.Fields;
     fields.FileCount = static_cast<int>(files_.size());
     fields.CurrentDeviceType = settings.DeviceType;
-    plan.Check = CheckConversionFields(fields);
+    plan.Check = CheckConversionFields(fields, settings.Model);
     if (!plan.Check.Passed()) return plan;
     if (!settings.ModelError.isEmpty()) {
         plan.Error = settings.ModelError;

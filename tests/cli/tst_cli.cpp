@@ -220,10 +220,53 @@ private Q_SLOTS:
             << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out", "x.avi"}
             << 2 << ""
             << "Please enter correct Destination Path";
+        QTest::newRow("a preferred language that is none")
+            << QStringList{"convert",    "--device",           kDevice,
+                           "--language", "English,Klingonese", "x.avi"}
+            << 2 << ""
+            << "--language \"Klingonese\": not a language";
+        QTest::newRow("two languages to burn in")
+            << QStringList{"convert", "--device", kDevice, "--burn-subtitles", "en,fr", "x.avi"}
+            << 2 << ""
+            << "--burn-subtitles \"en,fr\": give one language, or none";
         QTest::newRow("a frame rate that is no number: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
             << ""
             << "Please input valid FrameRate";
+        // Values the window's fields would not take are refused before anything starts, with
+        // the field named.
+        QTest::newRow("a negative frame rate")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate", "-5", "x.avi"} << 2 << ""
+            << "--frame-rate \"-5\": Please input valid FrameRate: -5 is not from 1 to 240 fps";
+        QTest::newRow("a frame rate of 1000")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate=1000", "x.avi"} << 2 << ""
+            << "Please input valid FrameRate: 1000 is not from 1 to 240 fps";
+        QTest::newRow("a video bit rate of 0")
+            << QStringList{"convert", "--device", kDevice, "--video-bitrate", "0", "x.avi"} << 2
+            << ""
+            << "Please input valid Video BitRate: 0 is not from 1 to 100000 kbit/s";
+        QTest::newRow("a bit rate in words")
+            << QStringList{"convert", "--device", kDevice, "--audio-bitrate", "abc-1.5x", "x.avi"}
+            << 2 << ""
+            << "Please input valid Audio BitRate: \"abc-1.5x\" is not a number";
+        QTest::newRow("a frame too small")
+            << QStringList{"convert", "--device", kDevice, "--size", "8x240", "x.avi"} << 2 << ""
+            << "Please input valid Resolution width: 8 is not from 16 to 16384 pixels";
+        QTest::newRow("a negative volume")
+            << QStringList{"convert", "--device", kDevice, "--volume", "-20", "x.avi"} << 2 << ""
+            << "Please input valid Volume level: -20 is not from 0 to 1000 %";
+        // What the chosen device's encoders take, at the launch checks.
+        QTest::newRow("WMA sound below its least bit rate: the launch check")
+            << QStringList{"convert",         "--device", "Pocket Computer/HP/iPAQ H3970",
+                           "--audio-bitrate", "16",       "x.avi"}
+            << 2 << ""
+            << "16 is not from 24 to 3072 kbit/s, which the device's wmav2 sound takes";
+        QTest::newRow("H.263 at a size it does not make: the launch check")
+            << QStringList{"convert", "--device", "Mobile Phone/Nokia/3650",
+                           "--size",  "320x240",  "x.avi"}
+            << 2 << ""
+            << "the device's h263 video makes only 128x96, 176x144, 352x288, 704x576 and "
+               "1408x1152, not 320x240";
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -495,6 +538,114 @@ private Q_SLOTS:
         QVERIFY2(!err.contains(QStringLiteral("does not exist")), qPrintable(err));
         // Nothing to convert is the launch check's usage error; info says the file failed.
         QCOMPARE(process.exitCode(), command == QLatin1String("info") ? 1 : 2);
+    }
+
+    // A file without sound: no audio values, "none"; a file with sound: its values.
+    void infoOfAFileWithoutSound() {
+        const QString silent = home_.path() + QStringLiteral("/silent.avi");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
+                      "-t", "2", "-c:v", "mpeg4", silent});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        const Result r = run({QStringLiteral("info"), silent, media_});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const qsizetype first = lines.indexOf(silent);
+        const qsizetype second = lines.indexOf(media_);
+        QVERIFY2(first >= 0 && second > first, qPrintable(r.out));
+        QCOMPARE(lines.mid(first, second - first).filter(QStringLiteral("Audio:")),
+                 QStringList{QStringLiteral("  Audio:      none")});
+        const QStringList audio = lines.mid(second).filter(QStringLiteral("Audio:"));
+        QCOMPARE(audio.size(), 1);
+        QVERIFY2(audio.first().startsWith(QStringLiteral("  Audio:      mp2, ")) &&
+                     audio.first().endsWith(QStringLiteral(", 44100 Hz, mono")),
+                 qPrintable(audio.first()));
+    }
+
+    // A film's tracks: "info" lists them, the ones a conversion takes marked; "convert" takes
+    // the sound in the language asked for and says on the file's line what it took.
+    void tracksOfAFilm() {
+        const QString folder = folderWith({});
+        const QString srt = folder + QStringLiteral("/eng.srt");
+        writeFile(srt, "1\n00:00:00,500 --> 00:00:01,500\nThey speak Klingon here\n");
+        const QString film = folder + QStringLiteral("/film.mkv");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                                "error",
+                                                "-y",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc=size=160x120:rate=15:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=660:duration=2",
+                                                "-i",
+                                                srt,
+                                                "-map",
+                                                "0:v",
+                                                "-map",
+                                                "1:a",
+                                                "-map",
+                                                "2:a",
+                                                "-map",
+                                                "3:s",
+                                                "-c:v",
+                                                "mpeg4",
+                                                "-threads",
+                                                "1",
+                                                "-c:a",
+                                                "mp2",
+                                                "-c:s",
+                                                "srt",
+                                                "-metadata:s:a:0",
+                                                "language=eng",
+                                                "-metadata:s:a:1",
+                                                "language=fre",
+                                                "-metadata:s:s:0",
+                                                "language=eng",
+                                                "-disposition:a:0",
+                                                "default",
+                                                "-disposition:a:1",
+                                                "0",
+                                                "-disposition:s:0",
+                                                "forced",
+                                                film});
+        QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+
+        // English remembered as the window's preferred language, whatever the desktop's.
+        configHome_ = folder + QStringLiteral("/config");
+        QDir().mkpath(configHome_);
+        writeFile(configHome_ + QStringLiteral("/Torlenza.conf"),
+                  "[General]\nPreferredLanguage=eng\n");
+        const Result info = run({QStringLiteral("info"), film});
+        QCOMPARE(info.exitCode, 0);
+        for (const char* line : {"  Sound:      English, mono, MP2, default, taken\n",
+                                 "  Sound:      French, mono, MP2\n",
+                                 "  Subtitles:  English, SubRip text, forced, burnt in\n"})
+            QVERIFY2(info.out.contains(QLatin1String(line)), qPrintable(info.out));
+
+        const Result plain = run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
+                                  QStringLiteral("--language"), QStringLiteral("French"), film});
+        QCOMPARE(plain.exitCode, 0);
+        QVERIFY2(plain.out.contains(QStringLiteral("; Sound: French; subtitles: none burnt in")),
+                 qPrintable(plain.out));
+        const Result json =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--overwrite"), QStringLiteral("replace"),
+                 QStringLiteral("--burn-subtitles"), QStringLiteral("none"), film});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(eventsOf(jsonLines(json.out), QStringLiteral("file-finished"),
+                          QStringLiteral("tracks")),
+                 QStringList{QStringLiteral("Sound: English; subtitles: forced English burnt in")});
+        configHome_.clear();
     }
 
     // Without --device the device, levels and values the window remembers are used, and said.

@@ -10,6 +10,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNaming.h"
+#include "conversion/RunResults.h"
 #include "conversion/forms/ProgressForm.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
@@ -180,6 +181,7 @@ private Q_SLOTS:
     void stopDuringSecondOfThree();
     void destinationFolderOpening_data();
     void destinationFolderOpening();
+    void destinationFolderNotShownIsSaid();
     void closeBoxDuringRun();
     void deleteSourceOnlyAfterVerifiedSuccess_data();
     void deleteSourceOnlyAfterVerifiedSuccess();
@@ -219,6 +221,7 @@ private Q_SLOTS:
     void stallLimit();
     void endedJustAfterThePlacement_data();
     void endedJustAfterThePlacement();
+    void reportsTheTracksTaken();
 };
 
 void TestConversionRun::init() {
@@ -815,6 +818,36 @@ void TestConversionRun::destinationFolderOpening() {
         QCOMPARE(calls.first().target, scene.out);
         QCOMPARE(calls.first().owner, &form);
     }
+}
+
+// The destination folder the run would show, with no file manager to show it: said at the end,
+// with the folder to copy.
+void TestConversionRun::destinationFolderNotShownIsSaid() {
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("clip.avi", scene.convert({"5.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.DestinationMode = 1;
+    p.DestinationFolder = scene.out;
+    p.TotalDuration = 100;
+    scene.platform.shell.openAnswers.enqueue(false);
+
+    TProgressFrm form;
+    load(form, p, {listedFile(source, "00:00:10.0")});
+    RunHarness run(form);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(QFileInfo::exists(scene.out + "clip.mp4"));
+
+    QCOMPARE(scene.platform.shell.calls.size(), 1);
+    QCOMPARE(scene.platform.shell.calls.first().kind, QStringLiteral("exploreFolder"));
+    const auto& calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, QStringLiteral("copyableMessageBox"));
+    QCOMPARE(calls.first().caption, QStringLiteral("Warning"));
+    QCOMPARE(calls.first().copyable, scene.out);
+    QVERIFY2(calls.first().text.contains(QStringLiteral("folder could not be shown")),
+             qPrintable(calls.first().text));
 }
 
 void TestConversionRun::closeBoxDuringRun() {
@@ -2099,6 +2132,60 @@ void TestConversionRun::roundHalfEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
+}
+
+void TestConversionRun::reportsTheTracksTaken() {
+    // A film of two sound tracks and a forced subtitle track: the run takes the preferred French
+    // sound, asks the encoder for it, and its report and the row's tool tip say what was taken;
+    // a clip with nothing to choose says nothing of it.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString film = scene.addSource("film.mkv", scene.convert({"10.0"}));
+    const QString clip = scene.addSource("clip.avi", scene.convert({"10.0"}));
+    TFileInfo filmInfo = listedFile(film, "00:00:10.0");
+    filmInfo.AudioStream = 1;
+    TSoundTrack english;
+    english.Stream = 1;
+    english.Codec = QStringLiteral("ac3");
+    english.Channels = 6;
+    english.Language = QStringLiteral("eng");
+    english.Default = true;
+    TSoundTrack french = english;
+    french.Stream = 2;
+    french.Codec = QStringLiteral("aac");
+    french.Channels = 2;
+    french.Language = QStringLiteral("fra");
+    french.Default = false;
+    TSubtitleTrack forced;
+    forced.Stream = 3;
+    forced.Codec = QStringLiteral("subrip");
+    forced.Language = QStringLiteral("eng");
+    forced.Forced = true;
+    filmInfo.SoundTracks = {english, french};
+    filmInfo.SubtitleTracks = {forced};
+    TCommonConversionParameters p = baseParameters();
+    p.Languages.PreferredLanguages = {QStringLiteral("fra")};
+    const QList<TFileInfo> files{filmInfo, listedFile(clip, "00:00:10.0")};
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    const QList<QStringList> runs = scene.runs();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.first().value(runs.first().indexOf(QStringLiteral("-sound_track")) + 1),
+             QStringLiteral("2"));
+    QVERIFY(!runs.first().contains(QStringLiteral("-burn_subtitles")));
+    QVERIFY(!runs.last().contains(QStringLiteral("-sound_track")));
+    QCOMPARE(run.reports.size(), 2);
+    QCOMPARE(run.reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(run.reports.first().tracks, QStringLiteral("Sound: French; subtitles: none burnt in"));
+    QVERIFY(RowResultOf(run.reports.first())
+                .ToolTip.endsWith(QLatin1String("\nSound: French; subtitles: none burnt in")));
+    QCOMPARE(run.reports.last().tracks, QString());
+    QCOMPARE(RowResultOf(run.reports.last()).ToolTip.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_MAIN(TestConversionRun)

@@ -192,6 +192,9 @@ private Q_SLOTS:
     void levelsFillTheValues();
     void userClaimsValues();
     void resolutionAndVolume();
+    void valueFieldsTakeOnlyTheirValues_data();
+    void valueFieldsTakeOnlyTheirValues();
+    void everyControlIsNamed();
     void editExpandsAndCollapses();
     void resetAsksFirst_data();
     void resetAsksFirst();
@@ -678,6 +681,87 @@ void TestDeviceWindow::resolutionAndVolume() {
     choose("VolumeSelectCmb", "Original");
     QCOMPARE(volume->text(), QStringLiteral("100"));
     QVERIFY(!volume->isEnabled());
+}
+
+void TestDeviceWindow::valueFieldsTakeOnlyTheirValues_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bit rate in words") << "VideoBitRateEdt"
+                                       << "abc-1.5x"
+                                       << "1.5";
+    QTest::newRow("bit rate with a comma") << "VideoBitRateEdt"
+                                           << "128,5"
+                                           << "128,5";
+    QTest::newRow("bit rate with two points") << "AudioBitRateEdt"
+                                              << "12.2.2"
+                                              << "12.22";
+    QTest::newRow("frame rate 1000") << "VideoFrameRateEdt"
+                                     << "1000"
+                                     << "100";
+    QTest::newRow("frame rate -5") << "VideoFrameRateEdt"
+                                   << "-5"
+                                   << "5";
+    QTest::newRow("frame rate decimals") << "VideoFrameRateEdt"
+                                         << "23.9761"
+                                         << "23.976";
+    QTest::newRow("sampling with a point") << "SamplingEdt"
+                                           << "22050.5"
+                                           << "22050";
+    QTest::newRow("width in pixels") << "ResolutionXEdt"
+                                     << "320px"
+                                     << "320";
+    QTest::newRow("height too large") << "ResolutionYEdt"
+                                      << "20000"
+                                      << "2000";
+    QTest::newRow("volume with a sign") << "VolumeInputEdt"
+                                        << "+150%"
+                                        << "150";
+}
+
+// Each value field takes, key by key, only what its setting can be.
+void TestDeviceWindow::valueFieldsTakeOnlyTheirValues() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    window_ = startWindow();
+    toStage4();
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    choose("ResolutionTypeCmb", "Custom");
+    choose("VolumeSelectCmb", "Custom");
+    auto* field = get<QLineEdit>(qPrintable(edit));
+    QVERIFY(field->isEnabled() && field->isVisible());
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), shown);
+}
+
+// Each control the keyboard reaches has a name for a screen reader, at every stage: the empty
+// lists by their captions, the fields by what they hold, the two groups' buttons apart.
+void TestDeviceWindow::everyControlIsNamed() {
+    window_ = startWindow();
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    clickType("btnMediaPlayer");
+    QVERIFY(get<QComboBox>("ManufacturerCmb")->currentText().isEmpty());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    choose("ManufacturerCmb", "Apple");
+    choose("ModelCmb", "iPod video");
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    QVERIFY(get<QLineEdit>("SamplingEdt")->isVisible());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    const auto name = [this](const char* control) {
+        return QAccessible::queryAccessibleInterface(get<QWidget>(control))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(name("VideoBitRateEdt"), QStringLiteral("Video bit rate"));
+    QCOMPARE(name("AudioBitRateEdt"), QStringLiteral("Audio bit rate"));
+    QCOMPARE(name("ResolutionYEdt"), QStringLiteral("Height"));
+    QCOMPARE(name("VideoConfigShowBtn"), QStringLiteral("Edit video values"));
+    QCOMPARE(name("RemoveBtn"), QStringLiteral("Remove"));
+    QCOMPARE(name("FilesLvw"), QStringLiteral("Conversion list"));
 }
 
 void TestDeviceWindow::editExpandsAndCollapses() {

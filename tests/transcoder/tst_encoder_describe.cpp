@@ -26,6 +26,9 @@ const QRegularExpression kAspectVideoLine(
                    "(\\d+:\\d+)\\](, \\d+ kb/s)?, \\d+\\.\\d\\d fps\\(r\\)$"));
 const QRegularExpression kAudioLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Audio: ([^,]+), (\\d+) Hz, ([^,]+)(, (\\d+) kb/s)?$"));
+// Each sound and subtitle track of the file, after the streams a conversion uses.
+const QRegularExpression kTrackLine(
+    QStringLiteral("^    (Sound|Subtitle) #0\\.(\\d+): ([^, ]+)((, [^,]+)*)$"));
 // Why a file cannot be converted: a sentence, or a sentence's start, a colon and the libraries'
 // words.
 const QRegularExpression kRefusalLine(QStringLiteral("^  Cannot convert: It[^,]+$"));
@@ -73,6 +76,7 @@ struct Description {
     QList<QRegularExpressionMatch> videos;
     QList<QRegularExpressionMatch> aspects;  // of the video lines with a pixel shape
     QList<QRegularExpressionMatch> audios;
+    QList<QRegularExpressionMatch> tracks;
 };
 
 Description describe(const QString& path, EncoderResult* resultOut = nullptr) {
@@ -90,6 +94,7 @@ Description describe(const QString& path, EncoderResult* resultOut = nullptr) {
             d.aspects << m;
         }
         if (auto m = kAudioLine.match(line); m.hasMatch()) d.audios << m;
+        if (auto m = kTrackLine.match(line); m.hasMatch()) d.tracks << m;
     }
     return d;
 }
@@ -288,6 +293,19 @@ void TestEncoderDescribe::agreesWithFfprobe() {
         else
             QCOMPARE(a.captured(4), audio.value(QLatin1String("channel_layout")).toString());
     }
+
+    // Every sound track has its line, with ffprobe's codec and channel count.
+    for (const auto& s : probed.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = s.toObject();
+        if (stream.value(QLatin1String("codec_type")).toString() != QLatin1String("audio"))
+            continue;
+        const int index = stream.value(QLatin1String("index")).toInt();
+        const QString line = QStringLiteral("    Sound #0.%1: %2, channels %3")
+                                 .arg(index)
+                                 .arg(stream.value(QLatin1String("codec_name")).toString())
+                                 .arg(stream.value(QLatin1String("channels")).toInt());
+        QVERIFY2(!d.lines.filter(line).isEmpty(), qPrintable(d.lines.join(QLatin1Char('|'))));
+    }
 }
 
 void TestEncoderDescribe::lineShapes_data() {
@@ -303,15 +321,27 @@ void TestEncoderDescribe::lineShapes() {
     // A file without video ends with the line that says so, and only such a file.
     const bool refused = d.videos.isEmpty();
     const qsizetype streamLines = d.lines.size() - (refused ? 1 : 0);
-    for (qsizetype k = 2; k < streamLines; ++k)
+    // The streams a conversion uses, then the tracks.
+    const qsizetype usedLines = 2 + d.videos.size() + d.audios.size();
+    for (qsizetype k = 2; k < usedLines; ++k)
         QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() ||
                      kAspectVideoLine.match(d.lines[k]).hasMatch() ||
                      kAudioLine.match(d.lines[k]).hasMatch(),
                  qPrintable(d.lines[k]));
+    for (qsizetype k = usedLines; k < streamLines; ++k)
+        QVERIFY2(kTrackLine.match(d.lines[k]).hasMatch(), qPrintable(d.lines[k]));
     if (refused) QCOMPARE(d.lines.last(), QStringLiteral("  Cannot convert: It has no video."));
     QCOMPARE(d.lines.filter(kRefusalLine).size(), refused ? 1 : 0);
-    // At most one line of each stream kind: only what a conversion would use.
-    QCOMPARE(d.lines.size(), 2 + d.videos.size() + d.audios.size() + (refused ? 1 : 0));
+    // At most one line of each stream kind that a conversion uses, and one line per sound and
+    // subtitle track, as many as ffprobe finds.
+    int tracks = 0;
+    for (const auto& s : ffprobeJson(fixture(name)).value(QLatin1String("streams")).toArray()) {
+        const QString type = s.toObject().value(QLatin1String("codec_type")).toString();
+        if (type == QLatin1String("audio") || type == QLatin1String("subtitle")) ++tracks;
+    }
+    QCOMPARE(d.tracks.size(), tracks);
+    QCOMPARE(d.lines.size(),
+             2 + d.videos.size() + d.audios.size() + d.tracks.size() + (refused ? 1 : 0));
     QVERIFY(d.videos.size() <= 1);
     QVERIFY(d.audios.size() <= 1);
 }
@@ -383,13 +413,14 @@ void TestEncoderDescribe::noNameOrTagInLines() {
     // A name and tags that look like the converter's markers never reach the printed lines.
     const QString path = fixture(QStringLiteral("Video: 1, 2 bitrate: 3.mp4"));
     const QString lavfi = QStringLiteral("lavfi");
-    QVERIFY(makeFixture({QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"),
-                         QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
-                         QStringLiteral("sine=duration=1"), QStringLiteral("-c:v"),
-                         QStringLiteral("mpeg4"), QStringLiteral("-metadata"),
-                         QStringLiteral("title=Audio: x, 1 Hz, mono"), QStringLiteral("-metadata"),
-                         QStringLiteral("comment=time=12.3 Duration: 99"), path}));
+    QVERIFY(makeFixture(
+        {QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"), QStringLiteral("-f"), lavfi,
+         QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:v"),
+         QStringLiteral("mpeg4"), QStringLiteral("-metadata"),
+         QStringLiteral("title=Audio: x, 1 Hz, mono"), QStringLiteral("-metadata"),
+         QStringLiteral("comment=time=12.3 Duration: 99"), QStringLiteral("-metadata:s:a:0"),
+         QStringLiteral("title=Audio: y, 2 Hz time=4.5 bitrate: 7"), path}));
     EncoderResult result;
     const Description d = describe(path, &result);
     QCOMPARE(result.exitCode, 0);
@@ -399,9 +430,28 @@ void TestEncoderDescribe::noNameOrTagInLines() {
     QVERIFY(!text.contains(QLatin1String("Audio: x")));
     QVERIFY(!text.contains(QLatin1String("time=")));
     QVERIFY(!text.contains(QLatin1String("Duration: 99")));
-    QCOMPARE(d.lines.size(), 4);
+    QCOMPARE(d.lines.size(), 5);
     QCOMPARE(d.videos.size(), 1);
     QCOMPARE(d.audios.size(), 1);
+    QCOMPARE(d.tracks.size(), 1);
+
+    // A track's own title (Matroska keeps one per track) comes percent-encoded, so that no marker
+    // can stand in it.
+    const QString titled = fixture(QStringLiteral("titled.mkv"));
+    QVERIFY(
+        makeFixture({QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
+                     QStringLiteral("-metadata:s:a:0"),
+                     QStringLiteral("title=Audio: y, 2 Hz time=4.5 bitrate: 12345 kb/s"), titled}));
+    const Description t = describe(titled, &result);
+    QCOMPARE(result.exitCode, 0);
+    const QString titledText = QString::fromUtf8(result.errorText);
+    QVERIFY(!titledText.contains(QLatin1String("Audio: y")));
+    QVERIFY(!titledText.contains(QLatin1String("bitrate: 12345")));
+    QVERIFY(!titledText.contains(QLatin1String("time=4.5")));
+    QCOMPARE(t.tracks.size(), 1);
+    QVERIFY2(t.lines.last().endsWith(QLatin1String(
+                 ", title Audio%3A%20y%2C%202%20Hz%20time%3D4.5%20bitrate%3A%2012345%20kb%2Fs")),
+             qPrintable(t.lines.last()));
 }
 
 QTEST_GUILESS_MAIN(TestEncoderDescribe)

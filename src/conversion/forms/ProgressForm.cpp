@@ -5,7 +5,9 @@
 #include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/qt/ShellPrompts.h"
 #include "platform/qt/SkinColours.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,6 +56,8 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Progress"));
     setFont(skin::Font());
     setFixedSize(505, 237);
+    // Pause and Stop by keyboard: the window keeps the keyboard while the main window waits.
+    KeepKeyboard(this);
     // The labels are light blue-grey, as in the converter's dark skin: the window keeps a dark
     // panel of its own so they stay readable wherever it is shown.
     QPalette panel = palette();
@@ -272,7 +276,7 @@ void TProgressFrm::runFinished() {
                                                Dialogs::Icon::Warning, Dialogs::Ok);
     hide();
     if (run_->OpensDestinationFolder())
-        Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);
+        ExploreFolderOrSay(this, run_->parameters().DestinationFolder);
     done(run_->isStopped() ? QDialog::Rejected : QDialog::Accepted);
 }
 

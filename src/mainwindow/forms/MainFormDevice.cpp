@@ -11,6 +11,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/WindowFocus.h"
 #include "session/ConversionSession.h"
 
 #include <QCheckBox>
@@ -349,7 +350,7 @@ void TMainFrm::DoConvert() {
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
     // keyboard comes back to the list's window.
-    activateWindow();
+    ReturnKeyboardLater(this);
 }
 
 }  // namespace quenlix
