@@ -115,10 +115,31 @@ std::string measureMedia(InputMedia& media, const std::string& path) {
     const int videoIndex = media.videoStream();
     const int audioIndex = media.audioStream();
 
-    // Every packet of the picture, by its decoding time.
+    std::string demuxer = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "unknown";
+    if (const auto comma = demuxer.find(','); comma != std::string::npos) demuxer.resize(comma);
+
+    // Every packet of the picture, by its decoding time: from the index where the container's
+    // lists every one with its size (MP4 and AVI, read when the file was opened: a long film's
+    // check then reads none of its data), else read through.
     std::vector<std::pair<double, int64_t>> packets;
-    if (videoIndex >= 0) {
+    if (videoIndex >= 0 && (demuxer == "mov" || demuxer == "avi")) {
+        AVStream* st = ctx->streams[videoIndex];
+        const double unit = av_q2d(st->time_base);
+        const int count = avformat_index_get_entries_count(st);
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(st, i);
+            if (!entry || entry->size <= 0 || entry->timestamp == AV_NOPTS_VALUE) {
+                packets.clear();
+                break;
+            }
+            packets.emplace_back(static_cast<double>(entry->timestamp) * unit, entry->size);
+        }
+    }
+    if (videoIndex >= 0 && packets.empty()) {
         const AVRational timeBase = ctx->streams[videoIndex]->time_base;
+        // Only the picture's packets are wanted.
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            if (static_cast<int>(i) != videoIndex) ctx->streams[i]->discard = AVDISCARD_ALL;
         AVPacket* packet = av_packet_alloc();
         while (packet && av_read_frame(ctx, packet) >= 0) {
             if (packet->stream_index == videoIndex) {
@@ -171,8 +192,6 @@ std::string measureMedia(InputMedia& media, const std::string& path) {
         text += line("sound-rate", "0");
         text += line("sound-channels", "0");
     }
-    std::string demuxer = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "unknown";
-    if (const auto comma = demuxer.find(','); comma != std::string::npos) demuxer.resize(comma);
     text += line("container", field(demuxer.c_str()));
     MovBoxes boxes;
     boxes.index = "none";

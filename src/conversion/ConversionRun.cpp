@@ -34,6 +34,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 namespace quenlix {
 
@@ -1066,10 +1067,18 @@ void ConversionRun::ConversionThreadProc() {
             } else if (!stopped_) {
                 // The output is checked here, off the run's thread: describing it takes a
                 // moment, and may never end on a stalled disk; the time limit ends it then.
-                handOver([this] {
+                // Measured for its device, an output may be read through (a container without
+                // a full index): a second more for every 16 MiB of it.
+                const qint64 readingMs = parameters_.DeviceLimits.Known
+                                             ? std::max<qint64>(0, FileSizeByName(destination)) /
+                                                   (16 * 1024 * 1024) * 1000
+                                             : 0;
+                const int limit = static_cast<int>(
+                    std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
+                handOver([this, limit] {
                     estimateCounting_ = false;
                     if (state_ == State::Converting) setState(State::Checking);
-                    CheckTimer->start(checkTimeLimit_);
+                    CheckTimer->start(limit);
                 });
                 bool video = false;
                 std::int64_t tenths = -1;

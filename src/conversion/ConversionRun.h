@@ -151,7 +151,8 @@ public:
     // with no one to ask). AnswerNone, the default, asks.
     void setUnattendedAnswer(std::uint8_t answer);
     // How long the check of a finished output may take before the file is reported as not
-    // verified (its source is then never deleted).
+    // verified (its source is then never deleted); an output measured for its device's limits
+    // gets a second more for every 16 MiB of it.
     void setOutputCheckTimeLimit(int milliseconds);
     // How long a conversion may go without a progress line from the encoder and without its
     // output growing before the encoder is ended and the file reported as stalled (the run then
