@@ -2,7 +2,7 @@
 # Whether two builds of the encoder make the same outputs: converts a set of sources such as users
 # bring (progressive and interlaced, shrunk a little and a great deal, shot on its side, HDR,
 # without sound, changing size half-way, pictures at irregular times, sound with a pause, a second
-# sound track, subtitles burnt in) with both, and compares what they wrote.
+# sound track, subtitles burnt in, a device's limits) with both, and compares what they wrote.
 #
 #   scripts/compare-encoders.sh OLD_ENCODER [NEW_ENCODER]
 #
@@ -120,6 +120,8 @@ cases=(
     "irregular times h263 sound pause|irregular.mkv|bytes|-f 3gp -s 176x144 -vcodec h263 -r 15 -b 128k -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -async 100 -bitexact"
     "irregular times mpeg4 25fps|irregular.mkv|bytes|-f mp4 -s 320x180 -vcodec mpeg4 -r 25 -b 300k -acodec aac -ab 64k -async 100 -bitexact"
     "subtitles burnt in, second sound|film.mkv|bytes|-f 3gp -s 176x144 -vcodec h263 -deinterlace -r 15 -b 128k -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -sound_track 2 -burn_subtitles 3 -bitexact"
+    "device limits, index first, silent track|silent.mp4|bytes|-f mp4 -s 320x240 -vcodec mpeg4 -profile:v simple -level 3 -maxrate 380k -bufsize 760k -b 300k -movflags +faststart -needsound -acodec aac -ab 64k -bitexact"
+    "libx264 baseline 3.0, index first|p1080_60.mp4|frames|-f mp4 -s 640x360 -vcodec libx264 -profile:v baseline -level 3.0 -maxrate 2000k -bufsize 2000k -r 30 -b 1000k -movflags +faststart -acodec aac -ab 96k -bitexact"
     "subtitle file burnt in, bands|film.mkv|bytes|-f mp4 -s 320x180 -padtop 30 -padbottom 30 -vcodec mpeg4 -r 25 -b 300k -acodec aac -ab 64k -burn_subtitles_file $sources/film.srt -bitexact"
 )
 

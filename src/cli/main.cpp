@@ -54,7 +54,8 @@ const char* const helpText =
     "\n"
     "Commands:\n"
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
-    "                                         with a model: its formats and quality levels\n"
+    "                                         with a model: its formats, what the device\n"
+    "                                         takes and its quality levels\n"
     "  info FILE...                           duration, codecs, size, sound and subtitle\n"
     "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
@@ -67,7 +68,8 @@ const char* const helpText =
     "  --audio-bitrate K  --sampling HZ  --channels mono|stereo  --volume N|original\n"
     "  --output DIR            write there (default: beside each source)\n"
     "  --overwrite POLICY      ask, replace, skip or rename (default rename)\n"
-    "  --delete-source         delete each source after its output is verified\n"
+    "  --delete-source         move each source to the trash once its output is\n"
+    "                          verified; a source whose file system has no trash is kept\n"
     "  --keep-dates            give outputs their sources' dates\n"
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
@@ -78,7 +80,11 @@ const char* const helpText =
     "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
     "                          subtitles in the sound's language always are)\n"
     "\n"
-    "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
+    "Ctrl-Z (SIGTSTP) pauses a conversion where it is, the encoder held with quenlix;\n"
+    "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
+    "\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
+    "converted outside what its device takes,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
@@ -130,6 +136,8 @@ int devicesCommand(QStringList args) {
     out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
             .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
                  model.ResolutionY));
+    // What the device itself takes, as the window shows it under the model's picture.
+    for (const QString& line : device.ModelLimitsLines()) out(QStringLiteral("  ") + line);
     for (int level = 0; level < QualityLevelCount; ++level) {
         const auto video = VideoLevelValues(model, level);
         const auto audio = AudioLevelValues(model, level);
@@ -266,6 +274,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         return ExitUsage;
     }
     for (const QString& notice : plan.Notices) err(notice);
+    // Asked nothing: the sources go to the trash, and those without one are kept, as said here.
+    if (!plan.WithoutTrashNotice.isEmpty()) err(plan.WithoutTrashNotice);
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
@@ -276,11 +286,19 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
         unsigned char byte = 0;
-        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) presenter.stopForSignal(byte);
+        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) {
+            if (byte == SIGTSTP)
+                presenter.pauseForTerminal();
+            else if (byte != SIGCONT)  // a continue is seen to where Ctrl-Z stopped
+                presenter.stopForSignal(byte);
+        }
     });
-    QObject::connect(&presenter, &TRunPresenter::done, &app,
-                     [&app](int status) { app.exit(status); });
+    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) {
+        RestorePauseSignals();
+        app.exit(status);
+    });
     if (PendingSignal() != 0) return 128 + PendingSignal();
+    if (!InstallPauseSignals()) err(QStringLiteral("quenlix: Ctrl-Z cannot pause this run"));
     run.start();
     return app.exec();
 }
