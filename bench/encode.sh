@@ -1,38 +1,54 @@
 #!/usr/bin/env bash
-# Speed, memory and picture quality of conversions by our encoder against Debian's ffmpeg on the
-# same jobs with the same options, alternating the two in one run.
+# Speed, memory and picture quality of conversions by our encoder against Debian's ffmpeg and,
+# on the jobs it can do (a, b, e), Debian's HandBrakeCLI, each peer with its best ordinary options
+# for the job, alternating the sides in one run.
 #
 #   bench/encode.sh [--quick] [JOB...]
 #
 # JOB: a or mpeg4, b or x264, c or h263, d or hevc4k, e or h264psp (default: all five, in that
-# order). A full run of the five jobs with 7 pairs takes roughly 25 minutes on a quiet two-core
-# machine, most of it the two 4K jobs (the run prints its own time at the end); --quick runs 3
-# pairs, for development only.
+# order). Most of a full run is the two 4K jobs (the run prints its own time at the end); --quick
+# runs 3 rounds and 1 round per peer setting, for development only.
 #
-# Environment: ENCODER (default build/bin/encoder/encoder); PAIRS (default 7, at least 7 are
-# needed for a fair median, fewer only with --quick); BENCH_SOURCES, a folder where the source
-# clips are kept and reused between runs (default: made anew in a temporary folder);
-# BENCH_SECONDS, a shorter length for every source clip, for development only (the goals are for
-# the jobs' own lengths, 20 s for a and c, 10 s for the others).
+# Environment: ENCODER (default build/bin/encoder/encoder); HANDBRAKE (default HandBrakeCLI);
+# PAIRS (default 7, at least 7 are needed for a fair median, fewer only with --quick);
+# CHOICE_ROUNDS, the runs of each peer setting when the peer's options are chosen (default 3);
+# BENCH_SOURCES, a folder where the source clips are kept and reused between runs (default: made
+# anew in a temporary folder); BENCH_SECONDS, a shorter length for every source clip, for
+# development only (the goals are for the jobs' own lengths, 20 s for a and c, 10 s for the
+# others).
 #
-# Each job makes its source clip with ffmpeg, runs one warm-up of each side, then PAIRS
-# alternating pairs, and prints the median of the per-pair wall time ratios (encoder / ffmpeg)
-# with their range, the median CPU time and peak memory (maximum resident set size, from GNU
-# time) of both, the load average while it ran, output sizes, frame counts, and the luma PSNR of
-# both outputs against one reference: the source turned upright as ffmpeg shows it and scaled
-# with lanczos to the same picture size, frames matched by time. Both sides deinterlace and
-# resample alike and scale with bicubic, except that the encoder first halves pictures it shrinks
-# to a fifth or less (2x2 averages) and shrinks those the rest of the way with lanczos, and that it
+# Each job makes its source clip with ffmpeg and its reference: the source turned upright as
+# ffmpeg shows it, deinterlaced where the job deinterlaces, and scaled to the picture size with
+# zimg's spline36, a filter no side shrinks with (lib.sh, bench_reference, says why), its chroma
+# placed where the output's format puts it, at the source's frame rate. Then it gives each peer
+# its best: every peer setting of the job's table (ffmpeg: scaler bicubic, lanczos or area,
+# encoder threads automatic or 1; HandBrakeCLI, whose scaler is its own: encoder threads
+# automatic or 1) runs CHOICE_ROUNDS times, and the fastest setting whose luma and chroma PSNR
+# are within 0.1 dB of the best any setting reached is the peer's for the job (printed; the
+# summary names it as SCALER/THREADS). HandBrakeCLI runs with every filter off (no deinterlacing,
+# denoising, deblocking, sharpening or cropping), the same picture size and bands, a constant
+# frame rate equal to ours and the same codecs, profile, level and rates.
+# Then one warm-up of each side and PAIRS alternating rounds (every side once a round, the order
+# reversed from round to round); printed: per peer the median of the per-round wall time ratios
+# (encoder / peer) with their range, the median CPU time and peak memory (maximum resident set
+# size, from GNU time) of every side, the load average while it ran, output sizes, frame counts,
+# and the PSNR, luma and chroma, of every output against the reference with the bands cropped.
+# Frames are matched by time stamp: each output frame is compared with the source pictures less
+# than one output frame away and the closest is taken, so that a peer picking other source frames
+# when it changes the frame rate is not marked down for it.
+# Where our encoder differs from ffmpeg: it halves pictures it shrinks to a fifth or less first
+# (2x2 averages) and shrinks those the rest of the way with lanczos, others with bicubic, and it
 # shrinks 8-bit 4:2:0 pictures itself with the same filters (its results are the exact filter's
-# rounded, the library scaler's several steps off near sharp edges). Where decoding is the longer
-# work (jobs d and e), the encoder runs its encoding thread and libx264's threads ten nice steps
-# below its decoder's threads; ffmpeg runs all its threads alike. The outputs are then
-# checked: the device's frame size and 8-bit 4:2:0, no rotation left for the player, the same
-# number of frames as ffmpeg's, and a PSNR no more than 0.1 dB below ffmpeg's. A summary table
-# closes the run; the exit status is 1 when a check failed (a goal missed is only marked).
+# rounded, the library scaler's several steps off near sharp edges); where decoding is the longer
+# work (jobs d and e), it runs its encoding thread and libx264's threads ten nice steps below its
+# decoder's threads. The outputs are then checked: the device's frame size and 8-bit 4:2:0, no
+# rotation left for the player, the same number of frames as ffmpeg's, and a luma and a chroma
+# PSNR no more than 0.1 dB below each peer's. A summary table, one line per job and peer, closes
+# the run; the exit status is 1 when a check failed (a goal missed is only marked).
 #
-# Goals: mpeg4 <= 0.70, x264 <= 0.85, h263 <= 0.60, hevc4k <= 0.80, h264psp <= 0.80;
-# PSNR >= ffmpeg's - 0.1 dB; memory <= ffmpeg's.
+# Goals (wall time ratios on two cores, each with the PSNR checks holding): against ffmpeg
+# mpeg4 <= 0.70, x264 <= 0.75, h263 <= 0.50, hevc4k <= 0.60, h264psp <= 0.70; against
+# HandBrakeCLI <= 0.50 on every job it does; memory <= ffmpeg's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
@@ -55,11 +71,16 @@ done
 ((${#jobs[@]})) || jobs=(mpeg4 x264 h263 hevc4k h264psp)
 
 encoder=${ENCODER:-$here/../build/bin/encoder/encoder}
+handbrake=${HANDBRAKE:-HandBrakeCLI}
 if ((quick)); then pairs=${PAIRS:-3}; else pairs=${PAIRS:-7}; fi
+if ((quick)); then choice_rounds=${CHOICE_ROUNDS:-1}; else choice_rounds=${CHOICE_ROUNDS:-3}; fi
 [ -x "$encoder" ] || { echo "no encoder at $encoder (build it first)" >&2; exit 1; }
-bench_need ffmpeg ffprobe awk
+bench_need ffmpeg ffprobe awk "$handbrake"
+# shellcheck disable=SC2034 # read by lib.sh
+BENCH_PYTHON=$(bench_numpy_python)
 ((pairs >= 1)) || { echo "PAIRS must be at least 1" >&2; exit 1; }
 ((quick || pairs >= 7)) || { echo "PAIRS must be at least 7 (or use --quick)" >&2; exit 1; }
+((choice_rounds >= 1)) || { echo "CHOICE_ROUNDS must be at least 1" >&2; exit 1; }
 
 BENCH_WORK=$(mktemp -d)
 trap 'rm -rf "$BENCH_WORK"' EXIT
@@ -90,6 +111,19 @@ uhd_pattern() {
     echo "testsrc2=size=3840x2160:rate=$1:duration=$2,noise=alls=16:allf=p,scroll=horizontal=0.0006:vertical=0.0003"
 }
 
+# The peer settings a job chooses from, "SCALER/THREADS" (bench_choose in lib.sh): ffmpeg's
+# scalers and its video encoder's threads; HandBrakeCLI has no choice of scaler ("-").
+ffmpeg_settings="bicubic/auto bicubic/1 lanczos/auto lanczos/1 area/auto area/1"
+handbrake_settings="-/auto -/1"
+# HandBrakeCLI with every filter off: no cropping, the picture size given (square pixels, not kept
+# to the source's shape, as the other sides do), no chapter markers. It scans two previews, not
+# ten: with the cropping fixed they change nothing in its output, and each is decoded from the key
+# frame before it, which took much of its time on the 4K job (one preview makes it scan again).
+handbrake_plain=(--previews 2:0 --crop 0:0:0:0 --custom-anamorphic --pixel-aspect 1:1
+    --no-keep-display-aspect --no-comb-detect --no-decomb --no-deinterlace --no-bwdif
+    --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp
+    --no-deblock --no-grayscale --no-markers)
+
 started_all=$SECONDS
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
 ffmpeg -version | head -n 1
@@ -100,6 +134,18 @@ checks_failed=0
 for c in "${jobs[@]}"; do
     job_started=$SECONDS
     rotation_expected=0
+    # Each job sets: ours, the encoder's command (its output last); peer, ffmpeg's command with
+    # @SCALER@, @THREADS@ and @TAG@ (in its output's name) for bench_choose; peer_settings; hb and
+    # hb_settings the same for HandBrakeCLI where it can do the job (hb left empty where not);
+    # ref_filters, what the reference does before its scaling (the job's deinterlacer; empty
+    # for none; bench_reference); crop, the picture without its bands; goal and hb_goal, the
+    # ratios to reach; frame, the output's frame size.
+    peer_settings=$ffmpeg_settings
+    hb=()
+    hb_settings=$handbrake_settings
+    hb_goal=0.50
+    ref_filters=""
+    unset ref
     case $c in
     mpeg4)
         d=${BENCH_SECONDS:-20}
@@ -112,11 +158,14 @@ for c in "${jobs[@]}"; do
               -padbottom 30 -r 25 -b 256k -acodec aac -ab 64k -ac 2 -ar 22050 -async 100
               -bitexact -y "$w/ours.mp4")
         peer=(ffmpeg -nostdin -v error -y -i "$src"
-              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=25,scale=320:180:flags=bicubic,pad=320:240:0:30"
-              -af aresample=async=100 -c:v mpeg4 -b:v 256k -c:a aac -b:a 64k -ac 2 -ar 22050
-              -bitexact "$w/peer.mp4")
-        ref="fps=25,scale=320:180:flags=lanczos"; crop="320:180:0:30"; goal=0.70; frame=320x240
-        outs=("$w/ours.mp4" "$w/peer.mp4")
+              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=25,scale=320:180:flags=@SCALER@,pad=320:240:0:30"
+              -af aresample=async=100 -c:v mpeg4 -threads:v @THREADS@ -b:v 256k -c:a aac -b:a 64k
+              -ac 2 -ar 22050 -bitexact "$w/peer@TAG@.mp4")
+        # The source is progressive: HandBrakeCLI's deinterlacers stay off.
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 320
+            -l 180 --pad top=30:bottom=30 -r 25 --cfr -e mpeg4 -b 256 -x threads=@THREADS@
+            -E av_aac -B 64 -6 stereo -R 22.05)
+        crop="320:180:0:30"; goal=0.70; frame=320x240
         ;;
     x264)
         d=${BENCH_SECONDS:-10}
@@ -128,13 +177,18 @@ for c in "${jobs[@]}"; do
         ours=("$encoder" -i "$src" -f mp4 -s 640x360 -vcodec libx264 -r 30 -b 1000k
               -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
         # The encoder writes H.264 for portable players: Constrained Baseline at the lowest level
-        # that holds the picture (3.0 here) with that level's rate cap. ffmpeg is told the same,
-        # else it would write High profile with B-frames, a different job.
-        peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=640:360:flags=bicubic"
-              -c:v libx264 -b:v 1000k -profile:v baseline -level 30 -maxrate 10000k
-              -bufsize 10000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
-        ref="fps=30,scale=640:360:flags=lanczos"; crop="640:360:0:0"; goal=0.85; frame=640x360
-        outs=("$w/ours.mp4" "$w/peer.mp4")
+        # that holds the picture (3.0 here) with that level's rate cap. The peers are told the
+        # same, else they would write High profile with B-frames, a different job; HandBrakeCLI
+        # also gets libx264's preset that ffmpeg uses by default (medium).
+        peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=640:360:flags=@SCALER@"
+              -c:v libx264 -threads:v @THREADS@ -b:v 1000k -profile:v baseline -level 30
+              -maxrate 10000k -bufsize 10000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact
+              "$w/peer@TAG@.mp4")
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 640
+            -l 360 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
+            --encoder-level 3.0 -b 1000 -x vbv-maxrate=10000:vbv-bufsize=10000:threads=@THREADS@
+            -E av_aac -B 128 -6 stereo -R 48)
+        crop="640:360:0:0"; goal=0.75; frame=640x360
         ;;
     h263)
         d=${BENCH_SECONDS:-20}
@@ -146,12 +200,13 @@ for c in "${jobs[@]}"; do
         ours=("$encoder" -i "$src" -f 3gp -s 176x144 -vcodec h263 -deinterlace -r 15 -b 128k
               -acodec libopencore_amrnb -ab 12.2k -ac 1 -ar 8000 -bitexact -y "$w/ours.3gp")
         peer=(ffmpeg -nostdin -v error -y -i "$src"
-              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=bicubic"
-              -c:v h263 -b:v 128k -c:a libopencore_amrnb -b:a 12.2k -ac 1 -ar 8000 -bitexact
-              "$w/peer.3gp")
-        ref="yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=lanczos"
-        crop="176:144:0:0"; goal=0.60; frame=176x144
-        outs=("$w/ours.3gp" "$w/peer.3gp")
+              -vf "yadif=mode=send_frame:parity=auto:deint=interlaced,fps=15,scale=176:144:flags=@SCALER@"
+              -c:v h263 -threads:v @THREADS@ -b:v 128k -c:a libopencore_amrnb -b:a 12.2k -ac 1
+              -ar 8000 -bitexact "$w/peer@TAG@.3gp")
+        # The H.263 encoder has no threads: automatic gives the same single thread as 1.
+        peer_settings="bicubic/1 lanczos/1 area/1"
+        ref_filters="yadif=mode=send_frame:parity=auto:deint=interlaced"
+        crop="176:144:0:0"; goal=0.50; frame=176x144
         ;;
     hevc4k)
         d=${BENCH_SECONDS:-10}
@@ -171,11 +226,11 @@ for c in "${jobs[@]}"; do
         ours=("$encoder" -i "$src" -f mp4 -s 404x720 -padleft 438 -padright 438 -vcodec libx264
               -r 30 -b 2500k -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
         peer=(ffmpeg -nostdin -v error -y -i "$src"
-              -vf "fps=30,scale=404:720:flags=bicubic,format=yuv420p,pad=1280:720:438:0"
-              -c:v libx264 -b:v 2500k -profile:v main -level 31 -maxrate 14000k -bufsize 14000k
-              -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer.mp4")
-        ref="fps=30,scale=404:720:flags=lanczos"; crop="404:720:438:0"; goal=0.80; frame=1280x720
-        outs=("$w/ours.mp4" "$w/peer.mp4")
+              -vf "fps=30,scale=404:720:flags=@SCALER@,format=yuv420p,pad=1280:720:438:0"
+              -c:v libx264 -threads:v @THREADS@ -b:v 2500k -profile:v main -level 31
+              -maxrate 14000k -bufsize 14000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact
+              "$w/peer@TAG@.mp4")
+        crop="404:720:438:0"; goal=0.60; frame=1280x720
         ;;
     h264psp)
         d=${BENCH_SECONDS:-10}
@@ -185,56 +240,97 @@ for c in "${jobs[@]}"; do
             -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 \
             -c:v libx264 -preset veryfast -b:v 45M -pix_fmt yuv420p -c:a aac -b:a 128k -shortest
         # Constrained Baseline at level 2.1 (480x272, 30 fps) with that level's rate cap.
+        # HandBrakeCLI writes a plain MP4 (it has no PSP variant).
         ours=("$encoder" -i "$src" -f psp -s 480x272 -vcodec libx264 -r 30 -b 768k
               -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
-        peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=480:272:flags=bicubic"
-              -c:v libx264 -b:v 768k -profile:v baseline -level 21 -maxrate 4000k -bufsize 4000k
-              -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact -f psp "$w/peer.mp4")
-        ref="fps=30,scale=480:272:flags=lanczos"; crop="480:272:0:0"; goal=0.80; frame=480x272
-        outs=("$w/ours.mp4" "$w/peer.mp4")
+        peer=(ffmpeg -nostdin -v error -y -i "$src" -vf "fps=30,scale=480:272:flags=@SCALER@"
+              -c:v libx264 -threads:v @THREADS@ -b:v 768k -profile:v baseline -level 21
+              -maxrate 4000k -bufsize 4000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact -f psp
+              "$w/peer@TAG@.mp4")
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 480
+            -l 272 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
+            --encoder-level 2.1 -b 768 -x vbv-maxrate=4000:vbv-bufsize=4000:threads=@THREADS@
+            -E av_aac -B 128 -6 stereo -R 48)
+        crop="480:272:0:0"; goal=0.70; frame=480x272
         ;;
     esac
     if ((rotation_expected)); then
         printf '  source rotation: %s degrees (display matrix)\n' "$(bench_rotation "$src")"
     fi
-    bench_pairs "$c" "$pairs" -- "${ours[@]}" -- "${peer[@]}"
-    echo "  goal: ratio <= $goal"
-    bench_report_outputs "${outs[0]}" "${outs[1]}" "$src" "$ref" "$crop"
+    # The reference's scaling is bench_reference's: a job that sets ref (a whole reference chain,
+    # its scaler included) is stopped rather than measured against a picture it did not mean.
+    [ -z "${ref+set}" ] || { echo "job $c sets ref: give ref_filters instead (bench_reference)" >&2; exit 1; }
+    size=$(echo "$crop" | awk -F: '{ print $1 "x" $2 }')
+    bench_reference "$src" "$ref_filters" "$size"
+    echo "  reference: the source${ref_filters:+ through $ref_filters}, scaled to $size with zimg's spline36, at the source's frame rate"
+
+    # The peers' settings, then the rounds with the chosen ones.
+    labels="encoder ffmpeg"
+    bench_choose "$c-ffmpeg" ffmpeg "$choice_rounds" "$crop" "$peer_settings" -- "${peer[@]}"
+    peer=("${BENCH_CHOSEN[@]}")
+    outs=("${ours[-1]}" "$BENCH_CHOSEN_OUTPUT")
+    choices=("" "$BENCH_CHOICE")
+    goals_of=("" "$goal")
+    sides=(-- "${ours[@]}" -- "${peer[@]}")
+    if ((${#hb[@]})); then
+        bench_choose "$c-hb" HandBrakeCLI "$choice_rounds" "$crop" "$hb_settings" -- "${hb[@]}"
+        hb=("${BENCH_CHOSEN[@]}")
+        labels+=" HandBrakeCLI"
+        outs+=("$BENCH_CHOSEN_OUTPUT")
+        choices+=("$BENCH_CHOICE")
+        goals_of+=("$hb_goal")
+        sides+=(-- "${hb[@]}")
+    fi
+    bench_pairs "$c" "$pairs" "$labels" "${sides[@]}"
+    read -r -a names <<<"$labels"
+    for ((s = 1; s < ${#names[@]}; s++)); do
+        echo "  goal against ${names[$s]}: ratio <= ${goals_of[$s]}"
+    done
+    bench_report_outputs "$crop" "$labels" "${outs[@]}"
 
     # The outputs' checks.
     problems=()
-    for side in 0 1; do
-        name=$( ((side)) && echo ffmpeg || echo encoder)
-        got=$(bench_video_geometry "${outs[$side]}")
+    for ((s = 0; s < ${#outs[@]}; s++)); do
+        got=$(bench_video_geometry "${outs[$s]}")
         [ "$got" = "$frame yuv420p 0" ] ||
-            problems+=("$name's picture is $got, not $frame yuv420p without rotation")
+            problems+=("${names[$s]}'s picture is $got, not $frame yuv420p without rotation")
     done
-    [ "$BENCH_FRAMES_OURS" = "$BENCH_FRAMES_PEER" ] ||
-        problems+=("frames $BENCH_FRAMES_OURS against ffmpeg's $BENCH_FRAMES_PEER")
-    awk -v a="$BENCH_PSNR_OURS" -v b="$BENCH_PSNR_PEER" 'BEGIN { exit !(a + 0.1 >= b) }' ||
-        problems+=("PSNR $BENCH_PSNR_OURS dB, more than 0.1 dB below ffmpeg's $BENCH_PSNR_PEER dB")
-    goals="ratio $(awk -v r="$BENCH_RATIO" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "missed" }')"
-    goals+=", memory $( ((BENCH_RSS_OURS <= BENCH_RSS_PEER)) && echo met || echo missed)"
+    [ "${BENCH_FRAMES[0]}" = "${BENCH_FRAMES[1]}" ] ||
+        problems+=("frames ${BENCH_FRAMES[0]} against ffmpeg's ${BENCH_FRAMES[1]}")
+    for ((s = 1; s < ${#outs[@]}; s++)); do
+        for plane in luma chroma; do
+            if [ $plane = luma ]; then a=${BENCH_LUMA[0]} b=${BENCH_LUMA[s]}; else a=${BENCH_CHROMA[0]} b=${BENCH_CHROMA[s]}; fi
+            awk -v a="$a" -v b="$b" 'BEGIN { exit !(a + 0.1 >= b) }' ||
+                problems+=("$plane PSNR $a dB, more than 0.1 dB below ${names[$s]}'s $b dB")
+        done
+    done
     if ((${#problems[@]})); then
         checks_failed=1
         check="FAILED"
         for p in "${problems[@]}"; do echo "  check failed: $p"; done
     else
         check="ok"
-        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's, PSNR within 0.1 dB: ok"
+        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's, luma and chroma PSNR within 0.1 dB of every peer's: ok"
     fi
+    goals=""
+    for ((s = 1; s < ${#names[@]}; s++)); do
+        met=$(awk -v r="${BENCH_RATIO[s]}" -v g="${goals_of[$s]}" 'BEGIN { print (r <= g) ? "met" : "missed" }')
+        goals+="ratio against ${names[$s]} $met, "
+        summary+=("$(printf '%-8s %-12s %-15s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %s' \
+            "$c" "${names[$s]}" "${choices[$s]}" "${BENCH_RATIO[s]}" "${BENCH_RANGE[s]}" "${goals_of[$s]}" \
+            "${BENCH_CPU[0]}/${BENCH_CPU[s]}" "${BENCH_RSS[0]}/${BENCH_RSS[s]}" \
+            "${BENCH_FRAMES[0]}/${BENCH_FRAMES[s]}" \
+            "$(printf '%.2f/%.2f' "${BENCH_LUMA[0]}" "${BENCH_LUMA[s]}")" \
+            "$(printf '%.2f/%.2f' "${BENCH_CHROMA[0]}" "${BENCH_CHROMA[s]}")" "$check" "$BENCH_LOAD") $met")
+    done
+    goals+="memory $( ((BENCH_RSS[0] <= BENCH_RSS[1])) && echo met || echo missed) (against ffmpeg)"
     echo "  goals: $goals; job took $((SECONDS - job_started)) s"
-    summary+=("$(printf '%-8s %-6s %-15s %-5s %-13s %-17s %-9s %-13s %-6s %-5s %s' \
-        "$c" "$BENCH_RATIO" "$BENCH_RANGE" "$goal" "$BENCH_CPU_OURS/$BENCH_CPU_PEER" \
-        "$BENCH_RSS_OURS/$BENCH_RSS_PEER" "$BENCH_FRAMES_OURS/$BENCH_FRAMES_PEER" \
-        "$(printf '%.2f/%.2f' "$BENCH_PSNR_OURS" "$BENCH_PSNR_PEER")" "$check" "$BENCH_LOAD" \
-        "$goals")")
 done
 
 echo
-echo "summary ($pairs pairs per job$( ((quick)) && echo ', quick mode'); CPU in s, memory in kB; load: median 1-minute load average over the pairs)"
-printf '%-8s %-6s %-15s %-5s %-13s %-17s %-9s %-13s %-6s %-5s %s\n' job ratio range goal \
-    "cpu enc/ffm" "memory enc/ffm" frames "PSNR enc/ffm" checks load goals
+echo "summary ($pairs rounds per job, $choice_rounds per peer setting$( ((quick)) && echo ', quick mode'); setting: the peer's scaler/encoder threads chosen; CPU in s, memory in kB; PSNR in dB against the spline36 reference; load: median 1-minute load average over the rounds)"
+printf '%-8s %-12s %-15s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %-5s %s\n' job peer setting \
+    ratio range goal "cpu enc/peer" "memory enc/peer" frames "luma enc/peer" "chroma enc/pe" checks load goal
 for line in "${summary[@]}"; do echo "$line"; done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; the run took $(((SECONDS - started_all) / 60)) min $(((SECONDS - started_all) % 60)) s"
 exit $checks_failed
