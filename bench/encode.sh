@@ -115,14 +115,6 @@ uhd_pattern() {
 # scalers and its video encoder's threads; HandBrakeCLI has no choice of scaler ("-").
 ffmpeg_settings="bicubic/auto bicubic/1 lanczos/auto lanczos/1 area/auto area/1"
 handbrake_settings="-/auto -/1"
-# HandBrakeCLI with every filter off: no cropping, the picture size given (square pixels, not kept
-# to the source's shape, as the other sides do), no chapter markers. It scans two previews, not
-# ten: with the cropping fixed they change nothing in its output, and each is decoded from the key
-# frame before it, which took much of its time on the 4K job (one preview makes it scan again).
-handbrake_plain=(--previews 2:0 --crop 0:0:0:0 --custom-anamorphic --pixel-aspect 1:1
-    --no-keep-display-aspect --no-comb-detect --no-decomb --no-deinterlace --no-bwdif
-    --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp
-    --no-deblock --no-grayscale --no-markers)
 
 started_all=$SECONDS
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"
@@ -162,8 +154,8 @@ for c in "${jobs[@]}"; do
               -af aresample=async=100 -c:v mpeg4 -threads:v @THREADS@ -b:v 256k -c:a aac -b:a 64k
               -ac 2 -ar 22050 -bitexact "$w/peer@TAG@.mp4")
         # The source is progressive: HandBrakeCLI's deinterlacers stay off.
-        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 320
-            -l 180 --pad top=30:bottom=30 -r 25 --cfr -e mpeg4 -b 256 -x threads=@THREADS@
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${BENCH_HANDBRAKE_PLAIN[@]}"
+            -w 320 -l 180 --pad top=30:bottom=30 -r 25 --cfr -e mpeg4 -b 256 -x threads=@THREADS@
             -E av_aac -B 64 -6 stereo -R 22.05)
         crop="320:180:0:30"; goal=0.70; frame=320x240
         ;;
@@ -184,8 +176,8 @@ for c in "${jobs[@]}"; do
               -c:v libx264 -threads:v @THREADS@ -b:v 1000k -profile:v baseline -level 30
               -maxrate 10000k -bufsize 10000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact
               "$w/peer@TAG@.mp4")
-        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 640
-            -l 360 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${BENCH_HANDBRAKE_PLAIN[@]}"
+            -w 640 -l 360 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
             --encoder-level 3.0 -b 1000 -x vbv-maxrate=10000:vbv-bufsize=10000:threads=@THREADS@
             -E av_aac -B 128 -6 stereo -R 48)
         crop="640:360:0:0"; goal=0.75; frame=640x360
@@ -247,8 +239,8 @@ for c in "${jobs[@]}"; do
               -c:v libx264 -threads:v @THREADS@ -b:v 768k -profile:v baseline -level 21
               -maxrate 4000k -bufsize 4000k -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact -f psp
               "$w/peer@TAG@.mp4")
-        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${handbrake_plain[@]}" -w 480
-            -l 272 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
+        hb=("$handbrake" -i "$src" -o "$w/hb@TAG@.mp4" -f av_mp4 "${BENCH_HANDBRAKE_PLAIN[@]}"
+            -w 480 -l 272 -r 30 --cfr -e x264 --encoder-preset medium --encoder-profile baseline
             --encoder-level 2.1 -b 768 -x vbv-maxrate=4000:vbv-bufsize=4000:threads=@THREADS@
             -E av_aac -B 128 -6 stereo -R 48)
         crop="480:272:0:0"; goal=0.70; frame=480x272
@@ -261,7 +253,7 @@ for c in "${jobs[@]}"; do
     # its scaler included) is stopped rather than measured against a picture it did not mean.
     [ -z "${ref+set}" ] || { echo "job $c sets ref: give ref_filters instead (bench_reference)" >&2; exit 1; }
     size=$(echo "$crop" | awk -F: '{ print $1 "x" $2 }')
-    bench_reference "$src" "$ref_filters" "$size"
+    bench_reference "$src" "$ref_filters" "$size" "ref-$c"
     echo "  reference: the source${ref_filters:+ through $ref_filters}, scaled to $size with zimg's spline36, at the source's frame rate"
 
     # The peers' settings, then the rounds with the chosen ones.
@@ -325,6 +317,7 @@ for c in "${jobs[@]}"; do
     done
     goals+="memory $( ((BENCH_RSS[0] <= BENCH_RSS[1])) && echo met || echo missed) (against ffmpeg)"
     echo "  goals: $goals; job took $((SECONDS - job_started)) s"
+    rm -f "$w/ref-$c"-* "$w"/peer-* "$w"/hb-*
 done
 
 echo

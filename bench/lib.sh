@@ -10,6 +10,15 @@ bench_need() {
     [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time; scripts/setup.sh)" >&2; exit 2; }
 }
 
+# HandBrakeCLI with every filter off: no cropping, the picture size given (square pixels, not kept
+# to the source's shape, as the other sides do), no chapter markers. It scans two previews, not
+# ten: with the cropping fixed they change nothing in its output, and each is decoded from the key
+# frame before it, which took much of its time on a 4K job (one preview makes it scan again).
+BENCH_HANDBRAKE_PLAIN=(--previews 2:0 --crop 0:0:0:0 --custom-anamorphic --pixel-aspect 1:1
+    --no-keep-display-aspect --no-comb-detect --no-decomb --no-deinterlace --no-bwdif
+    --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp
+    --no-deblock --no-grayscale --no-markers)
+
 # Runs one command under GNU time and prints "wall_seconds max_rss_kB cpu_seconds" (CPU: user and
 # system time of the command and its threads). The only process started
 # inside the timed span is the command itself; reading the log comes after.
@@ -134,8 +143,8 @@ bench_raw_frames() {
     rm -f "$out.log"
 }
 
-# bench_reference SOURCE FILTERS SIZE: names the reference the outputs are measured against, once
-# per job: SOURCE's pictures turned upright as ffmpeg shows them, through FILTERS (the job's own
+# bench_reference SOURCE FILTERS SIZE [NAME]: names the reference the outputs are measured against
+# from now on: SOURCE's pictures turned upright as ffmpeg shows them, through FILTERS (the job's own
 # work before scaling, such as its deinterlacer; may be empty), then scaled to SIZE ("WxH") with
 # zimg's spline36 (ffmpeg's zscale), at the source's own frame rate. The filter is one that no side
 # shrinks with: a reference made with a side's own filter puts that side ahead by the filter alone
@@ -143,12 +152,12 @@ bench_raw_frames() {
 # and lanczos and above our encoder on the 1080p and 4K jobs; against spline36, bicubic, lanczos,
 # our encoder and HandBrakeCLI came within 0.11 dB of each other on the 1080p job, 0.52 dB on the
 # 4K one). The chroma planes are placed where the
-# output's format puts them (bench_psnr makes one reference per placement, when first needed):
+# output's format puts them (bench_psnr makes one per placement when first needed and keeps it, as
+# BENCH_WORK/NAME-PLACEMENT.yuv; NAME defaults to "reference"):
 # H.264, MPEG-4 and MPEG-2 put 4:2:0 chroma samples level with the left luma sample, H.263 between
 # them. The frame rate is left alone: each output frame is matched to the source picture it shows.
 bench_reference() {
-    BENCH_REF_SOURCE=$1 BENCH_REF_FILTERS=$2 BENCH_REF_SIZE=$3
-    rm -f "$BENCH_WORK"/reference-*
+    BENCH_REF_SOURCE=$1 BENCH_REF_FILTERS=$2 BENCH_REF_SIZE=$3 BENCH_REF_NAME=${4:-reference}
 }
 
 # The chroma placement of a file's first video stream as zscale names it; the formats that leave
@@ -173,7 +182,7 @@ bench_chroma_location() {
 bench_psnr() {
     local output=$1 crop=$2 where reference
     where=$(bench_chroma_location "$output")
-    reference=$BENCH_WORK/reference-$where.yuv
+    reference=$BENCH_WORK/$BENCH_REF_NAME-$where.yuv
     if [ ! -f "$reference" ]; then
         bench_raw_frames "$BENCH_REF_SOURCE" "${BENCH_REF_FILTERS:+$BENCH_REF_FILTERS,}zscale=w=${BENCH_REF_SIZE%x*}:h=${BENCH_REF_SIZE#*x}:filter=spline36:chromal=$where" \
             "$reference"
@@ -299,7 +308,8 @@ bench_expand() {
 # Gives a peer its best ordinary options for the job. SETTINGS is a blank-separated list of
 # "SCALER/THREADS" settings, TEMPLATE the peer's command with @SCALER@, @THREADS@ and @TAG@ in it
 # (@TAG@ in its output's name). Runs every setting ROUNDS times, the order reversed from round to
-# round, and measures the first round's outputs against the reference (bench_psnr); then takes the
+# round, and measures the first round's outputs against the reference (bench_psnr, or the function
+# named by BENCH_QUALITY, given the output and CROP, printing "luma chroma"); then takes the
 # fastest setting (median wall time) whose luma and chroma PSNR are both within 0.1 dB of the best
 # any setting reached (within 0.1 dB in luma alone when no setting is within both). Prints every
 # setting's time and PSNR and the one chosen; leaves it in BENCH_CHOICE, its command in the array
@@ -326,7 +336,7 @@ bench_choose() {
             echo "$setting $(bench_measure "${command[@]}" | cut -d' ' -f1)" >>"$table"
             if ((r == 1)); then
                 bench_expand command "$setting" "$output"
-                echo "$setting psnr $(bench_psnr "${command[0]}" "$crop")" >>"$table"
+                echo "$setting psnr $("${BENCH_QUALITY:-bench_psnr}" "${command[0]}" "$crop")" >>"$table"
             fi
         done
     done
