@@ -269,16 +269,12 @@ unset BENCH_QUALITY
 bench_pairs batch "$rounds" "$labels" "${sides[@]}"
 read -r -a names <<<"$labels"
 goals=(0 0.80 0.50)
-goal_line=""
-for ((s = 1; s < ${#names[@]}; s++)); do
-    met=$(awk -v r="${BENCH_RATIO[s]}" -v g="${goals[$s]}" 'BEGIN { print (r <= g) ? "met" : "missed" }')
-    goal_line+="${goal_line:+, }against ${names[$s]} ${BENCH_RATIO[s]} (goal <= ${goals[$s]}) $met"
-done
-echo "batch wall time ratios: $goal_line"
 
-# The checks, file by file.
+# The checks, file by file; below counts, per peer, the files more than 0.1 dB below it.
 echo "per file (picture size; luma and chroma PSNR in dB and output size in bytes, ${labels// //}; frames quenlix/ffmpeg):"
 failed=0
+frames_wrong=0
+below=(0 0 0)
 for ((i = 1; i <= count; i++)); do
     IFS=$'\t' read -r _ name crop _ < <(sed -n "${i}p" "$w/files")
     luma=() chroma=() bytes=() problems=()
@@ -287,12 +283,17 @@ for ((i = 1; i <= count; i++)); do
         luma+=("$y") chroma+=("$c") bytes+=("$(bench_size "${outs[$s]}/$name")")
     done
     frames=("$(bench_frames "${outs[0]}/$name")" "$(bench_frames "${outs[1]}/$name")")
-    [ "${frames[0]}" = "${frames[1]}" ] || problems+=("frames ${frames[0]} against ffmpeg's ${frames[1]}")
+    [ "${frames[0]}" = "${frames[1]}" ] || {
+        problems+=("frames ${frames[0]} against ffmpeg's ${frames[1]}")
+        frames_wrong=$((frames_wrong + 1))
+    }
     for ((s = 1; s < ${#outs[@]}; s++)); do
+        low=0
         awk -v a="${luma[0]}" -v b="${luma[s]}" 'BEGIN { exit !(a + 0.1 >= b) }' ||
-            problems+=("luma more than 0.1 dB below ${names[$s]}'s")
+            { problems+=("luma more than 0.1 dB below ${names[$s]}'s"); low=1; }
         awk -v a="${chroma[0]}" -v b="${chroma[s]}" 'BEGIN { exit !(a + 0.1 >= b) }' ||
-            problems+=("chroma more than 0.1 dB below ${names[$s]}'s")
+            { problems+=("chroma more than 0.1 dB below ${names[$s]}'s"); low=1; }
+        below[s]=$((below[s] + low))
     done
     if ((${#problems[@]})); then
         failed=1
@@ -304,6 +305,16 @@ for ((i = 1; i <= count; i++)); do
         "$(echo "$crop" | awk -F: '{ print $1 "x" $2 }')" "$(IFS=/; echo "${luma[*]}")" \
         "$(IFS=/; echo "${chroma[*]}")" "$(IFS=/; echo "${bytes[*]}")" "${frames[0]}/${frames[1]}" \
         "${check%; }"
+done
+
+# A goal is met when the ratio is reached with every file's checks holding.
+for ((s = 1; s < ${#names[@]}; s++)); do
+    why=()
+    awk -v r="${BENCH_RATIO[s]}" -v g="${goals[$s]}" 'BEGIN { exit !(r <= g) }' || why+=(ratio)
+    ((frames_wrong == 0)) || why+=("frames on $frames_wrong files")
+    ((below[s] == 0)) || why+=("PSNR on ${below[s]} of $count files")
+    if ((${#why[@]})); then met="missed ($(printf '%s, ' "${why[@]}" | sed 's/, $//'))"; else met=met; fi
+    echo "goal against ${names[$s]}: ratio ${BENCH_RATIO[s]} <= ${goals[$s]} with the checks holding: $met"
 done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 exit $failed

@@ -280,7 +280,7 @@ for c in "${jobs[@]}"; do
     done
     bench_report_outputs "$crop" "$labels" "${outs[@]}"
 
-    # The outputs' checks.
+    # The outputs' checks: the pictures and frame counts for the job, the PSNR against each peer.
     problems=()
     for ((s = 0; s < ${#outs[@]}; s++)); do
         got=$(bench_video_geometry "${outs[$s]}")
@@ -289,40 +289,42 @@ for c in "${jobs[@]}"; do
     done
     [ "${BENCH_FRAMES[0]}" = "${BENCH_FRAMES[1]}" ] ||
         problems+=("frames ${BENCH_FRAMES[0]} against ffmpeg's ${BENCH_FRAMES[1]}")
-    for ((s = 1; s < ${#outs[@]}; s++)); do
-        for plane in luma chroma; do
-            if [ $plane = luma ]; then a=${BENCH_LUMA[0]} b=${BENCH_LUMA[s]}; else a=${BENCH_CHROMA[0]} b=${BENCH_CHROMA[s]}; fi
-            awk -v a="$a" -v b="$b" 'BEGIN { exit !(a + 0.1 >= b) }' ||
-                problems+=("$plane PSNR $a dB, more than 0.1 dB below ${names[$s]}'s $b dB")
-        done
-    done
-    if ((${#problems[@]})); then
-        checks_failed=1
-        check="FAILED"
-        for p in "${problems[@]}"; do echo "  check failed: $p"; done
-    else
-        check="ok"
-        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's, luma and chroma PSNR within 0.1 dB of every peer's: ok"
-    fi
+    for p in "${problems[@]}"; do echo "  check failed: $p"; done
     goals=""
     for ((s = 1; s < ${#names[@]}; s++)); do
-        met=$(awk -v r="${BENCH_RATIO[s]}" -v g="${goals_of[$s]}" 'BEGIN { print (r <= g) ? "met" : "missed" }')
-        goals+="ratio against ${names[$s]} $met, "
-        summary+=("$(printf '%-8s %-12s %-15s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %s' \
+        below=()
+        for plane in luma chroma; do
+            if [ $plane = luma ]; then a=${BENCH_LUMA[0]} b=${BENCH_LUMA[s]}; else a=${BENCH_CHROMA[0]} b=${BENCH_CHROMA[s]}; fi
+            awk -v a="$a" -v b="$b" 'BEGIN { exit !(a + 0.1 >= b) }' || {
+                below+=("$plane")
+                echo "  check failed: $plane PSNR $a dB, more than 0.1 dB below ${names[$s]}'s $b dB"
+            }
+        done
+        if ((${#problems[@]} + ${#below[@]})); then check=FAILED; checks_failed=1; else check=ok; fi
+        # A goal is met when the ratio is reached with the checks holding.
+        why=()
+        awk -v r="${BENCH_RATIO[s]}" -v g="${goals_of[$s]}" 'BEGIN { exit !(r <= g) }' || why+=(ratio)
+        ((${#problems[@]} == 0)) || why+=(checks)
+        for plane in "${below[@]}"; do why+=("$plane PSNR"); done
+        if ((${#why[@]})); then met="missed ($(printf '%s, ' "${why[@]}" | sed 's/, $//'))"; else met=met; fi
+        goals+="against ${names[$s]} $met, "
+        summary+=("$(printf '%-8s %-12s %-13s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %-5s %s' \
             "$c" "${names[$s]}" "${choices[$s]}" "${BENCH_RATIO[s]}" "${BENCH_RANGE[s]}" "${goals_of[$s]}" \
             "${BENCH_CPU[0]}/${BENCH_CPU[s]}" "${BENCH_RSS[0]}/${BENCH_RSS[s]}" \
             "${BENCH_FRAMES[0]}/${BENCH_FRAMES[s]}" \
             "$(printf '%.2f/%.2f' "${BENCH_LUMA[0]}" "${BENCH_LUMA[s]}")" \
-            "$(printf '%.2f/%.2f' "${BENCH_CHROMA[0]}" "${BENCH_CHROMA[s]}")" "$check" "$BENCH_LOAD") $met")
+            "$(printf '%.2f/%.2f' "${BENCH_CHROMA[0]}" "${BENCH_CHROMA[s]}")" "$check" "$BENCH_LOAD" "$met")")
     done
+    ((${#problems[@]})) ||
+        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's: ok"
     goals+="memory $( ((BENCH_RSS[0] <= BENCH_RSS[1])) && echo met || echo missed) (against ffmpeg)"
-    echo "  goals: $goals; job took $((SECONDS - job_started)) s"
+    echo "  goals (the ratio with the checks holding): $goals; job took $((SECONDS - job_started)) s"
     rm -f "$w/ref-$c"-* "$w"/peer-* "$w"/hb-*
 done
 
 echo
 echo "summary ($pairs rounds per job, $choice_rounds per peer setting$( ((quick)) && echo ', quick mode'); setting: the peer's scaler/encoder threads chosen; CPU in s, memory in kB; PSNR in dB against the spline36 reference; load: median 1-minute load average over the rounds)"
-printf '%-8s %-12s %-15s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %-5s %s\n' job peer setting \
+printf '%-8s %-12s %-13s %-6s %-12s %-5s %-13s %-17s %-9s %-13s %-13s %-6s %-5s %s\n' job peer setting \
     ratio range goal "cpu enc/peer" "memory enc/peer" frames "luma enc/peer" "chroma enc/pe" checks load goal
 for line in "${summary[@]}"; do echo "$line"; done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; the run took $(((SECONDS - started_all) / 60)) min $(((SECONDS - started_all) % 60)) s"
