@@ -239,6 +239,7 @@ batch_file_quality() {
     bench_reference "$source" "$filters" "$(echo "$crop" | awk -F: '{ print $1 "x" $2 }')" "ref-$2"
     bench_psnr "$1/$name" "$crop"
 }
+# shellcheck disable=SC2317 # called by bench_choose through BENCH_QUALITY
 batch_quality() {
     local i
     for ((i = 1; i <= count; i++)); do batch_file_quality "$1" "$i"; done |

@@ -14,6 +14,7 @@ bench_need() {
 # to the source's shape, as the other sides do), no chapter markers. It scans two previews, not
 # ten: with the cropping fixed they change nothing in its output, and each is decoded from the key
 # frame before it, which took much of its time on a 4K job (one preview makes it scan again).
+# shellcheck disable=SC2034 # read by the scripts that source this one
 BENCH_HANDBRAKE_PLAIN=(--previews 2:0 --crop 0:0:0:0 --custom-anamorphic --pixel-aspect 1:1
     --no-keep-display-aspect --no-comb-detect --no-decomb --no-deinterlace --no-bwdif
     --no-detelecine --no-hqdn3d --no-nlmeans --no-chroma-smooth --no-unsharp --no-lapsharp
@@ -55,8 +56,8 @@ bench_median() {
 # the load in BENCH_LOAD.
 bench_pairs() {
     local name=$1 pairs=$2 word
-    local -a labels=() words=() starts=(0) lengths=()
-    read -r -a labels <<<"$3"
+    local -a side_labels=() words=() starts=(0) lengths=()
+    read -r -a side_labels <<<"$3"
     shift 4
     for word in "$@"; do
         if [ "$word" = "--" ]; then
@@ -68,26 +69,26 @@ bench_pairs() {
     done
     lengths+=($((${#words[@]} - ${starts[-1]})))
     local sides=${#starts[@]} s i load line
-    ((sides == ${#labels[@]})) || { echo "bench_pairs: $sides commands for ${#labels[@]} labels" >&2; exit 1; }
+    ((sides == ${#side_labels[@]})) || { echo "bench_pairs: $sides commands for ${#side_labels[@]} labels" >&2; exit 1; }
     for ((s = 0; s < sides; s++)); do
         bench_measure "${words[@]:${starts[$s]}:${lengths[$s]}}" >/dev/null
     done
     : >"$BENCH_WORK/$name.pairs"
-    local -a got=() order=()
+    local -a measured=() order=()
     for ((i = 1; i <= pairs; i++)); do
         order=()
         for ((s = 0; s < sides; s++)); do
             if ((i % 2)); then order+=("$s"); else order=("$s" "${order[@]}"); fi
         done
         for s in "${order[@]}"; do
-            got[s]=$(bench_measure "${words[@]:${starts[$s]}:${lengths[$s]}}")
+            measured[s]=$(bench_measure "${words[@]:${starts[$s]}:${lengths[$s]}}")
         done
         load=$(cut -d' ' -f1 /proc/loadavg)
-        echo "${got[*]} $load" >>"$BENCH_WORK/$name.pairs"
+        echo "${measured[*]} $load" >>"$BENCH_WORK/$name.pairs"
         line="  round $i:"
         for ((s = 0; s < sides; s++)); do
             # shellcheck disable=SC2086 # three numbers, split on purpose
-            line+=$(printf ' %s%s %s s %s kB cpu %s s' "$( ((s)) && echo '| ')" "${labels[$s]}" ${got[s]})
+            line+=$(printf ' %s%s %s s %s kB cpu %s s' "$( ((s)) && echo '| ')" "${side_labels[$s]}" ${measured[s]})
         done
         echo "$line | load $load"
     done
@@ -99,8 +100,8 @@ bench_pairs() {
         BENCH_RSS[s]=$(bench_pair_column $((3 * s + 2)))
         BENCH_CPU[s]=$(bench_pair_column $((3 * s + 3)))
         times+="${times:+ / }${BENCH_TIME[s]} s"
-        cpus+="${cpus:+, }${labels[$s]} ${BENCH_CPU[s]} s"
-        rsss+="${rsss:+, }${labels[$s]} ${BENCH_RSS[s]} kB"
+        cpus+="${cpus:+, }${side_labels[$s]} ${BENCH_CPU[s]} s"
+        rsss+="${rsss:+, }${side_labels[$s]} ${BENCH_RSS[s]} kB"
     done
     for ((s = 1; s < sides; s++)); do
         ratios=$(awk -v c=$((3 * s + 1)) '{ printf "%.4f\n", ($c > 0 ? $1 / $c : 0) }' "$BENCH_WORK/$name.pairs")
@@ -108,11 +109,11 @@ bench_pairs() {
         BENCH_RATIO[s]=$(printf '%.3f' "$median")
         BENCH_RANGE[s]=$(printf '%.3f-%.3f' "$(echo "$ratios" | sort -g | head -n 1)" \
             "$(echo "$ratios" | sort -g | tail -n 1)")
-        printf '  wall time ratio %s/%s: median %s (range %s) over %d rounds\n' "${labels[0]}" \
-            "${labels[$s]}" "${BENCH_RATIO[s]}" "${BENCH_RANGE[s]}" "$pairs"
+        printf '  wall time ratio %s/%s: median %s (range %s) over %d rounds\n' "${side_labels[0]}" \
+            "${side_labels[$s]}" "${BENCH_RATIO[s]}" "${BENCH_RANGE[s]}" "$pairs"
     done
     BENCH_LOAD=$(bench_pair_column $((3 * sides + 1)))
-    printf '  median wall times (%s): %s\n' "${labels[*]}" "$times"
+    printf '  median wall times (%s): %s\n' "${side_labels[*]}" "$times"
     printf '  median CPU time (user + system): %s\n' "$cpus"
     printf '  median peak memory (maximum resident set size): %s\n' "$rsss"
     printf '  median load average (1 min) over the rounds: %s\n' "$BENCH_LOAD"
@@ -263,8 +264,8 @@ bench_rotation() {
 # BENCH_FRAMES, BENCH_LUMA, BENCH_CHROMA.
 bench_report_outputs() {
     local crop=$1 s psnr
-    local -a labels=()
-    read -r -a labels <<<"$2"
+    local -a side_labels=()
+    read -r -a side_labels <<<"$2"
     shift 2
     BENCH_FRAMES=() BENCH_LUMA=() BENCH_CHROMA=()
     for ((s = 1; s <= $#; s++)); do
@@ -273,7 +274,7 @@ bench_report_outputs() {
         BENCH_CHROMA[s - 1]=$(echo "$psnr" | cut -d' ' -f2)
         BENCH_FRAMES[s - 1]=$(bench_frames "${!s}")
         printf '  %s: %s bytes, %s video frames; PSNR luma %s dB, chroma %s dB (%s frames matched, %s to a source picture other than the nearest in time)\n' \
-            "${labels[$s - 1]}" "$(bench_size "${!s}")" "${BENCH_FRAMES[s - 1]}" "${BENCH_LUMA[s - 1]}" \
+            "${side_labels[$s - 1]}" "$(bench_size "${!s}")" "${BENCH_FRAMES[s - 1]}" "${BENCH_LUMA[s - 1]}" \
             "${BENCH_CHROMA[s - 1]}" "$(echo "$psnr" | cut -d' ' -f3)" "$(echo "$psnr" | cut -d' ' -f4)"
     done
 }
