@@ -43,7 +43,7 @@ public:
     const std::vector<StreamSpan>& spans() const { return spans_; }
 
 private:
-    int analyseStreams(bool formatsFromHeaders);
+    int analyseStreams(const std::string& url, bool formatsFromHeaders);
     void chooseStreams();
     std::string refuse(std::string reason);
 

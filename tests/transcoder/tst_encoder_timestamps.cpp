@@ -416,6 +416,20 @@ void TestEncoderTimestamps::initTestCase() {
                         << QStringLiteral("-c:s") << QStringLiteral("mov_text")
                         << path(QStringLiteral("late_cue.mp4"))));
 
+    // A screen recording without sound, with a subtitle track whose first cue comes at 1 s:
+    // H.264 without B-pictures in Matroska, whose blocks carry only the time each is shown.
+    QFile cues(path(QStringLiteral("cues.srt")));
+    QVERIFY(cues.open(QIODevice::WriteOnly));
+    cues.write(
+        "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n00:00:03,000 --> 00:00:03,500\nlast\n");
+    cues.close();
+    QVERIFY(makeFixture(
+        QStringList{f, lavfi, i, QStringLiteral("testsrc2=size=160x120:rate=25:duration=4"), i,
+                    path(QStringLiteral("cues.srt")), QStringLiteral("-map"), QStringLiteral("0:v"),
+                    QStringLiteral("-map"), QStringLiteral("1:s")}
+        << h264 << QStringLiteral("-bf") << QStringLiteral("0") << QStringLiteral("-c:s")
+        << QStringLiteral("srt") << path(QStringLiteral("silent_cues.mkv"))));
+
     // Pictures and sound that start at 10 s: an empty edit counts 10 s that hold nothing.
     QVERIFY(makeFixture(QStringList(clip)
                         << h264 << QStringLiteral("-output_ts_offset") << QStringLiteral("10")
@@ -490,6 +504,8 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds_data() {
     QTest::newRow("pictures start at 10 s") << QStringLiteral("late.mp4") << false << 4;
     QTest::newRow("subtitle cue after the end") << QStringLiteral("late_cue.mp4") << false << 4;
     QTest::newRow("fragmented") << QStringLiteral("fragmented.mp4") << false << 4;
+    QTest::newRow("no sound, subtitles from 1 s")
+        << QStringLiteral("silent_cues.mkv") << false << 4;
     // Its index of fragments tells where they are: those past the first seconds are read as the
     // conversion goes, and the header's length holds.
     QTest::newRow("fragmented, with an index of its fragments")
@@ -549,8 +565,9 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     QVERIFY(QDir().mkpath(out));
     TFileInfoArray files;
     std::int32_t total = 0;
-    for (const QString& name : {QStringLiteral("fragmented_39h.mp4"), QStringLiteral("late.mp4"),
-                                QStringLiteral("late_cue.mp4")}) {
+    for (const QString& name :
+         {QStringLiteral("fragmented_39h.mp4"), QStringLiteral("late.mp4"),
+          QStringLiteral("late_cue.mp4"), QStringLiteral("silent_cues.mkv")}) {
         TFileInfo info;
         TFileInfoParser(path(name)).Probe(info);
         QVERIFY2(info.IsConvertible(), qPrintable(name));
@@ -576,7 +593,7 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     setProgramFolder({});
     QCOMPARE(run.state(), ConversionRun::State::Finished);
     const QList<ConversionRun::FileReport> reports = run.reports();
-    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.size(), 4);
     for (const ConversionRun::FileReport& report : reports) {
         QVERIFY2(report.result == ConversionRun::FileResult::Converted,
                  qPrintable(report.source + QStringLiteral(": ") + report.reason));
