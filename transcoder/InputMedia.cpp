@@ -173,6 +173,7 @@ std::string InputMedia::refuse(std::string reason) {
 
 std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     refusal_.clear();
+    clockJumps_.reset();
     const auto url = localFileUrl(path);
     if (!url) return refuse("It cannot be opened: the current folder is not available");
 
@@ -218,7 +219,14 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     // Before the conversion reads on: an index that grows as packets are read says only what
     // was read, not what the file holds.
     spans_ = measureStreams(context_, url->substr(5));
+    url_ = *url;
     return {};
+}
+
+const ClockJumps& InputMedia::clockJumps() const {
+    if (!clockJumps_)
+        clockJumps_ = context_ ? findClockJumps(context_, url_, videoStream_) : ClockJumps{};
+    return *clockJumps_;
 }
 
 int InputMedia::analyseStreams(const std::string& url, bool formatsFromHeaders) {
