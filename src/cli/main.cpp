@@ -67,7 +67,8 @@ const char* const helpText =
     "  --audio-bitrate K  --sampling HZ  --channels mono|stereo  --volume N|original\n"
     "  --output DIR            write there (default: beside each source)\n"
     "  --overwrite POLICY      ask, replace, skip or rename (default rename)\n"
-    "  --delete-source         delete each source after its output is verified\n"
+    "  --delete-source         move each source to the trash once its output is\n"
+    "                          verified; a source whose file system has no trash is kept\n"
     "  --keep-dates            give outputs their sources' dates\n"
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
@@ -77,6 +78,9 @@ const char* const helpText =
     "                          language\", from the desktop's language)\n"
     "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
     "                          subtitles in the sound's language always are)\n"
+    "\n"
+    "Ctrl-Z (SIGTSTP) pauses a conversion where it is, the encoder held with quenlix;\n"
+    "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
@@ -266,6 +270,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         return ExitUsage;
     }
     for (const QString& notice : plan.Notices) err(notice);
+    // Asked nothing: the sources go to the trash, and those without one are kept, as said here.
+    if (!plan.WithoutTrashNotice.isEmpty()) err(plan.WithoutTrashNotice);
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
@@ -276,11 +282,19 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
         unsigned char byte = 0;
-        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) presenter.stopForSignal(byte);
+        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) {
+            if (byte == SIGTSTP)
+                presenter.pauseForTerminal();
+            else if (byte != SIGCONT)  // a continue is seen to where Ctrl-Z stopped
+                presenter.stopForSignal(byte);
+        }
     });
-    QObject::connect(&presenter, &TRunPresenter::done, &app,
-                     [&app](int status) { app.exit(status); });
+    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) {
+        RestorePauseSignals();
+        app.exit(status);
+    });
     if (PendingSignal() != 0) return 128 + PendingSignal();
+    if (!InstallPauseSignals()) err(QStringLiteral("quenlix: Ctrl-Z cannot pause this run"));
     run.start();
     return app.exec();
 }

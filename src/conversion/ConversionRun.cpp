@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include "common/GeneralUtils.h"
+#include "common/Trash.h"
 #include "common/helpers.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
@@ -194,6 +195,10 @@ void ConversionRun::setStallTimeLimit(int milliseconds) {
     stallLimit_ = std::max(1, milliseconds);
 }
 
+void ConversionRun::setDeleteWithoutTrash(bool deleteForGood) {
+    if (state_ == State::Idle) deleteWithoutTrash_ = deleteForGood;
+}
+
 void ConversionRun::setOutputCheckProgram(const QString& program) {
     checkProgram_ = program;
 }
@@ -226,6 +231,24 @@ ConversionRun::Summary ConversionRun::summary() const {
             case FileResult::Stopped:
                 break;
         }
+        switch (report.sourceFate) {
+            case SourceFate::Trashed:
+                ++result.trashed;
+                break;
+            case SourceFate::Deleted:
+                ++result.deleted;
+                break;
+            case SourceFate::KeptNoTrash:
+                ++result.keptWithoutTrash;
+                break;
+            case SourceFate::Untouched:
+            case SourceFate::Kept:
+                break;
+        }
+    }
+    if (stopped_) {
+        result.notConverted = std::max(
+            0, fileCount() - result.converted - result.incomplete - result.failed - result.skipped);
     }
     return result;
 }
@@ -305,6 +328,13 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return report.detail.isEmpty()
                        ? QStringLiteral("The source could not be deleted.")
                        : QStringLiteral("The source could not be deleted: %1.").arg(report.detail);
+        case Reason::SourceNotTrashed:
+            return report.detail.isEmpty()
+                       ? QStringLiteral("The source could not be moved to the trash; it is kept.")
+                       : QStringLiteral(
+                             "The source could not be moved to the trash (%1); it is "
+                             "kept.")
+                             .arg(report.detail);
     }
     return QString();
 }
@@ -317,6 +347,55 @@ QString ConversionRun::SummaryText(const Summary& summary) {
         .arg(summary.skipped);
 }
 
+QStringList ConversionRun::SummaryNotes(const Summary& summary) {
+    QStringList notes;
+    if (summary.stopped) {
+        if (summary.notConverted == 0)
+            notes << QStringLiteral("The run was stopped.");
+        else if (summary.notConverted == 1)
+            notes << QStringLiteral("The run was stopped: 1 file was not converted.");
+        else
+            notes << QStringLiteral("The run was stopped: %1 files were not converted.")
+                         .arg(summary.notConverted);
+    }
+    const auto sources = [&notes](int count, const char* one, const char* many) {
+        if (count == 1)
+            notes << QString::fromLatin1(one);
+        else if (count > 1)
+            notes << QString::fromLatin1(many).arg(count);
+    };
+    sources(summary.trashed, "1 source file was moved to the trash.",
+            "%1 source files were moved to the trash.");
+    sources(summary.deleted, "1 source file was deleted for good.",
+            "%1 source files were deleted for good.");
+    sources(summary.keptWithoutTrash, "1 source file was kept: its file system has no trash.",
+            "%1 source files were kept: their file system has no trash.");
+    return notes;
+}
+
+ConversionRun::EndMessage ConversionRun::EndMessageOf(const Summary& summary, int fileCount,
+                                                      const QString& failureReport) {
+    EndMessage message;
+    QStringList lines;
+    const QStringList notes = SummaryNotes(summary);
+    if (!failureReport.isEmpty()) {
+        message.warning = true;
+        message.details = failureReport;
+        lines << FailureReportHeading();
+        if (fileCount > 1) lines << SummaryText(summary);
+        lines += notes;
+    } else if (summary.stopped) {
+        // The stop first, as that is what the user did; then the counts and the sources.
+        lines << notes.first() << SummaryText(summary) << notes.mid(1);
+    }
+    message.text = lines.join(QLatin1Char('\n'));
+    return message;
+}
+
+ConversionRun::EndMessage ConversionRun::endMessage() const {
+    return EndMessageOf(summary(), fileCount(), FailureReport());
+}
+
 QString ConversionRun::FailureReportHeading() {
     return QStringLiteral("Some files were not converted as they should be:");
 }
@@ -327,6 +406,11 @@ QString ConversionRun::FailureReport() const {
         if (report.result == FileResult::Converted && report.why == Reason::SourceNotDeleted) {
             lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
                                         "deleted.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Converted &&
+                   report.why == Reason::SourceNotTrashed) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
+                                        "moved to the trash.")
                              .arg(report.source, report.destination));
         } else if (report.result == FileResult::Incomplete &&
                    report.why == Reason::StoppedDuringCheck) {
@@ -389,7 +473,11 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
 // ---- timers -------------------------------------------------------------------------------
 
 int ConversionRun::elapsedSeconds() const {
-    return static_cast<int>((convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0)) / 1000);
+    return static_cast<int>(elapsedMilliseconds() / 1000);
+}
+
+qint64 ConversionRun::elapsedMilliseconds() const {
+    return convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0);
 }
 
 void ConversionRun::ElapsedTimerTimer() {
@@ -409,7 +497,8 @@ void ConversionRun::stopClock() {
 }
 
 void ConversionRun::EstimatedTimerTimer() {
-    if (estimateCounting_) ++estimateTicks_;
+    // A held encoder is awaited by the worker, but the wait is the user's, not the encoder's.
+    if (estimateCounting_ && state_ != State::Suspended) ++estimateTicks_;
 }
 
 // ---- the run ------------------------------------------------------------------------------
@@ -454,7 +543,9 @@ void ConversionRun::stop() {
             break;
         case State::Converting:
         case State::Checking:
-            // workerDone() removes the partial output and finishes the run.
+        case State::Suspended:
+            // workerDone() removes the partial output and finishes the run. A held encoder
+            // was let go by terminate() to take the request to end.
             break;
         case State::Finished:
             break;
@@ -469,10 +560,56 @@ void ConversionRun::pause() {
     // being converted, or asked about, is seen through first.
 }
 
+void ConversionRun::pauseNow() {
+    if (stopped_ || state_ == State::Finished || state_ == State::Suspended) return;
+    // Held or not, the run waits before its next file until resume().
+    if (!pauseRequested_) {
+        pauseRequested_ = true;
+        Q_EMIT pauseRequestChanged(true);
+    }
+    if (state_ == State::Converting || state_ == State::Checking) suspendFile();
+}
+
+void ConversionRun::suspendFile() {
+    // The encoder, and the program that checks outputs (idle or not: the worker may be handing
+    // it the output this very moment), stop where they are.
+    if (EncoderProcess) EncoderProcess->suspend();
+    if (Describer) Describer->suspend();
+    suspendedFrom_ = state_;
+    suspendedAtMs_ = monotonicMs();
+    stopClock();
+    StallTimer->stop();
+    checkRemainingMs_ = -1;
+    if (CheckTimer->isActive()) {
+        checkRemainingMs_ = std::max(1, CheckTimer->remainingTime());
+        CheckTimer->stop();
+    }
+    setState(State::Suspended);
+}
+
+void ConversionRun::continueFile() {
+    // The time held counts toward no limit: the stall watch's silence and the check's time
+    // begin again from where they were.
+    const qint64 now = monotonicMs();
+    lastActivityMs_ += now - suspendedAtMs_;
+    lastWatchMs_ = now;
+    startClock();
+    setState(suspendedFrom_);
+    if (checkRemainingMs_ >= 0) CheckTimer->start(checkRemainingMs_);
+    checkRemainingMs_ = -1;
+    if (state_ == State::Converting && !workerFinished_) StallTimer->start();
+    if (Describer) Describer->resume();
+    if (EncoderProcess) EncoderProcess->resume();
+}
+
 void ConversionRun::resume() {
     if (!pauseRequested_) return;
     pauseRequested_ = false;
     Q_EMIT pauseRequestChanged(false);
+    if (state_ == State::Suspended) {
+        continueFile();
+        return;
+    }
     if (state_ != State::Paused) return;  // the file before the pause is still on
     setState(State::Examining);
     QMetaObject::invokeMethod(this, &ConversionRun::advance, Qt::QueuedConnection);
@@ -788,6 +925,13 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
     CheckTimer->stop();
     StallTimer->stop();
     joinWorker();
+    if (state_ == State::Suspended) {
+        // The file ended while held (its check done before the hold reached the checking
+        // program, or the encoder ended from outside): the programs are let go, and the run
+        // waits before the next file, as the pause asked.
+        checkRemainingMs_ = -1;
+        if (Describer) Describer->resume();
+    }
     estimateCounting_ = false;
     WorkerOutcome outcome = given;
     // An encoder ended by a signal in the moment after it put its output in place: the file at
@@ -843,10 +987,27 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
             if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
-                if (::unlink(QFile::encodeName(sourceFile_).constData()) != 0) {
-                    // The output stands; the source the user wanted gone is still there.
-                    outcome.why = Reason::SourceNotDeleted;
-                    outcome.detail = errorText(errno);
+                // To the trash where its file system has one (a rename, never a copy), else
+                // deleted for good only if that was agreed, else kept.
+                const TRemovalResult removal = RemoveSource(sourceFile_, deleteWithoutTrash_);
+                switch (removal.Outcome) {
+                    case TRemoval::Trashed:
+                        outcome.sourceFate = SourceFate::Trashed;
+                        outcome.trashedAs = removal.TrashedAs;
+                        break;
+                    case TRemoval::Deleted:
+                        outcome.sourceFate = SourceFate::Deleted;
+                        break;
+                    case TRemoval::KeptNoTrash:
+                        outcome.sourceFate = SourceFate::KeptNoTrash;
+                        break;
+                    case TRemoval::Failed:
+                        // The output stands; the source the user wanted gone is still there.
+                        outcome.sourceFate = SourceFate::Kept;
+                        outcome.why =
+                            removal.ToTrash ? Reason::SourceNotTrashed : Reason::SourceNotDeleted;
+                        outcome.detail = removal.Error;
+                        break;
                 }
             } else {
                 outcome.result = FileResult::Incomplete;
@@ -854,8 +1015,9 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
             }
         }
     }
-    const bool said =
-        outcome.result != FileResult::Converted || outcome.why == Reason::SourceNotDeleted;
+    const bool said = outcome.result != FileResult::Converted ||
+                      outcome.why == Reason::SourceNotDeleted ||
+                      outcome.why == Reason::SourceNotTrashed;
     record(outcome.result, said ? outcome.why : Reason::None, &outcome);
 }
 
@@ -872,7 +1034,11 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
         report.encoderSignal = outcome->exitSignal;
     }
     if (why == Reason::Stalled) report.stalledSeconds = (stallLimit_ + 999) / 1000;
-    if (outcome) report.detail = outcome->detail;
+    if (outcome) {
+        report.detail = outcome->detail;
+        report.sourceFate = outcome->sourceFate;
+        report.trashedAs = outcome->trashedAs;
+    }
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
     // What the file's command took, by the rule that built it.
@@ -1036,8 +1202,16 @@ void ConversionRun::ConversionThreadProc() {
                 // moment, and may never end on a stalled disk; the time limit ends it then.
                 handOver([this] {
                     estimateCounting_ = false;
-                    if (state_ == State::Converting) setState(State::Checking);
+                    if (state_ == State::Suspended) {
+                        // Held meanwhile: the check goes on, and its time runs, once let go.
+                        suspendedFrom_ = State::Checking;
+                        checkRemainingMs_ = checkTimeLimit_;
+                        if (Describer) Describer->suspend();
+                        return;
+                    }
+                    // The limit first: a receiver of the state's change may hold the run.
                     CheckTimer->start(checkTimeLimit_);
+                    if (state_ == State::Converting) setState(State::Checking);
                 });
                 bool video = false;
                 std::int64_t tenths = -1;

@@ -37,8 +37,8 @@ class Process;
 //   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
 //   connect(&run, &ConversionRun::finished, ...);
 //   run.start();
-//   ... answerOverwrite(answer) after each overwriteQuestion; pause()/resume() and stop() at any
-//   time.
+//   ... answerOverwrite(answer) after each overwriteQuestion; pauseNow(), pause() (after this
+//   file), resume() and stop() at any time.
 // An overwrite question (destination exists, policy Ask) waits for answerOverwrite(). Without a
 // receiver of overwriteQuestion and without an unattended answer, every question is answered
 // No: nothing a user owns is overwritten unasked. One run per object.
@@ -62,6 +62,8 @@ public:
         Converting,  // the encoder runs
         Checking,    // the finished output is being described and measured
         Paused,      // between two files, waiting for resume()
+        Suspended,   // held in the middle of a file (pauseNow()): the encoder, or the output
+                     // check, is stopped where it is until resume()
         Finished     // over: every file handled, or stopped
     };
 
@@ -99,7 +101,18 @@ public:
         Stalled,             // the conversion made no progress for the stall limit; ended
         EncoderKilled,       // the encoder was ended by a signal from outside (encoderSignal)
         EncoderCrashed,      // the encoder crashed (encoderSignal)
-        SourceNotDeleted     // converted and verified, but the source could not be deleted
+        SourceNotDeleted,    // converted and verified, but the source could not be deleted
+        SourceNotTrashed     // converted and verified, but the source could not be moved to the
+                             // trash; it is kept
+    };
+
+    // What became of a converted file's source when the run was to delete it.
+    enum class SourceFate : std::uint8_t {
+        Untouched,    // not to be deleted, or not converted
+        Trashed,      // moved to the desktop's trash (trashedAs)
+        Deleted,      // deleted for good: its file system has no trash, and that was agreed
+        KeptNoTrash,  // kept: its file system has no trash
+        Kept          // kept: removing it failed (the reason says why)
     };
 
     struct FileReport {
@@ -114,6 +127,8 @@ public:
         int encoderSignal = 0;           // the signal that ended the encoder, 0 for none
         int stalledSeconds = 0;          // with Reason::Stalled: the time without progress
         QString detail;                  // the system's words for a failed step (deleting)
+        SourceFate sourceFate = SourceFate::Untouched;
+        QString trashedAs;  // with SourceFate::Trashed: where the source is in the trash
         // ReasonText(*this): empty for a converted file, except one whose source could not be
         // deleted
         QString reason;
@@ -128,6 +143,19 @@ public:
         int failed = 0;
         int skipped = 0;
         bool stopped = false;
+        // With stopped: the files the stop left unconverted (the one stopped, those after it).
+        int notConverted = 0;
+        int trashed = 0;           // sources moved to the trash
+        int deleted = 0;           // sources deleted for good
+        int keptWithoutTrash = 0;  // sources kept because their file system has no trash
+    };
+
+    // The box a front end shows at the end of a run: empty text when there is nothing to say
+    // (every file went well and the run was not stopped).
+    struct EndMessage {
+        QString text;     // the sentences: a heading, the counts, what the stop and the sources
+        QString details;  // FailureReport(): one file and its reason after another; may be empty
+        bool warning = false;  // some file did not end as it should (otherwise: only stopped)
     };
 
     explicit ConversionRun(QObject* parent = nullptr);
@@ -145,8 +173,11 @@ public:
     void setOutputCheckTimeLimit(int milliseconds);
     // How long a conversion may go without a progress line from the encoder and without its
     // output growing before the encoder is ended and the file reported as stalled (the run then
-    // goes on). Two minutes by default.
+    // goes on). Two minutes by default. Time held by pauseNow() does not count.
     void setStallTimeLimit(int milliseconds);
+    // With DeleteSource: a source whose file system has no trash is deleted for good (the user
+    // agreed to that before the run) instead of kept. Off by default.
+    void setDeleteWithoutTrash(bool deleteForGood);
     // The program that describes finished outputs, kept running for the whole run as
     // `program -describe-stdin` (see MediaDescriber); the encoder when empty (the default).
     void setOutputCheckProgram(const QString& program);
@@ -162,11 +193,11 @@ public:
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
     bool isStopped() const { return stopped_; }
-    // pause() was asked for and resume() not yet: the run waits, or will wait once the current
-    // file is done.
+    // pause() or pauseNow() was asked for and resume() not yet: the run waits, or will wait
+    // once the current file is done.
     bool isPauseRequested() const { return pauseRequested_; }
-    // Waiting between two files for resume().
-    bool isPaused() const { return state_ == State::Paused; }
+    // Waiting for resume(): between two files, or held in the middle of one.
+    bool isPaused() const { return state_ == State::Paused || state_ == State::Suspended; }
     // The worker of the current file has ended.
     bool isWorkerFinished() const { return workerFinished_; }
     int currentIndex() const { return currentIndex_; }
@@ -174,8 +205,10 @@ public:
     QString destinationFile() const { return destinationFile_; }
     // The last overwrite answer; Yes All and No All hold for the rest of the run.
     std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
-    // Whole seconds spent converting, on a monotonic clock: not asking, not skipping.
+    // Whole seconds spent converting, on a monotonic clock: not asking, not skipping, not
+    // paused.
     int elapsedSeconds() const;
+    qint64 elapsedMilliseconds() const;
     int estimateTicks() const { return estimateTicks_; }  // 100 ms ticks awaiting the encoder
     int totalProgressBase() const { return totalProgressBase_; }
     int startedConversions() const { return startedConversions_; }
@@ -194,6 +227,16 @@ public:
     static QString FailureReportHeading();
     // The counts of a run: "Converted: 3, incomplete: 0, failed: 1, skipped: 2."
     static QString SummaryText(const Summary& summary);
+    // What a run's end adds to its counts, one sentence each, in this order: that it was
+    // stopped and how many files were not converted, then how many sources went to the trash,
+    // were deleted for good, or were kept for want of a trash. Empty for a run that went on to
+    // its end and removed no source.
+    static QStringList SummaryNotes(const Summary& summary);
+    // The end box of a run with `summary` over `fileCount` files, whose FailureReport() is
+    // `failureReport`.
+    static EndMessage EndMessageOf(const Summary& summary, int fileCount,
+                                   const QString& failureReport);
+    EndMessage endMessage() const;
 
     // The file at currentIndex(), a copy (an empty record past the end).
     TFileInfo CurrentFileInfo() const;
@@ -233,8 +276,14 @@ public Q_SLOTS:
     // Paused, its elapsed time and estimate stand still. Asked before the first file, the run
     // waits before it. Ignored once the run is stopped or over.
     void pause();
-    // Takes back a pause: a run that waits goes on with the next file; a pause still waiting for
-    // the current file to finish is dropped.
+    // Pauses at once: while a file converts (or its output is checked) the encoder, and the
+    // program that checks, are held where they are (SIGSTOP to their process groups) and the
+    // run is Suspended; the elapsed time, the estimate, the stall limit and the check's time
+    // limit stand still until resume(). At any other moment the run waits before its next
+    // conversion, as after pause(). stop() while held ends the encoder at once.
+    void pauseNow();
+    // Takes back a pause: a held file goes on from where it was, a run that waits goes on with
+    // the next file; a pause still waiting for the current file to finish is dropped.
     void resume();
 
     // The elapsed timer's tick, every second of the run: shows the time spent converting.
@@ -282,6 +331,8 @@ private:
         QString lastMessage;
         QString detail;  // the system's words for a failed step after the conversion
         std::int64_t outputTenths = -1;
+        SourceFate sourceFate = SourceFate::Untouched;
+        QString trashedAs;
     };
     // Which file a path names, and its state: a file replaced by another (a new inode) or
     // written to differs.
@@ -326,6 +377,9 @@ private:
     void startClock();
     void stopClock();
     void enterPause();
+    // pauseNow() while a file converts or is checked, and resume() after it.
+    void suspendFile();
+    void continueFile();
     void finish();
     void joinWorker();
     // Taken by this run: written by an earlier file, or the source of another listed file.
@@ -357,6 +411,7 @@ private:
     QTimer* CheckTimer;
     // The stall watch, on the run's thread while the encoder converts.
     int stallLimit_ = 120000;
+    bool deleteWithoutTrash_ = false;
     QTimer* StallTimer;
     qint64 lastActivityMs_ = 0;              // the last progress line or growth of the output
     qint64 lastWatchMs_ = 0;                 // the stall watch's last look
@@ -376,6 +431,11 @@ private:
     qint64 convertedMs_ = 0;   // the converting periods before the current one
     bool clockRunning_ = false;
     bool pauseRequested_ = false;
+    // While Suspended: the state to go back to, when the hold began, and how much of the check's
+    // time limit was left (-1: the check's timer was not running).
+    State suspendedFrom_ = State::Converting;
+    qint64 suspendedAtMs_ = 0;
+    int checkRemainingMs_ = -1;
     std::int32_t estimateTicks_ = 0;
     std::int32_t totalProgressBase_ = 0;
     std::int32_t totalPosition_ = 0;  // the overall position reported so far

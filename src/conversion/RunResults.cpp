@@ -12,8 +12,10 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
         case R::Converted:
             // A source the user wanted deleted and that is still there: the output is whole,
             // but the run did not do all it was asked to.
-            row.Mark = report.why == ConversionRun::Reason::SourceNotDeleted ? RowMark::Incomplete
-                                                                             : RowMark::Converted;
+            row.Mark = report.why == ConversionRun::Reason::SourceNotDeleted ||
+                               report.why == ConversionRun::Reason::SourceNotTrashed
+                           ? RowMark::Incomplete
+                           : RowMark::Converted;
             lines << QStringLiteral("Converted") << report.destination;
             break;
         case R::Incomplete:
@@ -45,6 +47,21 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     if (!reason.isEmpty()) lines << reason;
     // The sound and subtitles an output took from its file.
     if (report.result == R::Converted || report.result == R::Incomplete) lines << report.tracks;
+    // Where the source went, when the run was to delete it.
+    switch (report.sourceFate) {
+        case ConversionRun::SourceFate::Trashed:
+            lines << QStringLiteral("The source was moved to the trash.");
+            break;
+        case ConversionRun::SourceFate::Deleted:
+            lines << QStringLiteral("The source was deleted for good.");
+            break;
+        case ConversionRun::SourceFate::KeptNoTrash:
+            lines << QStringLiteral("The source is kept: its file system has no trash.");
+            break;
+        case ConversionRun::SourceFate::Untouched:
+        case ConversionRun::SourceFate::Kept:
+            break;
+    }
     lines.removeAll(QString());
     row.ToolTip = lines.join(QLatin1Char('\n'));
     return row;
@@ -54,7 +71,9 @@ RunNotice RunNoticeOf(const ConversionRun::Summary& summary) {
     RunNotice notice;
     notice.Title = summary.stopped ? QStringLiteral("Conversion stopped")
                                    : QStringLiteral("Conversion finished");
-    notice.Body = ConversionRun::SummaryText(summary);
+    notice.Body =
+        (QStringList{ConversionRun::SummaryText(summary)} + ConversionRun::SummaryNotes(summary))
+            .join(QLatin1Char(' '));
     return notice;
 }
 

@@ -91,6 +91,17 @@ bool MediaDescriber::prepare() {
     return running_ || startLocked();
 }
 
+void MediaDescriber::suspend() {
+    // Under the lock every start takes, so that a start meanwhile is held as well.
+    std::lock_guard<std::mutex> lock(mutex_);
+    process_.suspend();
+}
+
+void MediaDescriber::resume() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    process_.resume();
+}
+
 void MediaDescriber::kill() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (busy_) {

@@ -46,6 +46,11 @@ public:
     // the next describe() starts a new one. Nothing happens between two descriptions.
     void kill();
 
+    // Holds the encoder where it is (a description in progress waits) and lets it go on; an
+    // encoder started while held is held too. Safe from any thread.
+    void suspend();
+    void resume();
+
     // Encoders started so far (for tests and measurements).
     int starts() const { return starts_; }
 

@@ -42,6 +42,22 @@ QList<QJsonObject> jsonLines(const QString& text) {
     return events;
 }
 
+// The processes whose parent is `pid`.
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children << candidate;
+    }
+    return children;
+}
+
 QStringList eventsOf(const QList<QJsonObject>& events, const QString& name, const QString& key) {
     QStringList values;
     for (const QJsonObject& e : events) {
@@ -71,6 +87,8 @@ private:
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    configHome_.isEmpty() ? home_.path() + QStringLiteral("/config") : configHome_);
+        // Its data folder too, where the trash is.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/.local/share"));
         return env;
     }
 
@@ -130,6 +148,9 @@ private:
         }
         return folder;
     }
+
+    // The trash the converter uses with environment(): in the home's data folder.
+    QString trashFolder() const { return home_.path() + QStringLiteral("/.local/share/Trash"); }
 
     static QByteArray contents(const QString& path) {
         QFile file(path);
@@ -339,6 +360,8 @@ private Q_SLOTS:
             QVERIFY(file.resize(file.size() * 985 / 1000));
         }
         const QByteArray cutBytes = contents(cut);
+        const QString goodIdentity =
+            quenlix::test::fileIdentity(folder + QStringLiteral("/good.avi"));
         const Result r =
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
                  QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
@@ -357,6 +380,12 @@ private Q_SLOTS:
                  QStringLiteral("--output"), folder + QStringLiteral("/out")});
         QCOMPARE(done.exitCode, 1);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/good.avi")));
+        // Asked nothing, it went to the desktop's trash (a rename: the same file), and the
+        // summary says so.
+        const QString trashed = trashFolder() + QStringLiteral("/files/good.avi");
+        QCOMPARE(quenlix::test::fileIdentity(trashed), goodIdentity);
+        QVERIFY2(done.out.contains(QStringLiteral("1 source file was moved to the trash.")),
+                 qPrintable(done.out));
         QVERIFY(QFileInfo(folder + QStringLiteral("/out/good.mp4")).size() > 1000);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/broken.avi")));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/out/broken.mp4")));
@@ -712,7 +741,9 @@ private Q_SLOTS:
 
     void signalStops_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("wholeGroup");  // as a terminal's Ctrl+C: the encoder gets it too
+        // As a terminal's Ctrl+C, to quenlix's whole group (the encoder has a group of its own:
+        // quenlix ends it).
+        QTest::addColumn<bool>("wholeGroup");
         QTest::newRow("SIGINT") << int(SIGINT) << false;
         QTest::newRow("SIGTERM") << int(SIGTERM) << false;
         QTest::newRow("Ctrl+C to the process group") << int(SIGINT) << true;
@@ -753,6 +784,148 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("long.avi")});
         QVERIFY(contents(source) == before);
+    }
+
+    // Stopped part way through the first of three files, the summary says the run was stopped
+    // and how many files it did not convert, beside the counts; --json says the same in numbers.
+    void stoppedRunSaysWhatWasNotConverted_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("lines") << false;
+        QTest::newRow("json") << true;
+    }
+    void stoppedRunSaysWhatWasNotConverted() {
+        QFETCH(bool, json);
+        const QString folder = folderWith({});
+        QStringList sources;
+        for (const char* name : {"one.avi", "two.avi", "three.avi"}) {
+            sources << folder + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(QFile::copy(longClip_, sources.last()));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        QStringList arguments{QStringLiteral("convert"), QStringLiteral("--device"), kDevice};
+        if (json) arguments << QStringLiteral("--json");
+        process.start(program(), arguments + sources);
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        const QByteArray started = json ? QByteArray("\"file-started\"") : QByteArray("[1/3]");
+        while (!out.contains(started) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains(started), out.constData());
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        if (json) {
+            const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
+            QVERIFY(!events.isEmpty());
+            const QJsonObject last = events.last();
+            QCOMPARE(last.value(QStringLiteral("event")).toString(),
+                     QStringLiteral("run-finished"));
+            QCOMPARE(last.value(QStringLiteral("stopped")).toBool(), true);
+            QCOMPARE(last.value(QStringLiteral("notConverted")).toInt(-1), 3);
+        } else {
+            QVERIFY2(out.contains("The run was stopped: 3 files were not converted."),
+                     out.constData());
+            QVERIFY2(out.contains("Converted 0, converted incompletely 0, failed 0, skipped 0"),
+                     out.constData());
+        }
+        for (const QString& source : sources) QVERIFY(QFileInfo::exists(source));
+    }
+
+    // Ctrl-Z (SIGTSTP) pauses the conversion where it is: the encoder is held at once, with
+    // quenlix itself, and its unfinished output does not grow; fg (SIGCONT) goes on from there,
+    // and the file is converted whole. --json says when it paused and resumed.
+    void ctrlZPausesTheEncoder() {
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        // A group of its own, as a shell's job: the encoder is not in it.
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        QByteArray out;
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"progress\""), out.constData());
+        const QList<qint64> encoders = childrenOf(pid);
+        QVERIFY(!encoders.isEmpty());
+        ::kill(pid, SIGTSTP);
+        QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(pid), 'T', 10000);
+        for (const qint64 encoder : childrenOf(pid))
+            QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
+        const auto partSizes = [&folder] {
+            QList<qint64> sizes;
+            for (const QFileInfo& part : QDir(folder).entryInfoList({QStringLiteral(".*.part")},
+                                                                    QDir::Files | QDir::Hidden))
+                sizes << part.size();
+            return sizes;
+        };
+        const QList<qint64> held = partSizes();
+        QTest::qWait(1500);
+        QCOMPARE(partSizes(), held);
+        QVERIFY(process.state() == QProcess::Running);
+        ::kill(pid, SIGCONT);
+        QVERIFY(process.waitForFinished(120000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
+        QStringList kinds;
+        for (const QJsonObject& event : events) {
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            if (kind != QStringLiteral("progress")) kinds << kind;
+        }
+        QCOMPARE(kinds, (QStringList{"file-started", "paused", "resumed", "file-finished",
+                                     "run-finished"}));
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("result")),
+                 QStringList{QStringLiteral("converted")});
+        QVERIFY(QFileInfo(folder + QStringLiteral("/long.mp4")).size() > 1000);
+    }
+
+    // quenlix killed while Ctrl-Z holds its encoder: the encoder, held in a group of its own that
+    // its parent's end leaves orphaned, is let go by the kernel, ends and removes its unfinished
+    // output; nothing stays held or behind.
+    void heldEncoderEndsWithItsConverter() {
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        QByteArray out;
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"progress\""), out.constData());
+        ::kill(pid, SIGTSTP);
+        QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(pid), 'T', 10000);
+        const QList<qint64> encoders = childrenOf(pid);
+        QVERIFY(!encoders.isEmpty());
+        for (const qint64 encoder : encoders)
+            QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
+        ::kill(pid, SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        for (const qint64 encoder : encoders) {
+            QTRY_VERIFY_WITH_TIMEOUT(quenlix::test::processState(encoder) == 0 ||
+                                         quenlix::test::processState(encoder) == 'Z',
+                                     20000);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.avi")});
     }
 };
 

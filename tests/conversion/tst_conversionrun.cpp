@@ -212,7 +212,11 @@ private Q_SLOTS:
     void pauseTakenBackBeforeTheFileEnds();
     void pauseBeforeTheFirstFile();
     void stopWhilePaused();
-    void pauseButtonThroughWindow();
+    void pauseAfterThisFileThroughWindow();
+    void pauseNowHoldsTheEncoder();
+    void stopWhileHeldEndsTheEncoder();
+    void stoppedRunEndBox_data();
+    void stoppedRunEndBox();
     void sleepLockAndNotice_data();
     void sleepLockAndNotice();
     void stopKeepsTheFileItWasToReplace_data();
@@ -221,10 +225,20 @@ private Q_SLOTS:
     void stallLimit();
     void endedJustAfterThePlacement_data();
     void endedJustAfterThePlacement();
+    void heldLongerThanTheLimits_data();
+    void heldLongerThanTheLimits();
+    void pauseNowOutsideAFileWaitsBeforeTheNext();
     void reportsTheTracksTaken();
+
+private:
+    // Sources deleted after conversion go to a trash of this test's own, on the file system
+    // of the scenes' temporary folders.
+    QTemporaryDir trashHome_;
+    std::unique_ptr<ScopedTrashHome> trash_;
 };
 
 void TestConversionRun::init() {
+    if (!trash_) trash_ = std::make_unique<ScopedTrashHome>(trashHome_.path());
     QVERIFY2(QFileInfo::exists(fakeEncoderPath()), "the fake encoder is not built");
 }
 
@@ -1836,10 +1850,12 @@ void TestConversionRun::stopWhilePaused() {
     QCOMPARE(job.FailureReport(), QString());
 }
 
-void TestConversionRun::pauseButtonThroughWindow() {
-    // The Pause button, pressed with Return where it has the focus: it reads Resume at once and
-    // the line beside the total says the run will wait, then that it waits; the second file
-    // starts only after Resume is clicked.
+void TestConversionRun::pauseAfterThisFileThroughWindow() {
+    // "Pause after this file", reached by Tab from Pause and pressed with Space while the first of
+    // three files converts: it stays down and the line beside the total says the run will wait,
+    // while Pause still offers to pause at once; the file is finished, then the run waits, Pause
+    // reads Resume and the line says so; the second file starts only after Resume is clicked. On
+    // the last file there is nothing after it to pause before.
     Scene scene;
     QVERIFY(scene.ready());
     ButtonKeys::install(qApp);
@@ -1849,23 +1865,33 @@ void TestConversionRun::pauseButtonThroughWindow() {
     TProgressFrm form;
     load(form, p, files);
     auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
-    QVERIFY(pause != nullptr);
+    auto* after = form.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(pause != nullptr && after != nullptr);
+    QCOMPARE(after->accessibleName(), QStringLiteral("Pause after this file"));
     QLabel* line = labelOf(&form, "PauseStateLabel");
     QVERIFY(line != nullptr);
     QStringList captions;
     QStringList lines;
+    QList<bool> afterDown;
     QStringList labelsWhilePaused;
     int outputsWhilePaused = -1;
+    bool enabledOnTheLast = true;
     RunHarness run(form);
     bool pressed = false;
     run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 3 of 3")))
+            enabledOnTheLast = enabledOnTheLast && after->isEnabled() && after->isVisible();
         if (pressed) return;
         pressed = true;
-        // The window opens with Pause focused: Return presses it.
+        // The window opens with Pause focused; Tab goes on to Stop, then to this one.
         QCOMPARE(QApplication::focusWidget(), pause);
-        QTest::keyClick(pause, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Space);
         captions.append(pause->text());
         lines.append(line->text());
+        afterDown.append(after->isChecked());
     };
     connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
             [&](ConversionRun::State state) {
@@ -1873,6 +1899,7 @@ void TestConversionRun::pauseButtonThroughWindow() {
                 QTimer::singleShot(300, &form, [&] {
                     captions.append(pause->text());
                     lines.append(line->text());
+                    afterDown.append(after->isChecked() || after->isEnabled());
                     labelsWhilePaused = run.filesLabels;
                     outputsWhilePaused = int(scene.outputs().size());
                     QTest::mouseClick(pause, Qt::LeftButton);
@@ -1882,13 +1909,221 @@ void TestConversionRun::pauseButtonThroughWindow() {
             });
     run.exec();
     QVERIFY(!run.timedOut);
-    QCOMPARE(captions, (QStringList{"Resume", "Resume", "Pause"}));
+    QCOMPARE(captions, (QStringList{"Pause", "Resume", "Pause"}));
     QCOMPARE(lines, (QStringList{"Pausing after this file", "Paused", ""}));
+    QCOMPARE(afterDown, (QList<bool>{true, false}));
     labelsWhilePaused.removeDuplicates();
     QCOMPARE(labelsWhilePaused, QStringList{"Files 1 of 3"});
     QCOMPARE(outputsWhilePaused, 1);
     QCOMPARE(scene.outputs().size(), 3);
+    QVERIFY(!enabledOnTheLast);
     QVERIFY(scene.platform.dialogs.calls.isEmpty());
+
+    // A run of one file has no "after this file".
+    TProgressFrm single;
+    load(single, p, {files.first()});
+    auto* none = single.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(none != nullptr);
+    RunHarness one(single);
+    bool shown = true;
+    one.onFileBarChange = [&] { shown = none->isVisible(); };
+    one.exec();
+    QVERIFY(!one.timedOut);
+    QVERIFY(!shown);
+}
+
+namespace {
+
+// Two files whose stand-in encoder works about two seconds each: it writes its temporary output
+// in twenty steps, a progress line after each, then puts it in place. A SIGTERM is noted in
+// `termLog` (the stand-in then removes its temporary output and ends, as the encoder does).
+QList<TFileInfo> twoSteadyFiles(const Scene& scene, const QString& termLog) {
+    QList<TFileInfo> files;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        QByteArray script =
+            "args " + scene.argsLog.toUtf8() + "\nonterm " + termLog.toUtf8() + "\n";
+        for (int step = 1; step <= 20; ++step) {
+            script += "part 100\nsleep 100\n" +
+                      progressScriptLine(QStringLiteral("%1.%2").arg(step / 2).arg(step % 2 * 5));
+        }
+        script += "place\nexit 0\n";
+        files.append(listedFile(scene.addSource(QLatin1String(name), script), "00:00:10.0"));
+    }
+    return files;
+}
+
+// The states of the stand-in encoders that convert `source`, one letter each ("T": stopped).
+QString encoderStates(const QString& source) {
+    QString states;
+    for (const qint64 pid : childProcessesWith(source)) states += QLatin1Char(processState(pid));
+    return states;
+}
+
+qint64 partSize(const QString& folder) {
+    const QStringList parts = temporaryOutputs(folder);
+    return parts.isEmpty() ? -1 : QFileInfo(folder + parts.first()).size();
+}
+
+}  // namespace
+
+void TestConversionRun::pauseNowHoldsTheEncoder() {
+    // Pause, pressed by keyboard while a file converts, holds the encoder where it is: the
+    // kernel shows its process stopped, its temporary output stops growing, and the elapsed
+    // time stands still however long the pause lasts (the test's clock moves an hour). Resume,
+    // pressed again, lets it go on from there, and both files are converted whole.
+    Scene scene;
+    QVERIFY(scene.ready());
+    ButtonKeys::install(qApp);
+    const QList<TFileInfo> files = twoSteadyFiles(scene, scene.tmp.filePath("term.log"));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    qint64 now = 1000;
+    form.Conversion().setClock([&now] { return now; });
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    QLabel* line = labelOf(&form, "PauseStateLabel");
+    QVERIFY(line != nullptr);
+    struct Seen {
+        QString states;
+        qint64 part = -1;
+        int elapsed = -1;
+        QString caption;
+        QString line;
+    };
+    const auto seen = [&] {
+        return Seen{encoderStates(files.first().FilePath), partSize(scene.media),
+                    form.Conversion().elapsedSeconds(), pause->text(), line->text()};
+    };
+    Seen held;
+    Seen later;
+    Seen resumed;
+    RunHarness run(form);
+    bool pressed = false;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;  // a few steps in
+        pressed = true;
+        QCOMPARE(QApplication::focusWidget(), pause);
+        QTest::keyClick(pause, Qt::Key_Space);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            held = seen();
+            now += 3600 * 1000;
+            QTest::qWait(600);
+            later = seen();
+            QTest::keyClick(pause, Qt::Key_Space);
+            QTRY_VERIFY(!encoderStates(files.first().FilePath).contains(QLatin1Char('T')));
+            resumed = seen();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(pressed);
+    QCOMPARE(held.caption, QStringLiteral("Resume"));
+    QCOMPARE(held.line, QStringLiteral("Paused"));
+    QVERIFY(held.part > 0);
+    QCOMPARE(later.part, held.part);  // nothing written while held
+    QCOMPARE(later.elapsed, held.elapsed);
+    QCOMPARE(resumed.caption, QStringLiteral("Pause"));
+    QCOMPARE(resumed.line, QString());
+    QCOMPARE(form.Conversion().summary().converted, 2);
+    QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "b.mp4"}));
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 2000);
+    // The hour held counts for nothing; the clock moved at no other time.
+    QCOMPARE(form.Conversion().elapsedSeconds(), 0);
+    QVERIFY(!QFileInfo::exists(scene.tmp.filePath("term.log")));
+}
+
+void TestConversionRun::stopWhileHeldEndsTheEncoder() {
+    // Stop while the encoder is held ends it at once: it is let go to take the request to end
+    // (it notes the SIGTERM and removes its temporary output itself), rather than being left
+    // held until it is killed; the file is reported stopped, nothing of it is left, and the
+    // second file is not started.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString termLog = scene.tmp.filePath("term.log");
+    const QList<TFileInfo> files = twoSteadyFiles(scene, termLog);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    RunHarness run(form);
+    bool pressed = false;
+    qint64 heldPart = -1;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;
+        pressed = true;
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            heldPart = partSize(scene.media);
+            stopButton(form)->click();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(heldPart > 0);
+    QCOMPARE(contentOf(termLog), QByteArray("term\n"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QCOMPARE(scene.runs().size(), 1);
+    QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
+    const QList<ConversionRun::FileReport> reports = form.Conversion().reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Stopped);
+    QVERIFY(form.Conversion().isStopped());
+}
+
+void TestConversionRun::stoppedRunEndBox_data() {
+    QTest::addColumn<QByteArray>("first");  // the first file's script; the second hangs
+    QTest::addColumn<QString>("kind");      // the end box
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stopped during the second of three")
+        << QByteArray() << "messageBox"
+        << "The run was stopped: 2 files were not converted.\n"
+           "Converted: 1, incomplete: 0, failed: 0, skipped: 0.";
+    QTest::newRow("a failure, then stopped")
+        << QByteArray("err boom\nexit 1\n") << "copyableMessageBox"
+        << ConversionRun::FailureReportHeading() +
+               "\nConverted: 0, incomplete: 0, failed: 1, skipped: 0."
+               "\nThe run was stopped: 2 files were not converted.";
+}
+
+void TestConversionRun::stoppedRunEndBox() {
+    // After Stop the end box says the run was stopped and how many files it did not convert (the
+    // stopped one and those after it), beside the counts; with a failure, the failure box says
+    // the same above its list.
+    QFETCH(QByteArray, first);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource("a.avi", first.isEmpty() ? scene.convert({"10.0"}) : first);
+    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" +
+                                                   progressScriptLine("1.0") + "hang\n");
+    const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 300;
+    TProgressFrm form;
+    load(form, p,
+         {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0"), listedFile(c, "00:00:10.0")});
+    RunHarness run(form);
+    run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 2 of 3"))) stopButton(form)->click();
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(form.Conversion().isStopped());
+    const QList<ScriptedDialogs::Call> calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, kind);
+    QCOMPARE(calls.first().text, text);
+    QCOMPARE(calls.first().owner, &form);
+    if (kind == QLatin1String("copyableMessageBox"))
+        QVERIFY2(calls.first().copyable.contains(a), qPrintable(calls.first().copyable));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
 }
 
 namespace {
@@ -1934,9 +2169,11 @@ void TestConversionRun::sleepLockAndNotice_data() {
         << "stop elsewhere"
         << QStringList{inhibit, release,
                        "notify Conversion stopped|Converted: 0, incomplete: 0, failed: 0, "
-                       "skipped: 0."};
+                       "skipped: 0. The run was stopped: 3 files were not converted."};
     QTest::newRow("paused and resumed")
         << "pause" << QStringList{inhibit, release, inhibit, release};
+    QTest::newRow("paused after the file and resumed")
+        << "pause after" << QStringList{inhibit, release, inhibit, release};
 }
 
 void TestConversionRun::sleepLockAndNotice() {
@@ -1962,13 +2199,18 @@ void TestConversionRun::sleepLockAndNotice() {
         whileConverting = session.calls;
         if (how.contains(QLatin1String("elsewhere"))) QApplication::setActiveWindow(nullptr);
         if (how.startsWith(QLatin1String("stop"))) stopButton(form)->click();
-        if (how == QLatin1String("pause")) {
-            form.DoPauseBtnClick();
+        if (how.startsWith(QLatin1String("pause"))) {
+            // Held in the file, or waiting after it: nothing converts, the computer may sleep.
             connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
                     [&](ConversionRun::State state) {
-                        if (state == ConversionRun::State::Paused)
+                        if (state == ConversionRun::State::Paused ||
+                            state == ConversionRun::State::Suspended)
                             QTimer::singleShot(100, &form, &TProgressFrm::DoPauseBtnClick);
                     });
+            if (how == QLatin1String("pause"))
+                form.DoPauseBtnClick();
+            else
+                form.DoPauseAfterFileBtnToggled(true);
         }
     };
     run.exec();
@@ -2132,6 +2374,105 @@ void TestConversionRun::roundHalfEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
+}
+
+void TestConversionRun::heldLongerThanTheLimits_data() {
+    QTest::addColumn<QString>("moment");  // "converting" or "checking": when the run is held
+    QTest::newRow("held while it converts, longer than the stall limit") << "converting";
+    QTest::newRow("held while its output is checked, longer than the check's limit") << "checking";
+}
+
+void TestConversionRun::heldLongerThanTheLimits() {
+    // Time held by pauseNow() counts toward neither the stall limit nor the output check's time
+    // limit: held for twice as long as the limit, the file is converted and verified once let
+    // go. The estimate does not count the hold either.
+    QFETCH(QString, moment);
+    Scene scene;
+    QVERIFY(scene.ready());
+    // After its third line the encoder goes quiet, as an encoder may between two lines: a
+    // second before the hold, 1.2 s after it. Quiet for 2.2 s in all, it is within the limit;
+    // with the six seconds held it would be far over.
+    QByteArray script = "args " + scene.argsLog.toUtf8() + "\n";
+    for (int step = 1; step <= 10; ++step) {
+        script += "part 50\nsleep 80\n" + progressScriptLine(QStringLiteral("%1.0").arg(step));
+        // The first sleep's end passes during the hold, so it ends as the hold does; the
+        // second is the quiet after it.
+        if (step == 3) script += "sleep 2000\nsleep 1200\n";
+    }
+    script += "place\nexit 0\n";
+    const QString source = scene.addSource("a.avi", script);
+    // The output describes itself after a while: the check takes that long.
+    QVERIFY(writeFakeScript(scene.media + "a.mp4", "sleep 300\n" + description("00:00:10.0")));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 100;
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    job.setStallTimeLimit(3000);
+    job.setOutputCheckTimeLimit(3000);
+    const bool checking = moment == QLatin1String("checking");
+    bool held = false;
+    int ticksHeld = -1;
+    int ticksLater = -1;
+    const auto holdFor = [&] {
+        held = true;
+        job.pauseNow();
+        QCOMPARE(job.state(), ConversionRun::State::Suspended);
+        QVERIFY(job.isPaused());
+        ticksHeld = job.estimateTicks();
+        for (int i = 0; i < 20; ++i) job.EstimatedTimerTimer();
+        ticksLater = job.estimateTicks();
+        QTimer::singleShot(6000, &job, &ConversionRun::resume);
+    };
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (held) return;
+        if (checking && state == ConversionRun::State::Checking) holdFor();
+    });
+    RunRecorder run(job);
+    bool third = false;
+    run.onFileBarChange = [&] {
+        if (checking || third || run.fileBar < 30) return;
+        third = true;
+        QTimer::singleShot(1000, &job, holdFor);
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(held);
+    QCOMPARE(ticksLater, ticksHeld);
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().why, ConversionRun::Reason::None);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 500);
+}
+
+void TestConversionRun::pauseNowOutsideAFileWaitsBeforeTheNext() {
+    // Asked for before the run starts (no file converts yet), Pause now waits before the first
+    // file as a pause does, and nothing is held: Resume starts it.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    QList<ConversionRun::State> states;
+    int outputsWhilePaused = -1;
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        states.append(state);
+        if (state != ConversionRun::State::Paused) return;
+        QTimer::singleShot(300, &job, [&] {
+            outputsWhilePaused = int(scene.outputs().size());
+            job.resume();
+        });
+    });
+    job.pauseNow();
+    QVERIFY(job.isPauseRequested());
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(outputsWhilePaused, 0);
+    QVERIFY(!states.contains(ConversionRun::State::Suspended));
+    QCOMPARE(scene.outputs().size(), 3);
 }
 
 void TestConversionRun::reportsTheTracksTaken() {

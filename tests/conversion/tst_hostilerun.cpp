@@ -57,6 +57,9 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir fixtures_;
+    // Sources deleted after conversion go to a trash of this test's own (on the file system of
+    // its temporary folders), never the user's.
+    std::unique_ptr<ScopedTrashHome> trash_;
     std::unique_ptr<QTemporaryDir> work_;
     QString media_;
     QString out_;
@@ -68,6 +71,7 @@ void TestHostileRun::initTestCase() {
              qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(QFileInfo::exists(fakeEncoderPath()));
     QVERIFY(fixtures_.isValid());
+    trash_ = std::make_unique<ScopedTrashHome>(fixtures_.filePath(QStringLiteral("home")));
     // Long enough that the run is still converting when the test meddles with the source.
     QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-f",
                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=12", "-c:v",

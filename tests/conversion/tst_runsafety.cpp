@@ -130,6 +130,7 @@ private Q_SLOTS:
     void stalledEncoderIsEnded();
     void killedEncoderIsNamedAndCleanedUp_data();
     void killedEncoderIsNamedAndCleanedUp();
+    void sourceThatCannotBeDeletedIsReported_data();
     void sourceThatCannotBeDeletedIsReported();
 
 private:
@@ -141,6 +142,9 @@ private:
                      const QList<TFileInfo>& files);
 
     QTemporaryDir fixtures_;
+    // Sources deleted after conversion go to a trash of this test's own (on the file system of
+    // its temporary folders), never the user's.
+    std::unique_ptr<ScopedTrashHome> trash_;
     std::unique_ptr<QTemporaryDir> work_;
     QString media_;
     QString out_;
@@ -150,6 +154,7 @@ private:
 void TestRunSafety::initTestCase() {
     if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
     QVERIFY(fixtures_.isValid());
+    trash_ = std::make_unique<ScopedTrashHome>(fixtures_.filePath(QStringLiteral("home")));
     // The encoders crashed on purpose below leave no core file behind.
     const rlimit noCore{0, 0};
     QCOMPARE(::setrlimit(RLIMIT_CORE, &noCore), 0);
@@ -572,10 +577,20 @@ void TestRunSafety::killedEncoderIsNamedAndCleanedUp() {
     QVERIFY(job.FailureReport().contains(reason));
 }
 
+void TestRunSafety::sourceThatCannotBeDeletedIsReported_data() {
+    QTest::addColumn<bool>("forGood");  // deleting for good where there is no trash was agreed
+    QTest::newRow("deleting for good agreed") << true;
+    QTest::newRow("deleting for good not agreed") << false;
+}
+
 void TestRunSafety::sourceThatCannotBeDeletedIsReported() {
-    // "Delete files after conversion", and the source's folder does not let it go (read-only).
-    // The output is verified and kept; the row is marked with the reason, and the box at the
-    // end of the run names the file.
+    // "Delete files after conversion", and the source cannot go: as root on a read-only file
+    // system (which has no trash either), otherwise in a read-only folder (whose file system
+    // has the home trash, which the folder does not let the source move to). The output is
+    // verified and kept. A removal that failed marks the row with the reason, and the box at the
+    // end of the run names the file; a source merely kept for want of a trash, as agreed, is
+    // said on its row only.
+    QFETCH(bool, forGood);
     ScriptedPlatform platform;
     const QString folder = media_ + "locked";
     QVERIFY(QDir().mkpath(folder));
@@ -599,6 +614,7 @@ void TestRunSafety::sourceThatCannotBeDeletedIsReported() {
     TProgressFrm form;
     form.Parameters = p;
     form.Files = {info, TFileInfo{}};
+    form.Conversion().setDeleteWithoutTrash(forGood);
     RunHarness run(form);
     run.exec();
     if (!root)
@@ -611,18 +627,31 @@ void TestRunSafety::sourceThatCannotBeDeletedIsReported() {
     QCOMPARE(reports.size(), 1);
     const ConversionRun::FileReport report = reports.first();
     QCOMPARE(report.result, ConversionRun::FileResult::Converted);
-    QCOMPARE(report.why, ConversionRun::Reason::SourceNotDeleted);
-    QVERIFY2(report.reason.startsWith("The source could not be deleted: "),
-             qPrintable(report.reason));
     const RowResult row = RowResultOf(report);
-    QCOMPARE(row.Mark, RowMark::Incomplete);
-    QVERIFY(row.ToolTip.contains(report.reason));
-    // The end box names the file and the reason.
-    QCOMPARE(platform.dialogs.calls.size(), 1);
-    const ScriptedDialogs::Call box = platform.dialogs.calls.first();
-    QCOMPARE(box.kind, QStringLiteral("copyableMessageBox"));
-    QVERIFY2(box.copyable.contains(source) && box.copyable.contains(report.reason),
-             qPrintable(box.copyable));
+    if (root && !forGood) {
+        QCOMPARE(report.why, ConversionRun::Reason::None);
+        QCOMPARE(report.sourceFate, ConversionRun::SourceFate::KeptNoTrash);
+        QCOMPARE(row.Mark, RowMark::Converted);
+        QVERIFY2(row.ToolTip.endsWith("The source is kept: its file system has no trash."),
+                 qPrintable(row.ToolTip));
+        QCOMPARE(platform.dialogs.calls.size(), 0);
+        QCOMPARE(form.Conversion().summary().keptWithoutTrash, 1);
+    } else {
+        QCOMPARE(report.why, root ? ConversionRun::Reason::SourceNotDeleted
+                                  : ConversionRun::Reason::SourceNotTrashed);
+        QVERIFY2(report.reason.startsWith(root ? "The source could not be deleted: "
+                                               : "The source could not be moved to the trash ("),
+                 qPrintable(report.reason));
+        QCOMPARE(report.sourceFate, ConversionRun::SourceFate::Kept);
+        QCOMPARE(row.Mark, RowMark::Incomplete);
+        QVERIFY(row.ToolTip.contains(report.reason));
+        // The end box names the file and the reason.
+        QCOMPARE(platform.dialogs.calls.size(), 1);
+        const ScriptedDialogs::Call box = platform.dialogs.calls.first();
+        QCOMPARE(box.kind, QStringLiteral("copyableMessageBox"));
+        QVERIFY2(box.copyable.contains(source) && box.copyable.contains(report.reason),
+                 qPrintable(box.copyable));
+    }
     if (root) QVERIFY(tmpfs.unmount());
 }
 

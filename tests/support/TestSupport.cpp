@@ -338,3 +338,64 @@ ScopedTmpfs::~ScopedTmpfs() {
 }
 
 }  // namespace quenlix::test
+
+namespace quenlix::test {
+
+ScopedTrashHome::ScopedTrashHome(const QString& folder) {
+    hadHome_ = qEnvironmentVariableIsSet("HOME");
+    home_ = qgetenv("HOME");
+    hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    dataHomeBefore_ = qgetenv("XDG_DATA_HOME");
+    dataHome_ = QDir(folder).absoluteFilePath(QStringLiteral(".local/share"));
+    QDir().mkpath(dataHome_);
+    qputenv("HOME", QFile::encodeName(QDir(folder).absolutePath()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_));
+}
+
+ScopedTrashHome::~ScopedTrashHome() {
+    if (hadHome_)
+        qputenv("HOME", home_);
+    else
+        qunsetenv("HOME");
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", dataHomeBefore_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QString ScopedTrashHome::filesFolder() const {
+    return dataHome_ + QStringLiteral("/Trash/files");
+}
+
+QStringList ScopedTrashHome::trashed() const {
+    return QDir(filesFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+QString ScopedTrashHome::originalPathOf(const QString& name) const {
+    QFile info(dataHome_ + QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo"));
+    if (!info.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        if (line.startsWith("Path="))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+    }
+    return {};
+}
+
+QString fileIdentity(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (name) S ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+}  // namespace quenlix::test

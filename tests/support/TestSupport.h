@@ -90,6 +90,10 @@ QList<QStringList> readRecords(const QString& path);
 // arguments, by their ids.
 QList<qint64> childProcessesWith(const QString& argument);
 
+// The state letter of process `pid` as the kernel shows it ('T' stopped, 'S' sleeping, 'R'
+// running, 'Z' ended but not reaped), 0 when there is no such process.
+char processState(qint64 pid);
+
 // Sets the default QLocale for its lifetime and restores the previous one.
 class ScopedDefaultLocale {
 public:
@@ -123,6 +127,37 @@ QString writeFileDeeperThan(const QString& folder, int pathBytes, const QString&
 // Removes `folder` and everything below it, however deep (through "rm -rf"). True when it has
 // gone.
 bool removeTree(const QString& folder);
+
+// Points this test program's desktop trash at `folder`: HOME becomes `folder` and XDG_DATA_HOME
+// `folder`/.local/share (made), so that a file trashed from `folder`'s file system goes to
+// `folder`/.local/share/Trash and nothing reaches the user's own trash. Both are restored when the
+// object goes.
+class ScopedTrashHome {
+public:
+    explicit ScopedTrashHome(const QString& folder);
+    ~ScopedTrashHome();
+    ScopedTrashHome(const ScopedTrashHome&) = delete;
+    ScopedTrashHome& operator=(const ScopedTrashHome&) = delete;
+
+    QString dataHome() const { return dataHome_; }
+    // The trash's folder of trashed files: dataHome()/Trash/files.
+    QString filesFolder() const;
+    // The names in the trash's files folder, in name order.
+    QStringList trashed() const;
+    // The original path the .trashinfo of the trashed `name` records (decoded), empty without one.
+    QString originalPathOf(const QString& name) const;
+
+private:
+    QByteArray home_;
+    QByteArray dataHomeBefore_;
+    bool hadHome_ = false;
+    bool hadDataHome_ = false;
+    QString dataHome_;
+};
+
+// The device and inode of the file at `path` (links not followed) as "device:inode", empty when
+// there is none: a file moved by a rename keeps it, a copy does not.
+QString fileIdentity(const QString& path);
 
 // Restores the current directory when it goes out of scope.
 class ScopedCurrentDir {

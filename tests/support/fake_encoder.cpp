@@ -38,6 +38,9 @@
 //   fds FILE      append one line "<fd> <target>" per open descriptor (from /proc/self/fd, in
 //                 ascending order, the listing's own descriptor left out), then "--"
 //   hang          block until killed
+//   onterm FILE   from now on SIGTERM appends "term" and a line feed to FILE, removes the
+//                 temporary output (as the encoder removes its unfinished output) and ends the
+//                 program with status 143
 //   exit N        exit with status N
 // At the end of the script the program exits with status 0. An unknown command writes
 // "fake_encoder: unknown command <word>" to standard error and exits with 99.
@@ -49,6 +52,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,21 @@
 extern char** environ;
 
 namespace {
+
+// What SIGTERM does after "onterm": the file to note it in and the temporary output to remove,
+// made before the handler is set so that it only calls async-signal-safe functions.
+char g_termNote[4096];
+char g_termPart[4096];
+
+void onTerm(int) {
+    const int fd = ::open(g_termNote, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "term\n", 5);
+        ::close(fd);
+    }
+    if (g_termPart[0] != '\0') ::unlink(g_termPart);
+    ::_exit(143);
+}
 
 bool fileExists(const std::string& path) {
     struct stat info {};
@@ -302,6 +321,15 @@ int runScript(const std::vector<std::string>& lines, int argc, char** argv, int 
             appendRecord(rest, {readStandardInput()});
         } else if (word == "fds") {
             appendRecord(rest, openDescriptors());
+        } else if (word == "onterm") {
+            const std::string part = partPath(argc, argv);
+            if (rest.size() >= sizeof g_termNote || part.size() >= sizeof g_termPart) continue;
+            std::memcpy(g_termNote, rest.c_str(), rest.size() + 1);
+            std::memcpy(g_termPart, part.c_str(), part.size() + 1);
+            struct sigaction action {};
+            action.sa_handler = onTerm;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTERM, &action, nullptr);
         } else if (word == "hang") {
             for (;;) ::pause();
         } else if (word == "exit") {

@@ -343,8 +343,20 @@ void TMainFrm::DoConvert() {
             Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
         if (answer != Dialogs::Yes) return;
     }
+    // What becomes of the sources: asked once a run, a No keeps them.
+    TSessionPlan run = plan;
+    const auto ask = [this](const QString& question, Dialogs::Icon icon) {
+        return Dialogs::instance().messageBox(this, question, QStringLiteral("Warning"), icon,
+                                              Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault) ==
+               Dialogs::Yes;
+    };
+    if (!run.TrashQuestion.isEmpty())
+        run.AnswerTrashQuestion(ask(run.TrashQuestion, Dialogs::Icon::Question));
+    if (!run.ForGoodQuestion.isEmpty())
+        run.AnswerForGoodQuestion(ask(run.ForGoodQuestion, Dialogs::Icon::Warning));
     TProgressFrm progress(this);
-    progress.Parameters = plan.Parameters;
+    session.Prepare(progress.Conversion(), run);
+    progress.Parameters = run.Parameters;
     progress.Files = session.RunFiles();
     ShowRunResults(progress.Conversion());
     progress.exec();
