@@ -37,15 +37,20 @@ public:
     Search& operator=(const Search&) = delete;
 
     bool usable() const { return packet_ != nullptr; }
+    // Whether a reading was refused: what may be read was read, and the search is not whole.
+    bool exhausted() const { return exhausted_; }
 
     // The first of the stream's packets with a time that starts at `position` or after it.
     std::optional<Mark> markAt(int64_t position) {
         if (!spend() || !reader_.seekToByte(position)) return std::nullopt;
         while (reader_.read(packet_)) {
-            if (const std::optional<Mark> mark = ours(); mark && mark->position >= position)
+            if (const std::optional<Mark> mark = ours(); mark && mark->position >= position) {
+                count(position);
                 return mark;
+            }
             if (reader_.position() > position + limits_.lookBytes) break;
         }
+        count(position);
         return std::nullopt;
     }
 
@@ -56,6 +61,7 @@ public:
         std::optional<Mark> last;
         while (reader_.read(packet_))
             if (const std::optional<Mark> mark = ours()) last = mark;
+        count(std::max<int64_t>(0, size - limits_.lookBytes));
         return last;
     }
 
@@ -69,7 +75,7 @@ public:
         while (reader_.read(packet_)) {
             const std::optional<Mark> mark = ours();
             if (!mark || mark->position < from.position) {
-                if (reader_.position() > to.position + limits_.lookBytes) return false;
+                if (reader_.position() > to.position + limits_.lookBytes) break;
                 continue;
             }
             const int64_t time = mark->time;
@@ -88,13 +94,25 @@ public:
                 }
             }
             previous = time;
-            if (mark->position >= to.position) return true;
+            if (mark->position >= to.position) {
+                count(from.position);
+                return true;
+            }
         }
+        count(from.position);
         return false;
     }
 
 private:
-    bool spend() { return ++reads_ <= limits_.readsAllowed; }
+    bool spend() {
+        if (reads_ >= limits_.readsAllowed || bytes_ > limits_.bytesAllowed) exhausted_ = true;
+        return !exhausted_;
+    }
+    // Counts a reading that started at byte `from`.
+    void count(int64_t from) {
+        ++reads_;
+        bytes_ += std::max<int64_t>(0, reader_.position() - from);
+    }
 
     // The packet just read, where it is one of the stream's with a time.
     std::optional<Mark> ours() const {
@@ -116,6 +134,8 @@ private:
     const ClockSearch limits_;
     AVPacket* packet_ = nullptr;
     int reads_ = 0;
+    int64_t bytes_ = 0;
+    bool exhausted_ = false;
 };
 
 // Whether the time between two marks is what the bytes between them hold at `rate` (bytes a
@@ -167,7 +187,8 @@ ClockJumps findClockJumps(const AVFormatContext* in, const std::string& url, int
         if (!search.scan(*first, *last, found)) return {};
     } else {
         std::vector<Mark> marks{*first};
-        for (int k = 1; k < limits.places; ++k) {
+        // A place without one of the stream's packets near it widens the stretch around it.
+        for (int k = 1; k < limits.places && !search.exhausted(); ++k) {
             const std::optional<Mark> mark = search.markAt(size / limits.places * k);
             if (mark && mark->position > marks.back().position && mark->position < last->position)
                 marks.push_back(*mark);
@@ -189,6 +210,7 @@ ClockJumps findClockJumps(const AVFormatContext* in, const std::string& url, int
         for (std::size_t k = 1; k < marks.size(); ++k)
             if (!searchStretch(search, marks[k - 1], marks[k], rate, limits, found)) return {};
     }
+    if (search.exhausted()) return {};
     found.looked = true;
     return found;
 }

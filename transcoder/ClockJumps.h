@@ -34,10 +34,11 @@ struct ClockJumps {
 
 // How the search reads the file; the defaults are for files as they come.
 struct ClockSearch {
-    int places = 32;                       // where the times are read first
-    int64_t scanBytes = int64_t{2} << 20;  // a stretch this short is read packet by packet
-    int64_t lookBytes = int64_t{4} << 20;  // the most read at one place for one of its times
-    int readsAllowed = 200;                // places and stretches read before it gives up
+    int places = 32;                           // where the times are read first
+    int64_t scanBytes = int64_t{2} << 20;      // a stretch this short is read packet by packet
+    int64_t lookBytes = int64_t{1} << 20;      // the most read at one place for one of its times
+    int readsAllowed = 200;                    // places and stretches read before it gives up
+    int64_t bytesAllowed = int64_t{64} << 20;  // and bytes read
 };
 
 // Looks for joins in stream `stream` of `in`, opened and analysed from the local file's URL

@@ -125,6 +125,10 @@ void TestClockJumps::joinedRecordings() {
         QCOMPARE(found.joins, joins);
         if (joins == 0) QCOMPARE(found.skippedSeconds, 0.0);
     }
+    // A search that cannot finish within what it may read says nothing, rather than a part.
+    QVERIFY(!findClockJumps(media.context(), url, media.videoStream(),
+                            ClockSearch{16, 200 << 10, 400 << 10, 5})
+                 .looked);
     // The description's length is the parts' together, to the tenth of a second; it counts a
     // pause as the time stamps do.
     const QRegularExpressionMatch duration =
