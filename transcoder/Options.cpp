@@ -71,8 +71,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
-    if (args.size() == 1 && args[0] == "-describe-stdin") {
+    if ((args.size() == 1 && args[0] == "-describe-stdin") ||
+        (args.size() == 2 && args[0] == "-describe-stdin" && args[1] == "-measure")) {
         o.describeStdin = true;
+        o.measure = args.size() == 2;
         result.ok = true;
         return result;
     }
@@ -158,6 +160,51 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.videoKbps = *n;
              return true;
          }},
+        {"-profile:v",
+         [&](const std::string& v) {
+             static const char* const profiles[] = {"baseline", "main", "high", "simple",
+                                                    "advanced-simple"};
+             for (const char* profile : profiles) {
+                 if (v == profile) {
+                     o.videoProfile = v;
+                     return true;
+                 }
+             }
+             reason = "one of baseline, main, high, simple, advanced-simple";
+             return false;
+         }},
+        {"-level",
+         [&](const std::string& v) {
+             // "1.3", "3.0", "4a", "0b", "3b": digits, a point, and the level letters.
+             if (v.empty() || v.size() > 8) return false;
+             for (const char c : v)
+                 if (!((c >= '0' && c <= '9') || c == '.' || c == 'a' || c == 'b')) return false;
+             o.videoLevel = v;
+             return true;
+         }},
+        {"-maxrate",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n <= 0 || *n > 1000000) return false;
+             o.maxRateKbps = *n;
+             return true;
+         }},
+        {"-bufsize",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n <= 0 || *n > 1000000) return false;
+             o.bufferKbits = *n;
+             return true;
+         }},
+        {"-movflags",
+         [&](const std::string& v) {
+             if (v != "+faststart") {
+                 reason = "only +faststart is made";
+                 return false;
+             }
+             o.indexFirst = true;
+             return true;
+         }},
         {"-ab",
          [&](const std::string& v) {
              const auto n = parseKilobits(v);
@@ -241,6 +288,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.bitexact = true;
         } else if (arg == "-y") {
             o.overwrite = true;
+        } else if (arg == "-needsound") {
+            o.needSound = true;
         } else if (arg == "-forced_subtitles_only") {
             o.forcedSubtitlesOnly = true;
         } else if (const auto it = valued.find(arg); it != valued.end()) {

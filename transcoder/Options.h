@@ -40,6 +40,8 @@ struct EncoderOptions {
     // only "-describe-stdin": describe every file named on standard input (see
     // DescriptionService.h) until it ends
     bool describeStdin = false;
+    // "-describe-stdin -measure": each description followed by the file's measurements
+    bool measure = false;
     std::string input;
     std::string output;
     std::string format;  // muxer name; empty: guessed from the output's name
@@ -52,6 +54,19 @@ struct EncoderOptions {
     bool deinterlace = false;
     std::optional<Ratio> frameRate;
     std::optional<double> videoKbps;
+    // What the device decodes: the video codec's profile (-profile:v: baseline, main, high,
+    // simple, advanced-simple) and its highest level (-level: 1.3, 3.0, 4a), the video rate no
+    // stretch of the output may pass (-maxrate) and the buffer over which it is kept (-bufsize).
+    std::optional<std::string> videoProfile;
+    std::optional<std::string> videoLevel;
+    std::optional<double> maxRateKbps;
+    std::optional<double> bufferKbits;
+    // -movflags +faststart: the index (moov) before the media data, for players that cannot
+    // read a file from its end first.
+    bool indexFirst = false;
+    // -needsound: the output has a sound track whatever the source has (a silent one for a
+    // source without sound), for players that refuse a video without sound.
+    bool needSound = false;
     std::optional<double> audioKbps;
     std::optional<int> channels;
     std::optional<int> sampleRate;

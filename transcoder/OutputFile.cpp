@@ -16,6 +16,7 @@ extern "C" {
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 namespace quenlix {
@@ -160,7 +161,8 @@ std::string OutputFile::open(const std::string& path, const OutputPlacement& pla
     if (replacing && S_ISREG(entry.st_mode) && ::access(destination_.c_str(), W_OK) != 0)
         return "Cannot replace the output: " + errorText(AVERROR(errno));
 
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+    // Open for reading too: a muxer may read back what it wrote (openReader()).
+    constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
     if (!placement_.tag.empty()) {
         // The caller knows this name and removes the file if this program cannot.
         temporaryPath_ = temporaryNameFor(destination_, placement_.tag);
@@ -231,6 +233,75 @@ int64_t OutputFile::seekCallback(void* opaque, int64_t offset, int whence) {
     }
     const off_t position = ::lseek(self->fd_, offset, whence & ~AVSEEK_FORCE);
     return position < 0 ? AVERROR(errno) : position;
+}
+
+namespace {
+
+// A reader over the output file: its own position, the file's descriptor shared with the writer
+// (pread() leaves the writer's position alone).
+struct Reader {
+    int fd = -1;
+    int64_t position = 0;
+};
+
+}  // namespace
+
+AVIOContext* OutputFile::openReader() {
+    if (fd_ < 0) return nullptr;
+    auto* reader = new (std::nothrow) Reader{fd_, 0};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* io = reader && buffer ? avio_alloc_context(buffer, kBufferSize, 0, reader,
+                                                            &OutputFile::readCallback, nullptr,
+                                                            &OutputFile::readSeekCallback)
+                                       : nullptr;
+    if (!io) {
+        av_free(buffer);
+        delete reader;
+    }
+    return io;
+}
+
+void OutputFile::closeReader(AVIOContext* reader) {
+    if (!reader) return;
+    delete static_cast<Reader*>(reader->opaque);
+    av_freep(&reader->buffer);
+    avio_context_free(&reader);
+}
+
+int OutputFile::readCallback(void* opaque, uint8_t* data, int size) {
+    auto* reader = static_cast<Reader*>(opaque);
+    for (;;) {
+        const ssize_t got = ::pread(reader->fd, data, static_cast<std::size_t>(size),
+                                    static_cast<off_t>(reader->position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return AVERROR(errno);
+        if (got == 0) return AVERROR_EOF;
+        reader->position += got;
+        return static_cast<int>(got);
+    }
+}
+
+int64_t OutputFile::readSeekCallback(void* opaque, int64_t offset, int whence) {
+    auto* reader = static_cast<Reader*>(opaque);
+    struct stat info {};
+    if (::fstat(reader->fd, &info) != 0) return AVERROR(errno);
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return info.st_size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += reader->position;
+            break;
+        case SEEK_END:
+            offset += info.st_size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (offset < 0) return AVERROR(EINVAL);
+    reader->position = offset;
+    return offset;
 }
 
 int OutputFile::close() {

@@ -56,6 +56,12 @@ public:
     // The stream the muxer writes to; nullptr before open().
     AVIOContext* io() const { return io_; }
 
+    // A stream that reads the output as written so far, from its start, for a muxer that reads
+    // its file back (the MP4 muxer, to put its index first); nullptr before open() or when out
+    // of memory. It is the caller's to free with closeReader(), before close().
+    AVIOContext* openReader();
+    static void closeReader(AVIOContext* reader);
+
     // The temporary file's path; empty before open().
     const std::string& temporaryPath() const { return temporaryPath_; }
 
@@ -85,6 +91,8 @@ private:
 #endif
     static int writeCallback(void* opaque, WriteData data, int size);
     static int64_t seekCallback(void* opaque, int64_t offset, int whence);
+    static int readCallback(void* opaque, uint8_t* data, int size);
+    static int64_t readSeekCallback(void* opaque, int64_t offset, int whence);
     void release();
     // Whether the file `entry` describes (lstat() of the destination) may be replaced.
     bool mayReplace(const struct stat& entry) const;

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "DecoderShortcuts.h"
+#include "DeviceCoding.h"
 #include "EncoderChoice.h"
 #include "OutputNeeds.h"
 #include "PictureAspect.h"
@@ -58,7 +59,8 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
                 break;
             }
         }
-        return formatNeedsSound(formatName_) ? setupSilence(stream, used) : std::string();
+        return formatNeedsSound(formatName_) || options_.needSound ? setupSilence(stream, used)
+                                                                   : std::string();
     }
     AVFormatContext* in = input_.context();
     stream.plan.input = in->streams[index];
@@ -99,8 +101,10 @@ std::string StreamSetup::setupSilence(Stream& stream, bool* used) const {
     if (std::string problem = configureAudio(stream, encoder); !problem.empty()) return problem;
     if (std::string problem = openEncoder(stream, encoder); !problem.empty()) return problem;
     if (std::string problem = addOutputStream(stream); !problem.empty()) return problem;
-    printLine("The input has no sound that can be converted and format " + formatName_ +
-              " needs sound: the output gets a silent track");
+    printLine(
+        "The input has no sound that can be converted and " +
+        (formatNeedsSound(formatName_) ? "format " + formatName_ : std::string("the device")) +
+        " needs sound: the output gets a silent track");
     *used = true;
     return {};
 }
@@ -238,18 +242,12 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
         enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
     if (pixelFormat == AV_PIX_FMT_YUVJ420P) enc->color_range = AVCOL_RANGE_JPEG;
-    if (std::string(encoder->name) == "libx264") {
-        // libx264 would write High profile, which the players of portable screens do not
-        // decode; the level caps the bit rate so that the stream keeps to it.
-        const H264Profile h264 = chooseH264Profile(width, height, rate, enc->bit_rate, formatName_);
-        if (av_opt_set(enc->priv_data, "profile", h264.profile, 0) < 0)
-            return "Cannot set up the video encoder";
-        if (h264.level > 0) {
-            enc->level = h264.level;
-            enc->rc_max_rate = h264.maxBitRate;
-            enc->rc_buffer_size = h264.bufferSize;
-        }
-    }
+    // libx264 would write High profile, which the players of portable screens do not decode;
+    // the device's profile, level and highest rate, where it gives them, keep the stream to it.
+    if (std::string problem =
+            applyDeviceCoding(enc, encoder, options_, formatName_, width, height, rate);
+        !problem.empty())
+        return problem;
     // The source's pixels per second, as decoded, against the output's, as encoded.
     const AVRational sourceRate = p.guessedInputRate;
     p.encodingYields = encodingYieldsToDecoding(
@@ -257,9 +255,6 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         static_cast<double>(par->width) * par->height *
             (sourceRate.num > 0 && sourceRate.den > 0 ? av_q2d(sourceRate) : av_q2d(rate)),
         static_cast<double>(width) * height * av_q2d(rate));
-    if (std::string(encoder->name) == "libx265" &&
-        av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0) < 0)
-        return "Cannot set up the video encoder";
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "ThreadPriority.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -306,6 +307,7 @@ bool Transcoder::createOutputFile() {
     }
     output_->pb = file_.io();
     output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (options_.indexFirst && !putIndexFirst()) return false;
     const int ret = avformat_write_header(output_, nullptr);
     if (ret < 0) {
         std::string message =
@@ -317,6 +319,49 @@ bool Transcoder::createOutputFile() {
         fail(message);
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The muxer's own streams beside its output: only a reader of the output itself, which the MP4
+// muxer opens to move its index before the media data at the end.
+int openOutputForReading(AVFormatContext* s, AVIOContext** pb, const char*, int flags,
+                         AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) || !s->opaque) return AVERROR(EPERM);
+    *pb = static_cast<OutputFile*>(s->opaque)->openReader();
+    return *pb ? 0 : AVERROR(ENOMEM);
+}
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 60
+int closeOutputReader(AVFormatContext*, AVIOContext* pb) {
+    OutputFile::closeReader(pb);
+    return 0;
+}
+#else
+void closeOutputReader(AVFormatContext*, AVIOContext* pb) {
+    OutputFile::closeReader(pb);
+}
+#endif
+
+}  // namespace
+
+bool Transcoder::putIndexFirst() {
+    // The MP4 family's muxers write the index last and, asked to, move it to the front once
+    // the media data is written, reading the file back through a reader of this program's own
+    // (the output is under a temporary name: the muxer's own opening of its file by name would
+    // read another file).
+    if (av_opt_set(output_->priv_data, "movflags", "+faststart", 0) < 0) {
+        fail("Output format " + formatName_ + " cannot put its index before the media data");
+        return false;
+    }
+    output_->opaque = &file_;
+    output_->io_open = &openOutputForReading;
+#if LIBAVFORMAT_VERSION_MAJOR >= 60
+    output_->io_close2 = &closeOutputReader;
+#else
+    output_->io_close = &closeOutputReader;
+#endif
     return true;
 }
 

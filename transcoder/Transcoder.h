@@ -44,6 +44,8 @@ private:
     // The bounds of the output, from the input's length and the device's rates.
     void planBounds();
     bool createOutputFile();
+    // -movflags +faststart: the index before the media data.
+    bool putIndexFirst();
     void convert();
 
     // Decoding thread.

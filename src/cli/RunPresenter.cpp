@@ -321,11 +321,15 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
             report.why == ConversionRun::Reason::SourceNotTrashed)
             notDeleted << report.source;
     }
+    // Outputs outside their device's limits: converted, and said with what may not play.
+    QStringList mayNotPlay;
+    for (const ConversionRun::FileReport& report : run_.reports())
+        if (report.why == ConversionRun::Reason::DeviceMayNotPlay) mayNotPlay << report.source;
 
     if (signal_ != 0) {
         exitStatus_ = 128 + signal_;
     } else if (summary.failed > 0 || summary.incomplete > 0 || summary.stopped ||
-               !unreadable_.isEmpty()) {
+               summary.mayNotPlay > 0 || !unreadable_.isEmpty()) {
         exitStatus_ = 1;
     } else {
         exitStatus_ = 0;
@@ -346,6 +350,7 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                    {QStringLiteral("deletedForGood"), summary.deleted},
                    {QStringLiteral("keptWithoutTrash"), summary.keptWithoutTrash},
                    {QStringLiteral("sourcesNotDeleted"), kept},
+                   {QStringLiteral("mayNotPlay"), QJsonArray::fromStringList(mayNotPlay)},
                    {QStringLiteral("exitStatus"), exitStatus_}});
     } else {
         QString text = QStringLiteral(
@@ -357,12 +362,20 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                            .arg(skipped);
         if (summary.stopped) text += QStringLiteral("; stopped");
         if (signal_ != 0) text += QStringLiteral(" by signal %1").arg(signal_);
+        if (summary.mayNotPlay > 0) {
+            text += QStringLiteral("; %1 of the converted %2 may not play")
+                        .arg(summary.mayNotPlay)
+                        .arg(summary.device.isEmpty() ? QStringLiteral("the device")
+                                                      : QStringLiteral("the ") + summary.device);
+        }
         text += QLatin1Char('\n');
         // The same sentences as the window's end box: what the stop left, where the sources went.
         for (const QString& note : ConversionRun::SummaryNotes(summary))
             text += note + QLatin1Char('\n');
         for (const ConversionRun::FileReport& report : run_.reports()) {
-            if (report.result == ConversionRun::FileResult::Converted) continue;
+            if (report.result == ConversionRun::FileResult::Converted &&
+                report.why != ConversionRun::Reason::DeviceMayNotPlay)
+                continue;
             text += QStringLiteral("  %1: %2").arg(resultName(report.result), report.source);
             if (!report.reason.isEmpty())
                 text += QStringLiteral(" (") + report.reason + QLatin1Char(')');

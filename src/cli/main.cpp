@@ -54,7 +54,8 @@ const char* const helpText =
     "\n"
     "Commands:\n"
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
-    "                                         with a model: its formats and quality levels\n"
+    "                                         with a model: its formats, what the device\n"
+    "                                         takes and its quality levels\n"
     "  info FILE...                           duration, codecs, size, sound and subtitle\n"
     "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
@@ -82,7 +83,8 @@ const char* const helpText =
     "Ctrl-Z (SIGTSTP) pauses a conversion where it is, the encoder held with quenlix;\n"
     "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
     "\n"
-    "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
+    "converted outside what its device takes,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
@@ -134,6 +136,8 @@ int devicesCommand(QStringList args) {
     out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
             .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
                  model.ResolutionY));
+    // What the device itself takes, as the window shows it under the model's picture.
+    for (const QString& line : device.ModelLimitsLines()) out(QStringLiteral("  ") + line);
     for (int level = 0; level < QualityLevelCount; ++level) {
         const auto video = VideoLevelValues(model, level);
         const auto audio = AudioLevelValues(model, level);

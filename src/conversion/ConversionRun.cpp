@@ -3,6 +3,7 @@
 #include "common/GeneralUtils.h"
 #include "common/Trash.h"
 #include "common/helpers.h"
+#include "conversion/DeviceCheck.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/MediaDescriber.h"
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 namespace quenlix {
 
@@ -214,10 +216,12 @@ int ConversionRun::fileCount() const {
 ConversionRun::Summary ConversionRun::summary() const {
     Summary result;
     result.stopped = stopped_;
+    result.device = parameters_.DeviceName;
     for (const FileReport& report : reports_) {
         switch (report.result) {
             case FileResult::Converted:
                 ++result.converted;
+                if (report.why == Reason::DeviceMayNotPlay) ++result.mayNotPlay;
                 break;
             case FileResult::Incomplete:
                 ++result.incomplete;
@@ -335,13 +339,24 @@ QString ConversionRun::ReasonText(const FileReport& report) {
                              "The source could not be moved to the trash (%1); it is "
                              "kept.")
                              .arg(report.detail);
+        case Reason::DeviceMayNotPlay:
+            return DeviceCheck::MayNotPlayText(report.deviceName, report.deviceProblems) +
+                   (report.sourceKept ? QStringLiteral("; the source is kept") : QString());
     }
     return QString();
 }
 
 QString ConversionRun::SummaryText(const Summary& summary) {
+    // Converted files the device may not play are said among the converted ones.
+    QString converted = QString::number(summary.converted);
+    if (summary.mayNotPlay > 0) {
+        converted += QStringLiteral(" (%1 of them %2 may not play)")
+                         .arg(summary.mayNotPlay)
+                         .arg(summary.device.isEmpty() ? QStringLiteral("the device")
+                                                       : QStringLiteral("the ") + summary.device);
+    }
     return QStringLiteral("Converted: %1, incomplete: %2, failed: %3, skipped: %4.")
-        .arg(summary.converted)
+        .arg(converted)
         .arg(summary.incomplete)
         .arg(summary.failed)
         .arg(summary.skipped);
@@ -403,7 +418,11 @@ QString ConversionRun::FailureReportHeading() {
 QString ConversionRun::FailureReport() const {
     QStringList lines;
     for (const FileReport& report : reports_) {
-        if (report.result == FileResult::Converted && report.why == Reason::SourceNotDeleted) {
+        if (report.result == FileResult::Converted && report.why == Reason::DeviceMayNotPlay) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\".")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Converted &&
+                   report.why == Reason::SourceNotDeleted) {
             lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
                                         "deleted.")
                              .arg(report.source, report.destination));
@@ -784,7 +803,7 @@ void ConversionRun::startConversion() {
     // One describing encoder serves the checks of the whole run; started with the first
     // conversion, it is ready by the time the first output is checked.
     if (!Describer) {
-        Describer = std::make_unique<MediaDescriber>(checkProgram_);
+        Describer = std::make_unique<MediaDescriber>(checkProgram_, parameters_.DeviceLimits.Known);
         Describer->prepare();
     }
     try {
@@ -983,7 +1002,10 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
         // The times are copied before the source may go, because the copy reads the source;
         // only a verified output gets them, so a broken one never looks like the original.
         if (parameters_.KeepOriginalDates) CopyFileTimes(sourceFile_, destinationFile_);
-        if (parameters_.DeleteSource) {
+        // An output the device may not play is whole but may be of no use: its source stays.
+        if (parameters_.DeleteSource && outcome.why == Reason::DeviceMayNotPlay) {
+            sourceKept_ = true;
+        } else if (parameters_.DeleteSource) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
             if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
@@ -1015,9 +1037,9 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
             }
         }
     }
-    const bool said = outcome.result != FileResult::Converted ||
-                      outcome.why == Reason::SourceNotDeleted ||
-                      outcome.why == Reason::SourceNotTrashed;
+    const bool said =
+        outcome.result != FileResult::Converted || outcome.why == Reason::SourceNotDeleted ||
+        outcome.why == Reason::SourceNotTrashed || outcome.why == Reason::DeviceMayNotPlay;
     record(outcome.result, said ? outcome.why : Reason::None, &outcome);
 }
 
@@ -1039,6 +1061,12 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
         report.sourceFate = outcome->sourceFate;
         report.trashedAs = outcome->trashedAs;
     }
+    if (why == Reason::DeviceMayNotPlay && outcome) {
+        report.deviceProblems = outcome->deviceProblems;
+        report.deviceName = parameters_.DeviceName;
+        report.sourceKept = sourceKept_;
+    }
+    sourceKept_ = false;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
     // What the file's command took, by the rule that built it.
@@ -1066,11 +1094,14 @@ void ConversionRun::handOver(std::function<void()> change) {
     QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
 }
 
-bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
+bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths,
+                                QStringList& deviceProblems) {
     // The output is described as any listed file is, by an encoder that stop() and the time
-    // limit can end.
+    // limit can end; where the device's limits are known, it is measured as well and checked
+    // against them.
     video = false;
     tenths = -1;
+    deviceProblems.clear();
     const MediaDescriber::Answer answer =
         Describer->describe(output, [this] { return stopped_ || checkTimedOut_; });
     if (!answer.finished || stopped_ || checkTimedOut_) return false;
@@ -1080,6 +1111,7 @@ bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t
     probe.ParseOutput(described);
     video = !described.VideoCodec.isEmpty();
     tenths = durationTenths(described.Duration);
+    deviceProblems = DeviceCheck::ProblemsOf(probe.Output, parameters_);
     return true;
 }
 
@@ -1200,24 +1232,33 @@ void ConversionRun::ConversionThreadProc() {
             } else if (!stopped_) {
                 // The output is checked here, off the run's thread: describing it takes a
                 // moment, and may never end on a stalled disk; the time limit ends it then.
-                handOver([this] {
+                // Measured for its device, an output may be read through (a container without
+                // a full index): a second more for every 16 MiB of it.
+                const qint64 readingMs = parameters_.DeviceLimits.Known
+                                             ? std::max<qint64>(0, FileSizeByName(destination)) /
+                                                   (16 * 1024 * 1024) * 1000
+                                             : 0;
+                const int limit = static_cast<int>(
+                    std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
+                handOver([this, limit] {
                     estimateCounting_ = false;
                     if (state_ == State::Suspended) {
                         // Held meanwhile: the check goes on, and its time runs, once let go.
                         suspendedFrom_ = State::Checking;
-                        checkRemainingMs_ = checkTimeLimit_;
+                        checkRemainingMs_ = limit;
                         if (Describer) Describer->suspend();
                         return;
                     }
                     // The limit first: a receiver of the state's change may hold the run.
-                    CheckTimer->start(checkTimeLimit_);
+                    CheckTimer->start(limit);
                     if (state_ == State::Converting) setState(State::Checking);
                 });
                 bool video = false;
                 std::int64_t tenths = -1;
+                QStringList deviceProblems;
                 const std::int64_t listed = durationTenths(info.Duration);
                 outcome.result = FileResult::Incomplete;
-                if (!checkOutput(destination, video, tenths)) {
+                if (!checkOutput(destination, video, tenths, deviceProblems)) {
                     outcome.why = Reason::CheckUnfinished;
                 } else if (!video) {
                     outcome.why = Reason::OutputUnreadable;
@@ -1226,10 +1267,16 @@ void ConversionRun::ConversionThreadProc() {
                     // Without both durations nothing shows that the output is whole.
                     const bool whole = listed >= 0 && tenths >= 0 &&
                                        std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (whole)
+                    if (whole) {
                         outcome.result = FileResult::Converted;
-                    else
+                        // Whole, and outside what its device takes: said, never kept silently.
+                        if (!deviceProblems.isEmpty()) {
+                            outcome.why = Reason::DeviceMayNotPlay;
+                            outcome.deviceProblems = deviceProblems;
+                        }
+                    } else {
                         outcome.why = Reason::OutputShort;
+                    }
                 }
             }
         }

@@ -102,8 +102,10 @@ public:
         EncoderKilled,       // the encoder was ended by a signal from outside (encoderSignal)
         EncoderCrashed,      // the encoder crashed (encoderSignal)
         SourceNotDeleted,    // converted and verified, but the source could not be deleted
-        SourceNotTrashed     // converted and verified, but the source could not be moved to the
+        SourceNotTrashed,    // converted and verified, but the source could not be moved to the
                              // trash; it is kept
+        DeviceMayNotPlay     // converted and whole, but outside its device's limits
+                             // (deviceProblems): its source is kept
     };
 
     // What became of a converted file's source when the run was to delete it.
@@ -129,6 +131,11 @@ public:
         QString detail;                  // the system's words for a failed step (deleting)
         SourceFate sourceFate = SourceFate::Untouched;
         QString trashedAs;  // with SourceFate::Trashed: where the source is in the trash
+        // With Reason::DeviceMayNotPlay: what the device may not play ("level 3.1 above its
+        // 3.0"), the device's name, and whether the source was kept though it was to be deleted.
+        QStringList deviceProblems;
+        QString deviceName;
+        bool sourceKept = false;
         // ReasonText(*this): empty for a converted file, except one whose source could not be
         // deleted
         QString reason;
@@ -139,6 +146,9 @@ public:
 
     struct Summary {
         int converted = 0;
+        // Of the converted files, those outside their device's limits, and the device's name.
+        int mayNotPlay = 0;
+        QString device;
         int incomplete = 0;
         int failed = 0;
         int skipped = 0;
@@ -169,7 +179,8 @@ public:
     // with no one to ask). AnswerNone, the default, asks.
     void setUnattendedAnswer(std::uint8_t answer);
     // How long the check of a finished output may take before the file is reported as not
-    // verified (its source is then never deleted).
+    // verified (its source is then never deleted); an output measured for its device's limits
+    // gets a second more for every 16 MiB of it.
     void setOutputCheckTimeLimit(int milliseconds);
     // How long a conversion may go without a progress line from the encoder and without its
     // output growing before the encoder is ended and the file reported as stalled (the run then
@@ -333,6 +344,7 @@ private:
         std::int64_t outputTenths = -1;
         SourceFate sourceFate = SourceFate::Untouched;
         QString trashedAs;
+        QStringList deviceProblems;  // what the device may not play in the output
     };
     // Which file a path names, and its state: a file replaced by another (a new inode) or
     // written to differs.
@@ -391,7 +403,9 @@ private:
     // Describes `output` with the check program; false when the check did not finish (stopped,
     // timed out, no program). `tenths` is -1 when no duration was read, `video` tells whether
     // the output describes a picture.
-    bool checkOutput(const QString& output, bool& video, std::int64_t& tenths);
+    // `deviceProblems` gets what the device may not play in it (DeviceCheck).
+    bool checkOutput(const QString& output, bool& video, std::int64_t& tenths,
+                     QStringList& deviceProblems);
     void handOver(std::function<void()> change);
 
     TCommonConversionParameters parameters_;
@@ -444,6 +458,8 @@ private:
     bool diskFull_ = false;          // a file failed on a full disk: the next ones need room first
     QStringList writtenFiles_;       // destinations of the conversions started in this run
     QList<FileReport> reports_;
+    // The current file's source was to be deleted and is kept: its output may not play.
+    bool sourceKept_ = false;
 
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;

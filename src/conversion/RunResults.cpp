@@ -12,8 +12,10 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
         case R::Converted:
             // A source the user wanted deleted and that is still there: the output is whole,
             // but the run did not do all it was asked to.
+            // So is an output its device may not play.
             row.Mark = report.why == ConversionRun::Reason::SourceNotDeleted ||
-                               report.why == ConversionRun::Reason::SourceNotTrashed
+                               report.why == ConversionRun::Reason::SourceNotTrashed ||
+                               report.why == ConversionRun::Reason::DeviceMayNotPlay
                            ? RowMark::Incomplete
                            : RowMark::Converted;
             lines << QStringLiteral("Converted") << report.destination;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 
 namespace quenlix {
 
@@ -40,6 +41,24 @@ QString titleOf(const QString& sourceFile) {
     return point < 0 ? name : name.left(point);
 }
 
+// Whether the picture is higher than it is wide as it is shown; false when its size cannot be
+// read (Full Screen does not need it).
+bool isPortrait(const QString& resolution, const QString& pixelAspect) {
+    try {
+        const TPadCalculator::TShownSize shown =
+            TPadCalculator(resolution, 1, 1, pixelAspect).ShownSize();
+        return shown.Height > shown.Width;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+// The video encoders that write a profile and a level into their streams.
+bool writesProfileAndLevel(const QString& videoCodec) {
+    return videoCodec == QLatin1String("libx264") || videoCodec == QLatin1String("libx265") ||
+           videoCodec == QLatin1String("mpeg4");
+}
+
 // The channels of the sound a conversion takes: its track's count where the description gives
 // one, else the probe's (0 not recognised, 1 mono, 2 stereo).
 int soundChannels(const TFileInfo& info, const TLanguageSettings& languages) {
@@ -56,7 +75,16 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     QString audioBitRate = FloatToPointStr(p.AudioBitRate);
     QString channels = IntToStr(p.Channels);
     QString sampling = IntToStr(p.Sampling);
-    QString size = IntToStr(p.Width) + QLatin1Char('x') + IntToStr(p.Height);
+    // The frame: the device's, turned on its side for a portrait picture where the device turns
+    // with its picture.
+    const TDeviceLimits& limits = p.DeviceLimits;
+    std::int32_t frameWidth = p.Width;
+    std::int32_t frameHeight = p.Height;
+    if (limits.Known && limits.Turns && frameWidth > frameHeight &&
+        isPortrait(info.Resolution, info.PixelAspect)) {
+        std::swap(frameWidth, frameHeight);
+    }
+    QString size = IntToStr(frameWidth) + QLatin1Char('x') + IntToStr(frameHeight);
 
     if (knownQuality(p.VideoQuality)) {
         if (p.UseFrameRateFromDataBase) {
@@ -91,15 +119,22 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     TPadResult pad;
     std::int32_t padRight = 0;
     std::int32_t padBottom = 0;
-    if (p.ZoomMode == 0) {
+    if (p.ZoomMode == 0 && limits.Known && !limits.ExactFrame) {
+        // A device that shows any picture up to its frame: the picture keeps its shape and size,
+        // shrunk where it is larger than the frame, and gets no bands.
+        pad = TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect)
+                  .CalculateWithoutBands();
+        size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
+    } else if (p.ZoomMode == 0) {
         // Throws for a picture or frame without area: no line for that file.
-        pad = TPadCalculator(info.Resolution, p.Width, p.Height, info.PixelAspect).Calculate();
-        padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
-        padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
+        pad =
+            TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect).Calculate();
+        padRight = frameWidth - pad.ScaledWidth - pad.PadHorizontal;
+        padBottom = frameHeight - pad.ScaledHeight - pad.PadVertical;
         horizontalBands = pad.PadHorizontal != 0 || padRight > 0;
         verticalBands = pad.PadVertical != 0 || padBottom > 0;
         size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
-    } else if (p.Width <= 0 || p.Height <= 0) {
+    } else if (frameWidth <= 0 || frameHeight <= 0) {
         // Full Screen stretches the picture to the frame: a frame without area has no picture.
         throw EConvertError(
             QStringLiteral("'%1x%2' is not a valid frame size").arg(p.Width).arg(p.Height));
@@ -123,11 +158,29 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     }
     command.option(QStringLiteral("-r"), frameRate);
     command.option(QStringLiteral("-b"), videoBitRate + QLatin1Char('k'));
+    if (limits.Known) {
+        // What the device decodes: the codec's profile and level where the encoder writes them,
+        // and the rate no second of the output may pass, kept over a buffer of the rest.
+        if (writesProfileAndLevel(p.VideoCodec)) {
+            command.option(QStringLiteral("-profile:v"), limits.Profile);
+            command.option(QStringLiteral("-level"), limits.Level);
+        }
+        command.option(QStringLiteral("-maxrate"),
+                       FloatToPointStr(limits.EncoderMaxRateKbps()) + QLatin1Char('k'));
+        command.option(QStringLiteral("-bufsize"),
+                       FloatToPointStr(limits.EncoderBufferKbits()) + QLatin1Char('k'));
+    }
     command.option(QStringLiteral("-acodec"), p.AudioCodec);
     command.option(QStringLiteral("-ab"), audioBitRate + QLatin1Char('k'));
     command.option(QStringLiteral("-ac"), channels);
     command.option(QStringLiteral("-ar"), sampling);
     command.option(QStringLiteral("-async"), QStringLiteral("100"));
+    if (limits.Known && limits.SoundRequired) {
+        command.blanks(blank).word(QStringLiteral("-needsound"));
+    }
+    if (limits.Known && limits.MoovFirst && HasMovIndex(p.FileFormat)) {
+        command.option(QStringLiteral("-movflags"), QStringLiteral("+faststart"));
+    }
     command.blanks(blank).word(QStringLiteral("-title")).blanks(blank).quoted(titleOf(sourceFile));
     // A creation time that cannot be read leaves the option out: the encoder refuses an empty
     // time stamp.
@@ -144,6 +197,11 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
 }
 
 }  // namespace
+
+bool HasMovIndex(const QString& fileFormat) {
+    static const QStringList formats = {"mp4", "3gp", "3g2", "psp", "ipod", "mov"};
+    return formats.contains(fileFormat);
+}
 
 QString TExecStrCalculator::Calculate() {
     return buildCommand(FileInfo, Parameters, SourceFile, DestinationFile).text();

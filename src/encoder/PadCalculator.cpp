@@ -83,22 +83,51 @@ TPadCalculator::TPadCalculator(const QString& resolution, std::int32_t targetWid
       TargetHeight(targetHeight),
       PixelAspect(pixelAspect) {}
 
+TPadCalculator::TShownSize TPadCalculator::ShownSize() const {
+    const qsizetype x = Resolution.indexOf(QLatin1Char('x'));
+    if (x < 0) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
+    }
+    const std::int32_t storedWidth = readSide(Resolution, Resolution.left(x));
+    // The picture as it is shown: as high as it is stored, as wide as its pixels make it (a
+    // 720x576 PAL picture of 64:45 pixels is shown 1024x576). With square pixels this is the
+    // stored width, a whole number, and every step that follows gives what it gives for stored
+    // sizes.
+    return TShownSize{storedWidth * pixelWidthRatio(PixelAspect),
+                      readSide(Resolution, Resolution.mid(x + 1))};
+}
+
+TPadResult TPadCalculator::CalculateWithoutBands() const {
+    if (TargetWidth <= 0 || TargetHeight <= 0) {
+        throw EConvertError(
+            QStringLiteral("'%1x%2' is not a valid frame size").arg(TargetWidth).arg(TargetHeight));
+    }
+    const TShownSize shown = ShownSize();
+    const double ratio =
+        std::max({shown.Width / TargetWidth, double(shown.Height) / TargetHeight, 1.0});
+    TPadResult result;
+    result.ScaledWidth = roundHalfEven(shown.Width / ratio);
+    result.ScaledHeight = roundHalfEven(shown.Height / ratio);
+    if (oddAndPositive(result.ScaledWidth)) result.ScaledWidth -= 1;
+    if (oddAndPositive(result.ScaledHeight)) result.ScaledHeight -= 1;
+    if (result.ScaledWidth <= 0 || result.ScaledHeight <= 0) {
+        throw EConvertError(QStringLiteral("'%1' leaves no picture in a %2x%3 frame")
+                                .arg(Resolution)
+                                .arg(TargetWidth)
+                                .arg(TargetHeight));
+    }
+    return result;
+}
+
 TPadResult TPadCalculator::Calculate() const {
     // A frame without area cannot hold a picture; the ratios below would divide by zero.
     if (TargetWidth <= 0 || TargetHeight <= 0) {
         throw EConvertError(
             QStringLiteral("'%1x%2' is not a valid frame size").arg(TargetWidth).arg(TargetHeight));
     }
-    const qsizetype x = Resolution.indexOf(QLatin1Char('x'));
-    if (x < 0) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
-    }
-    const std::int32_t storedWidth = readSide(Resolution, Resolution.left(x));
-    const std::int32_t sourceHeight = readSide(Resolution, Resolution.mid(x + 1));
-    // The picture as it is shown: as high as it is stored, as wide as its pixels make it (a
-    // 720x576 PAL picture of 64:45 pixels is shown 1024x576). With square pixels this is the
-    // stored width, a whole number, and every step below gives what it gives for stored sizes.
-    const double sourceWidth = storedWidth * pixelWidthRatio(PixelAspect);
+    const TShownSize shown = ShownSize();
+    const double sourceWidth = shown.Width;
+    const std::int32_t sourceHeight = shown.Height;
 
     const double horizontal = sourceWidth / TargetWidth;
     const double vertical = double(sourceHeight) / TargetHeight;

@@ -23,6 +23,18 @@ public:
     // The picture never exceeds the frame and no band is negative. Throws EConvertError for a
     // malformed Resolution, a target size of 0 or less, or a picture that would have a side of 0.
     TPadResult Calculate() const;
+    // The picture shrunk to fit the frame in the shape it is shown, never enlarged, and no
+    // bands: what a device that shows any picture up to its frame gets. Both sides are even (an
+    // odd side loses a pixel). Throws as Calculate() does.
+    TPadResult CalculateWithoutBands() const;
+
+    // The picture as it is shown: its stored width times its pixels' shape, its stored height.
+    // Throws EConvertError for a malformed Resolution.
+    struct TShownSize {
+        double Width = 0;
+        std::int32_t Height = 0;
+    };
+    TShownSize ShownSize() const;
 
     QString Resolution;
     std::int32_t TargetWidth;

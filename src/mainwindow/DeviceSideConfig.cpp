@@ -378,6 +378,15 @@ std::optional<QString> DeviceSideConfig::SelectManufacturer() {
     return error;
 }
 
+QStringList DeviceSideConfig::ModelLimitsLines() const {
+    if (model_.IsEmpty()) return {};
+    QString error;
+    const std::optional<TDeviceLimits> limits =
+        ReadDeviceLimits(model_.Limits, model_.VideoCodec, &error);
+    if (!limits) return {QStringLiteral("The device's limits cannot be read: %1").arg(error)};
+    return LimitsLines(*limits, model_.VideoCodec);
+}
+
 void DeviceSideConfig::SelectModel() {
     try {
         TDeviceModel model;

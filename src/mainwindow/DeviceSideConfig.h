@@ -112,6 +112,10 @@ public:
     // Why the last model selected could not be read (Model() then still holds the one chosen
     // before); empty when it was read.
     const QString& ModelError() const { return modelError_; }
+    // The chosen model's limits as the lines under its picture ("H.264 Baseline 3.0, up to
+    // 640x480, 2.5 Mbit/s; turns: no", then the screen, frame rate and sound); one line saying
+    // why when they cannot be read; none before a model is chosen.
+    QStringList ModelLimitsLines() const;
     // The pictures to show: full paths of existing files, empty for none.
     const QString& ManufacturerLogo() const { return logo_; }
     const QString& ModelPicture() const { return picture_; }

@@ -183,6 +183,17 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     p.AudioCodec = model.AudioCodec;
     p.FileFormat = model.FileFormat;
     p.TotalDuration = totalDuration;
+    // A model whose limits cannot be read gives no run: its outputs could not be made for the
+    // device nor checked against it.
+    QString limitsError;
+    const std::optional<TDeviceLimits> limits =
+        ReadDeviceLimits(model.Limits, model.VideoCodec, &limitsError);
+    if (!limits) {
+        return QStringLiteral("The limits of the device \"%1\" cannot be read: %2")
+            .arg(model.Name, limitsError);
+    }
+    p.DeviceLimits = *limits;
+    p.DeviceName = model.Name;
     return std::nullopt;
 }
 

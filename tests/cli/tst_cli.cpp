@@ -191,6 +191,24 @@ private Q_SLOTS:
         QTest::newRow("a model's levels")
             << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0 << "format mp4"
             << "";
+        // What the device takes, as the window shows it under the model's picture.
+        QTest::newRow("a model's limits")
+            << QStringList{"devices", "Media Player/Apple/iPod classic"} << 0
+            << "  H.264 Baseline 3.0, up to 640x480, 2.5 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound up to 48 kHz, 2 channels; square "
+               "pixels\n"
+            << "";
+        QTest::newRow("a PSP's limits")
+            << QStringList{"devices", "game", "sony", "PSP-1000"} << 0
+            << "  H.264 Main 3.0, up to 480x272, 10 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound at 24 kHz or 48 kHz, 2 channels, "
+               "needed; square pixels\n"
+            << "";
+        QTest::newRow("a phone's limits")
+            << QStringList{"devices", "Mobile Phone/Apple/iPhone 15"} << 0
+            << "  H.264 High 4.2, up to 1920x1080, 62.5 Mbit/s; turns: yes\n"
+               "  any picture up to that size; 60 fps; sound up to 48 kHz, 2 channels\n"
+            << "";
         QTest::newRow("ambiguous manufacturer")
             << QStringList{"devices", "mobile", "s"} << 2 << ""
             << "manufacturer \"s\" is ambiguous; candidates: Samsung, Sony Ericsson";
@@ -332,6 +350,45 @@ private Q_SLOTS:
         } else {
             QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/a_1.mp4")));
         }
+    }
+
+    // An output outside its device's limits (30 fps typed for a feature phone of 15) is
+    // converted, said on its line and in the summary with what the device may not play, keeps
+    // its source though the run deletes sources, and makes the status 1; the JSON summary
+    // names it.
+    void outputOutsideItsDevice() {
+        const QString folder = folderWith({QStringLiteral("fast.avi")});
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+        const QStringList args = {QStringLiteral("convert"),
+                                  QStringLiteral("--device"),
+                                  QStringLiteral("mobile/nokia/6630"),
+                                  QStringLiteral("--frame-rate"),
+                                  QStringLiteral("30"),
+                                  QStringLiteral("--delete-source"),
+                                  QStringLiteral("--output"),
+                                  folder + QStringLiteral("/out"),
+                                  folder + QStringLiteral("/fast.avi")};
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("converted: ") + folder +
+                                QStringLiteral("/fast.avi -> ") + folder +
+                                QStringLiteral("/out/fast.3gp (converted, but the 6630 may not "
+                                               "play it: ")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("30 fps above its 15")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("; 1 of the converted the 6630 may not play")),
+                 qPrintable(r.out));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/fast.avi")));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/out/fast.3gp")).size() > 1000);
+
+        const Result json = run(args.mid(0, 1) +
+                                QStringList{QStringLiteral("--json"), QStringLiteral("--overwrite"),
+                                            QStringLiteral("replace")} +
+                                args.mid(1));
+        QCOMPARE(json.exitCode, 1);
+        QVERIFY2(json.out.contains(QStringLiteral("\"mayNotPlay\":[\"") + folder +
+                                   QStringLiteral("/fast.avi\"]")),
+                 qPrintable(json.out));
     }
 
     // The source goes only after its output is verified: a good one goes; a source it could

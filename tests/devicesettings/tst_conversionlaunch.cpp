@@ -117,6 +117,7 @@ private Q_SLOTS:
     void deviceRanges();
     void separatorAddedOnce_data();
     void separatorAddedOnce();
+    void deviceLimitsGoToTheRun();
 
 private:
     QTemporaryDir dir_;
@@ -491,6 +492,38 @@ void TestConversionLaunch::separatorAddedOnce() {
     TCommonConversionParameters p;
     QCOMPARE(FillConversionParameters(fields, TDeviceModel(), 0, p), std::nullopt);
     QCOMPARE(p.DestinationFolder, expected.replace("%folder%", dir_.path()));
+}
+
+// The model's limits go to the run with its name; limits that cannot be read give no run, and
+// the message says which; a model without limits gives a run without them.
+void TestConversionLaunch::deviceLimitsGoToTheRun() {
+    TDeviceSideFields fields = goodFields(dir_.path());
+    QVERIFY(CheckConversionFields(fields).Passed());
+    TDeviceModel model;
+    model.Name = QStringLiteral("N95");
+    model.VideoCodec = QStringLiteral("mpeg4");
+    model.AudioCodec = QStringLiteral("aac");
+    model.FileFormat = QStringLiteral("mp4");
+    model.Limits = {"exact", "no",    "simple", "4a",  "640", "480", "4000",
+                    "30",    "48000", "2",      "yes", "no",  "no"};
+    TCommonConversionParameters p;
+    QCOMPARE(FillConversionParameters(fields, model, 0, p), std::nullopt);
+    QVERIFY(p.DeviceLimits.Known);
+    QCOMPARE(p.DeviceLimits.Level, QStringLiteral("4a"));
+    QCOMPARE(p.DeviceLimits.MaxVideoKbps, 4000.0);
+    QCOMPARE(p.DeviceName, QStringLiteral("N95"));
+
+    model.Limits.Level = QStringLiteral("3.1");
+    const std::optional<QString> error = FillConversionParameters(fields, model, 0, p);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(QStringLiteral("The limits of the device \"N95\" cannot be read: "
+                                              "the device's \"Level\" is \"3.1\"")),
+             qPrintable(*error));
+
+    model.Limits = TDeviceLimitTexts();
+    TCommonConversionParameters older;
+    QCOMPARE(FillConversionParameters(fields, model, 0, older), std::nullopt);
+    QVERIFY(!older.DeviceLimits.Known);
 }
 
 QTEST_GUILESS_MAIN(TestConversionLaunch)

@@ -85,12 +85,27 @@ QByteArray mediaPlayers() {
               model("Zen", "Devices/tall.jpg", "220", "176", fullQualities("c"))));
 }
 
+// A model's Limits with `level` as its MPEG-4 Simple Profile level.
+QString limits(const QString& level) {
+    return QStringLiteral(
+               "<Limits><Screen>exact</Screen><Turns>no</Turns><Profile>simple</Profile>"
+               "<Level>%1</Level><MaxWidth>640</MaxWidth><MaxHeight>480</MaxHeight>"
+               "<MaxVideoBitRate>4000</MaxVideoBitRate><MaxFrameRate>30</MaxFrameRate>"
+               "<SoundRates>48000</SoundRates><MaxChannels>2</MaxChannels>"
+               "<SquarePixels>yes</SquarePixels><MoovFirst>no</MoovFirst>"
+               "<SoundRequired>no</SoundRequired></Limits>")
+        .arg(level);
+}
+
+// The N95 names its limits, the 6300 none (a file of the older kind), the RAZR a level MPEG-4
+// does not have.
 QByteArray mobilePhones() {
     return deviceFile(
         maker("Nokia", "Logos/small.jpg",
-              model("N95", "Devices/ipod.jpg", "320", "240", fullQualities("n")) +
+              model("N95", "Devices/ipod.jpg", "320", "240", fullQualities("n") + limits("4a")) +
                   model("6300", "", "240", "320", fullQualities("s"))) +
-        maker("Motorola", "Logos/wide.jpg", model("RAZR", "", "176", "144", fullQualities("m"))) +
+        maker("Motorola", "Logos/wide.jpg",
+              model("RAZR", "", "176", "144", fullQualities("m") + limits("3.1"))) +
         maker("NoLogo", QString(), model("Mystery", "", "1", "1", fullQualities("x"))));
 }
 
@@ -162,6 +177,7 @@ class TestDeviceWindow : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
+    void limitsUnderThePicture();
 
     void firstStartShowsTheTypeButtonsOnly();
     void stages();
@@ -252,6 +268,33 @@ void TestDeviceWindow::toStage4() {
     clickType("btnMediaPlayer");
     choose("ManufacturerCmb", "Apple");
     choose("ModelCmb", "iPod video");
+}
+
+// Under the model's picture, what the device takes: its codec, profile and level, largest
+// picture, bit rate and whether it turns, then its screen, frame rate and sound; a model
+// without limits and one whose limits cannot be read say so; no model, no lines.
+void TestDeviceWindow::limitsUnderThePicture() {
+    window_ = startWindow();
+    clickType("btnMobilePhone");
+    choose("ManufacturerCmb", "Nokia");
+    auto* label = get<QLabel>("DeviceLimitsLbl");
+    QVERIFY(label->isHidden());
+    choose("ModelCmb", "N95");
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(),
+             QStringLiteral("MPEG-4 Simple 4a, up to 640x480, 4 Mbit/s; turns: no\n"
+                            "its frame only, with bands; 30 fps; sound up to 48 kHz, 2 channels; "
+                            "square pixels"));
+    choose("ModelCmb", "6300");
+    QCOMPARE(label->text(), QStringLiteral("The device file gives no limits for this model."));
+    choose("ManufacturerCmb", "Motorola");
+    QVERIFY(label->isHidden());
+    choose("ModelCmb", "RAZR");
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().startsWith(QStringLiteral(
+                 "The device's limits cannot be read: the device's \"Level\" is \"3.1\"")),
+             qPrintable(label->text()));
+    QVERIFY(platform_->dialogs.calls.isEmpty());
 }
 
 void TestDeviceWindow::firstStartShowsTheTypeButtonsOnly() {

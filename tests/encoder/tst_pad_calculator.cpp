@@ -24,6 +24,8 @@ private Q_SLOTS:
     void pictureWithoutAreaFails();
     void pictureStaysInsideTheFrame();
     void shownPictureStaysInsideTheFrame();
+    void withoutBands_data();
+    void withoutBands();
 };
 
 void PadCalculatorTest::fits_data() {
@@ -283,6 +285,57 @@ void PadCalculatorTest::shownPictureStaysInsideTheFrame() {
             }
         }
     }
+}
+
+void PadCalculatorTest::withoutBands_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("pixelAspect");
+    QTest::addColumn<int>("targetWidth");
+    QTest::addColumn<int>("targetHeight");
+    QTest::addColumn<QSize>("picture");
+
+    // A device that shows any picture up to its frame: the picture keeps its shape and size,
+    // shrunk only where it is larger, never enlarged, never boxed; odd sides lose a pixel.
+    QTest::newRow("QCIF into 1920x1080: as it is") << "176x144"
+                                                   << "" << 1920 << 1080 << QSize(176, 144);
+    QTest::newRow("4:3 into 1920x1080: as it is") << "640x480"
+                                                  << "" << 1920 << 1080 << QSize(640, 480);
+    QTest::newRow("1080p into 1024x600: shrunk by the width")
+        << "1920x1080"
+        << "" << 1024 << 600 << QSize(1024, 576);
+    QTest::newRow("4:3 into 1024x600: shrunk by the height")
+        << "1024x768"
+        << "" << 1024 << 600 << QSize(800, 600);
+    // 607.5 wide: a half to the even 608.
+    QTest::newRow("portrait into a landscape frame: no bands")
+        << "1080x1920"
+        << "" << 1920 << 1080 << QSize(608, 1080);
+    QTest::newRow("the frame itself") << "1920x1080"
+                                      << "" << 1920 << 1080 << QSize(1920, 1080);
+    QTest::newRow("odd sides made even") << "175x143"
+                                         << "" << 1920 << 1080 << QSize(174, 142);
+    // NTSC DV's 10:11 pixels shown 654.5 wide: square pixels, even.
+    QTest::newRow("DV 10:11") << "720x480"
+                              << "10:11" << 1920 << 1080 << QSize(654, 480);
+    // A 16:9 DVD picture is shown 853.3 wide: made that wide in square pixels.
+    QTest::newRow("DVD 16:9") << "720x480"
+                              << "32:27" << 1920 << 1080 << QSize(852, 480);
+    // PAL 16:9, shown 1024x576, shrunk by 1.28.
+    QTest::newRow("PAL 16:9 into 800x480") << "720x576"
+                                           << "64:45" << 800 << 480 << QSize(800, 450);
+}
+
+void PadCalculatorTest::withoutBands() {
+    QFETCH(QString, resolution);
+    QFETCH(QString, pixelAspect);
+    QFETCH(int, targetWidth);
+    QFETCH(int, targetHeight);
+    QFETCH(QSize, picture);
+    const TPadResult result =
+        TPadCalculator(resolution, targetWidth, targetHeight, pixelAspect).CalculateWithoutBands();
+    QCOMPARE(QSize(result.ScaledWidth, result.ScaledHeight), picture);
+    QCOMPARE(result.PadHorizontal, 0);
+    QCOMPARE(result.PadVertical, 0);
 }
 
 QTEST_GUILESS_MAIN(PadCalculatorTest)

@@ -190,7 +190,9 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
 
     // Manufacturer and model with their pictures.
     ManufacturerPanel = panel("ManufacturerPanel", host);
-    auto* makerRow = new QHBoxLayout(ManufacturerPanel);
+    auto* makerColumn = new QVBoxLayout(ManufacturerPanel);
+    makerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* makerRow = new QHBoxLayout;
     makerRow->setContentsMargins(0, 0, 0, 0);
     ManufacturerImage = named(new QLabel(ManufacturerPanel), "ManufacturerImage");
     ManufacturerImage->setFixedSize(LogoFrame);
@@ -226,6 +228,16 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     makerRow->addWidget(ManufacturerImage);
     makerRow->addLayout(selects, 1);
     makerRow->addWidget(DeviceImage);
+    makerColumn->addLayout(makerRow);
+    // What the chosen device takes, under its picture: the codec, the largest picture, the bit
+    // rate and whether it turns, then its screen, frame rate and sound.
+    DeviceLimitsLbl = named(new QLabel(ManufacturerPanel), "DeviceLimitsLbl");
+    DeviceLimitsLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DeviceLimitsLbl->setWordWrap(true);
+    DeviceLimitsLbl->setTextFormat(Qt::PlainText);
+    DeviceLimitsLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DeviceLimitsLbl->setVisible(false);
+    makerColumn->addWidget(DeviceLimitsLbl);
     outer->addWidget(ManufacturerPanel);
     connect(ManufacturerCmb, &QComboBox::activated, this, &DeviceSidePanel::manufacturerChosen);
     connect(ModelCmb, &QComboBox::activated, this, &DeviceSidePanel::modelChosen);
@@ -605,6 +617,9 @@ void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
         }
     }
     DeviceImage->setVisible(options && !shownPicture_.isEmpty());
+    const QStringList limits = options ? side.ModelLimitsLines() : QStringList();
+    DeviceLimitsLbl->setText(limits.join(QLatin1Char('\n')));
+    DeviceLimitsLbl->setVisible(!limits.isEmpty());
 }
 
 void DeviceSidePanel::setChannelButtons(bool stereo, bool mono) {
