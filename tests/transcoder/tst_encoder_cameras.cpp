@@ -9,6 +9,7 @@
 #include "conversion/ConversionRun.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
+#include "encoder/DeviceLimits.h"
 #include "encoder/DurationParser.h"
 #include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
@@ -142,6 +143,10 @@ bool deviceParameters(const QString& deviceFile, const QString& manufacturer, co
     p.Sampling = best.Audio.Sampling.toInt();
     p.UseChannelsCountFromDataBase = best.Audio.Channels == 0;
     p.Channels = static_cast<std::uint8_t>(best.Audio.Channels);
+    const std::optional<TDeviceLimits> limits = ReadDeviceLimits(found.Limits, found.VideoCodec);
+    if (!limits) return false;
+    p.DeviceLimits = *limits;
+    p.DeviceName = found.Name;
     return p.Width > 0 && p.Height > 0;
 }
 
@@ -325,18 +330,18 @@ void TestEncoderCameras::convertsForTheDevice() {
     loop.exec();
     QCOMPARE(run.state(), ConversionRun::State::Finished);
 
-    // Whole, as the run measures it.
+    // Whole, and within the device's limits, as the run measures it.
     QCOMPARE(run.reports().size(), 1);
     const ConversionRun::FileReport report = run.reports().first();
     QVERIFY2(report.result == ConversionRun::FileResult::Converted, qPrintable(report.reason));
+    QVERIFY2(report.deviceProblems.isEmpty(), qPrintable(report.deviceProblems.join(", ")));
     const QString output = report.destination;
     QVERIFY(QFile::exists(output));
     const QJsonObject probed = ffprobeJson(output);
     const QJsonObject video = probeStream(probed, QStringLiteral("video"));
-    QCOMPARE(QStringLiteral("%1x%2")
-                 .arg(video.value(QLatin1String("width")).toInt())
-                 .arg(video.value(QLatin1String("height")).toInt()),
-             QStringLiteral("%1x%2").arg(parameters.Width).arg(parameters.Height));
+    const int width = video.value(QLatin1String("width")).toInt();
+    const int height = video.value(QLatin1String("height")).toInt();
+    QVERIFY(width > 0 && height > 0);
     QVERIFY(!probeStream(probed, QStringLiteral("audio")).isEmpty());
 
     // Every picture the source holds that can be decoded, at the device's rate.
@@ -359,13 +364,18 @@ void TestEncoderCameras::convertsForTheDevice() {
                  qPrintable(QStringLiteral("at %1 s: %2 s").arg(mark).arg(offset)));
     }
 
-    // Upright: a portrait recording stands between black bands on the landscape screen.
-    const int width = parameters.Width;
-    const QByteArray grey = decodeGreyFrame(output, 45, width, parameters.Height);
+    // Upright: a portrait recording is a portrait picture, or stands between black bands on a
+    // landscape frame; a landscape one fills its frame's width.
+    const QByteArray grey = decodeGreyFrame(output, 45, width, height);
     const double edge = columnsLuma(grey, width, 0, width / 8);
     const double middle = columnsLuma(grey, width, width * 3 / 8, width * 5 / 8);
-    QVERIFY2(portrait ? edge < 20 && middle > 40 : edge > 40,
-             qPrintable(QStringLiteral("edge %1, middle %2").arg(edge).arg(middle)));
+    const bool shownPortrait = height > width || (edge < 20 && middle > 40);
+    QVERIFY2(shownPortrait == portrait && (portrait || edge > 40),
+             qPrintable(QStringLiteral("%1x%2, edge %3, middle %4")
+                            .arg(width)
+                            .arg(height)
+                            .arg(edge)
+                            .arg(middle)));
 }
 
 QTEST_GUILESS_MAIN(TestEncoderCameras)
