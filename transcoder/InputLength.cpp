@@ -25,16 +25,18 @@ bool indexListsEverySample(const AVFormatContext* in) {
 }
 
 // What a stream's index holds, in its time base: from the first sample's time to the end of the
-// last one (the last sample lasts as long as the one before it), and where its data ends in the
-// file.
+// last one (the last sample lasts as long as the one before it), where its data ends in the file,
+// and the time of the first sample whose data lies (partly) beyond `size`, the file's size
+// (AV_NOPTS_VALUE for none, or where the size is unknown).
 struct IndexedRange {
     bool found = false;
     int64_t first = 0;
     int64_t end = 0;
     int64_t lastByte = 0;
+    int64_t firstMissing = AV_NOPTS_VALUE;
 };
 
-IndexedRange indexedRange(const AVStream* st) {
+IndexedRange indexedRange(const AVStream* st, int64_t size) {
     IndexedRange range;
     auto* stream = const_cast<AVStream*>(st);
     const int count = avformat_index_get_entries_count(st);
@@ -53,6 +55,9 @@ IndexedRange indexedRange(const AVStream* st) {
         previous = last;
         last = entry->timestamp;
         range.lastByte = std::max(range.lastByte, entry->pos + entry->size);
+        if (size >= 0 && entry->pos + entry->size > size &&
+            (range.firstMissing == AV_NOPTS_VALUE || entry->timestamp < range.firstMissing))
+            range.firstMissing = entry->timestamp;
     }
     if (range.found)
         range.end = last + (previous != AV_NOPTS_VALUE ? std::max<int64_t>(0, last - previous) : 0);
@@ -112,9 +117,12 @@ StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const st
     int64_t length =
         st->duration > 0 && st->duration != AV_NOPTS_VALUE ? st->duration : AV_NOPTS_VALUE;
     if (indexListsEverySample(in)) {
-        const IndexedRange index = indexedRange(st);
+        const IndexedRange index = indexedRange(st, size);
         if (index.found) {
-            cutOff = size >= 0 && index.lastByte > size;
+            // More than the last picture or two: a loss that shows (as far as a tenth of a second,
+            // what whole files are commonly off by at least, is not).
+            cutOff = index.firstMissing != AV_NOPTS_VALUE &&
+                     seconds(index.end - index.firstMissing, tb) > kCutOffSeconds;
             if (start == AV_NOPTS_VALUE) start = index.first;
             const int64_t indexed = index.end - index.first;
             const double indexedSeconds = seconds(indexed, tb);

@@ -19,12 +19,17 @@ namespace quenlix {
 // content: no recording pauses for an hour between two pictures or two pieces of sound.
 constexpr double kDamagedJumpSeconds = 3600;
 
+// Samples listed beyond the end of a file for less than this, in seconds, are no loss that shows:
+// the last picture or two of a recording cut inside them.
+constexpr double kCutOffSeconds = 0.1;
+
 // Where one stream starts and ends, in AV_TIME_BASE units; AV_NOPTS_VALUE where unknown.
 struct StreamSpan {
     int64_t start;
     int64_t end;
-    // The stream's index lists samples whose data lies beyond the end of the file: the file was
-    // cut short (a recording that stopped half-way, a copy that did not finish).
+    // The stream's index lists more than kCutOffSeconds of samples whose data lies beyond the
+    // end of the file: the file was cut short (a recording that stopped half-way, a copy that did
+    // not finish).
     bool cutOff = false;
     bool known() const;
 };
