@@ -27,7 +27,8 @@ if [ -z "$media" ]; then
     media=$BENCH_WORK/clip.mp4
     ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
         -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 -ac 2 \
-        -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$media"
+        -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest -threads 8 \
+        "$media"
 fi
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at start"

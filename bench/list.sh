@@ -35,7 +35,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/folder"
 ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 \
     -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 \
-    -c:v mpeg4 -c:a libmp3lame -shortest "$work/clip.avi"
+    -c:v mpeg4 -c:a libmp3lame -shortest -threads 1 "$work/clip.avi"
 i=0
 while [ $i -lt 200 ]; do
     cp "$work/clip.avi" "$work/folder/clip$(printf %03d $i).avi"

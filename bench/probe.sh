@@ -32,7 +32,7 @@ if [ -z "$media" ]; then
     media=$work/clip.mp4
     ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
         -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 \
-        -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$media"
+        -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest -threads 8 "$media"
 fi
 
 echo "file: $media ($(stat -c %s "$media") bytes)"

@@ -32,11 +32,11 @@ trap 'rm -rf "$work"' EXIT INT TERM
 for length in 10 40; do
     ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$length" \
         -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$length" -ac 2 \
-        -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k -shortest "$work/clean$length.avi"
+        -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k -shortest -threads 1 "$work/clean$length.avi"
     ffmpeg -v error -y -f lavfi \
         -i "testsrc2=size=640x360:rate=25:duration=$length,noise=alls=14:allf=t+u" \
         -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:duration=$length:amplitude=0.3" -ac 2 \
-        -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k -shortest "$work/grain$length.avi"
+        -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k -shortest -threads 1 "$work/grain$length.avi"
 done
 
 clips=

@@ -1,9 +1,12 @@
 #include "Description.h"
 
 #include "Console.h"
+#include "InputLength.h"
 #include "InputMedia.h"
 #include "Numbers.h"
+#include "PictureAspect.h"
 #include "Rotation.h"
+#include "TrackList.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,6 +15,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstdio>
 
 namespace quenlix {
@@ -67,16 +71,32 @@ std::string describeMedia(const InputMedia& media) {
     if (const auto comma = demuxer.find(','); comma != std::string::npos) demuxer.resize(comma);
     text += "Input #0, " + field(demuxer.c_str()) + ":\n";
 
-    const bool durationKnown = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0;
-    long long bitRate = ctx->bit_rate;
+    // The length a conversion's output has: where the listed streams' data ends, from the input's
+    // start. The container's stated length only where they have none; it may count what no stream
+    // holds (an empty edit at the start, a header written before the recording ended, a subtitle
+    // long after the end).
+    // Recordings joined end to end count as long as their parts together, as a conversion joins
+    // them; not the time their clocks jump between them.
+    const int64_t start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
+    double held = heldSeconds(media.spans(), {media.videoStream(), media.audioStream()}, start);
+    if (const ClockJumps& jumps = media.clockJumps();
+        held > 0 && jumps.looked && jumps.joins > 0 && held - jumps.skippedSeconds > 0)
+        held -= jumps.skippedSeconds;
+    const int64_t duration = held > 0 ? static_cast<int64_t>(held * AV_TIME_BASE) : ctx->duration;
+    const bool durationKnown = duration != AV_NOPTS_VALUE && duration > 0;
+    // The container's bit rate is its size over its stated length: with another length, so is it.
+    const bool restated = held > 0 && (ctx->duration == AV_NOPTS_VALUE ||
+                                       std::fabs(held - static_cast<double>(ctx->duration) /
+                                                            AV_TIME_BASE) > lengthTolerance(held));
+    long long bitRate = restated ? 0 : ctx->bit_rate;
     if (bitRate <= 0 && durationKnown && ctx->pb) {
         const int64_t size = avio_size(ctx->pb);
         if (size > 0)
             bitRate = static_cast<long long>(static_cast<double>(size) * 8.0 * AV_TIME_BASE /
-                                             static_cast<double>(ctx->duration));
+                                             static_cast<double>(duration));
     }
     text += "  Duration: ";
-    text += durationKnown ? durationText(ctx->duration) : "N/A";
+    text += durationKnown ? durationText(duration) : "N/A";
     text += ", start: ";
     text += startText(ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time);
     text += ", bitrate: ";
@@ -95,10 +115,19 @@ std::string describeMedia(const InputMedia& media) {
         text += ", ";
         text += field(av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format)));
         // The upright size: a picture stored on its side is described as it is seen.
-        const bool sideways = displayRotation(st) % 180 != 0;
+        const bool sideways = displayOrientation(st).sideways();
         const int width = sideways ? par->height : par->width;
         const int height = sideways ? par->width : par->height;
         text += ", " + std::to_string(width) + "x" + std::to_string(height);
+        // Pixels that are not square (television and DVD pictures, HDV): their shape and the
+        // picture's as it is shown, as ffmpeg writes them.
+        if (const AVRational sar = shownPixelAspect(ctx, st); sar.num != sar.den) {
+            AVRational dar{0, 1};
+            av_reduce(&dar.num, &dar.den, static_cast<int64_t>(width) * sar.num,
+                      static_cast<int64_t>(height) * sar.den, 1024 * 1024);
+            text += " [SAR " + std::to_string(sar.num) + ":" + std::to_string(sar.den) + " DAR " +
+                    std::to_string(dar.num) + ":" + std::to_string(dar.den) + "]";
+        }
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         const AVRational rate = av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), st, nullptr);
         const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
@@ -113,6 +142,8 @@ std::string describeMedia(const InputMedia& media) {
         if (par->bit_rate > 0) text += ", " + std::to_string(par->bit_rate / 1000) + " kb/s";
         text += "\n";
     }
+    // Every sound and subtitle track, for the converter's choice of them.
+    text += describeTracks(ctx);
     if (!media.refusal().empty()) text += refusalLine(media.refusal());
     return text;
 }

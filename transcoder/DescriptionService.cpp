@@ -2,6 +2,7 @@
 
 #include "Description.h"
 #include "InputMedia.h"
+#include "OutputMeasure.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -30,14 +31,16 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::string describePath(const std::string& path) {
+std::string describePath(const std::string& path, bool measure) {
     if (path.empty()) return "The input path is empty\n";
     InputMedia media;
     if (const std::string error = media.open(path); !error.empty()) return refusalLine(error);
-    return describeMedia(media);
+    std::string answer = describeMedia(media);
+    if (measure && media.refusal().empty()) answer += measureMedia(media, path);
+    return answer;
 }
 
-int serveDescriptions(int in, int out) {
+int serveDescriptions(int in, int out, bool measure) {
     std::string pending;
     bool overlong = false;  // skipping the rest of a request that was too long
     char buffer[4096];
@@ -56,8 +59,8 @@ int serveDescriptions(int in, int out) {
                 overlong = true;
             }
             if (!end) break;
-            std::string answer =
-                overlong ? std::string("The input path is too long\n") : describePath(pending);
+            std::string answer = overlong ? std::string("The input path is too long\n")
+                                          : describePath(pending, measure);
             answer += '\0';
             if (!writeAll(out, answer.data(), answer.size())) return 1;
             pending.clear();

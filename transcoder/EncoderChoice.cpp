@@ -186,7 +186,8 @@ AVPixelFormat choosePixelFormat(const AVCodec* codec, AVPixelFormat source) {
 }
 
 H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bitRate,
-                              const std::string& formatName) {
+                              const std::string& formatName, const char* profile,
+                              int highestLevel) {
     // Per level: frame size and rate in macroblocks, bit rate (kbit/s) and buffer (kbit) of
     // Baseline and Main; High allows 1.25 times the bit rate and buffer.
     static const struct {
@@ -216,7 +217,10 @@ H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bi
         formatName == "ipod" || formatName == "psp" || formatName == "3gp" || formatName == "3g2";
     H264Profile chosen;
     int factor = 4;  // quarters
-    if (frameMbs <= 1620 || portableContainer) {
+    if (profile) {
+        chosen.profile = profile;
+        if (std::strcmp(profile, "high") == 0) factor = 5;
+    } else if (frameMbs <= 1620 || portableContainer) {
         chosen.profile = "baseline";
     } else if (frameMbs <= 3600) {
         chosen.profile = "main";
@@ -225,6 +229,7 @@ H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bi
     }
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
     for (const auto& l : levels) {
+        if (highestLevel > 0 && l.level > highestLevel) break;
         const int maxSide = static_cast<int>(std::sqrt(8.0 * l.frameMbs));
         if (frameMbs > l.frameMbs || mbWide > maxSide || mbHigh > maxSide) continue;
         if (frameMbs * fps > l.mbsPerSecond * 1.0001) continue;
@@ -234,6 +239,16 @@ H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bi
         chosen.maxBitRate = maxBitRate;
         chosen.bufferSize = l.bufferKbits * 1000 / 4 * factor;
         break;
+    }
+    if (chosen.level == 0 && highestLevel > 0) {
+        // Nothing up to the device's level holds the frame: the stream says the device's level,
+        // with its rates, and the check after the conversion tells what does not fit.
+        for (const auto& l : levels) {
+            if (l.level != highestLevel) continue;
+            chosen.level = l.level;
+            chosen.maxBitRate = static_cast<int64_t>(l.kbps) * 1000 * factor / 4;
+            chosen.bufferSize = l.bufferKbits * 1000 / 4 * factor;
+        }
     }
     return chosen;
 }

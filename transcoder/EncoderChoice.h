@@ -43,8 +43,12 @@ struct H264Profile {
     int64_t maxBitRate = 0;        // bit/s
     int bufferSize = 0;            // bits
 };
+// `profile` and `highestLevel` (a level_idc), where given, are the device's: that profile, and
+// the lowest level up to `highestLevel` that holds the frame (`highestLevel` itself when none
+// does).
 H264Profile chooseH264Profile(int width, int height, AVRational rate, int64_t bitRate,
-                              const std::string& formatName);
+                              const std::string& formatName, const char* profile = nullptr,
+                              int highestLevel = 0);
 
 // The frame rate the encoder takes that is nearest to `wanted`, with a denominator that fits in
 // 16 bits (MPEG-4 part 2, H.263 and their kin cannot store larger time bases).

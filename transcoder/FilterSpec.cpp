@@ -74,13 +74,21 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     // A picture stored on its side is scaled as it is stored and turned upright afterwards: the
     // turn then moves the device's small picture instead of the source's (a 4K picture costs
     // more to turn than to shrink).
+    // HDR and wide-gamut pictures are scaled and given the devices' colours by zscale, with the
+    // same filters (see PictureColour.h).
     const int storedWidth = plan.storedScaledWidth();
     const int storedHeight = plan.storedScaledHeight();
-    chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
-             (halved ? ":flags=lanczos" : ":flags=bicubic");
-    chain += ",format=pix_fmts=" +
-             std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
-    if (plan.rotation) chain += "," + std::string(rotationFilters(plan.rotation));
+    if (plan.colour.mapping != ColourMapping::None) {
+        chain += colourFilters(plan.colour, frame, storedWidth, storedHeight, halved,
+                               static_cast<AVPixelFormat>(enc.format));
+    } else {
+        chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
+                 (halved ? ":flags=lanczos" : ":flags=bicubic");
+        chain += ",format=pix_fmts=" +
+                 std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
+    }
+    if (const Orientation orientation{plan.rotation, plan.mirrored}; !orientation.upright())
+        chain += "," + std::string(orientationFilters(orientation));
     if (pads.left || pads.right || pads.top || pads.bottom)
         chain += ",pad=w=" + std::to_string(enc.width) + ":h=" + std::to_string(enc.height) +
                  ":x=" + std::to_string(pads.left) + ":y=" + std::to_string(pads.top) +

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -20,6 +21,8 @@ constexpr int kMaxBand = 16384;
 // each picture, anything below 1 fps leaves a clip of a few seconds without any picture.
 constexpr double kMinFrameRate = 1;
 constexpr double kMaxFrameRate = 240;
+// More streams than any container holds.
+constexpr long long kMaxStreamIndex = 65535;
 
 ParsedCommandLine failure(std::string message) {
     ParsedCommandLine result;
@@ -38,6 +41,24 @@ std::string invalidValue(const std::string& option, const std::string& value,
     return text;
 }
 
+// "DEV:INO:CHANGED", three whole numbers of 64 bits (the last one signed).
+std::optional<FileIdentity> parseIdentity(const std::string& text) {
+    std::uint64_t parts[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0 && (at >= text.size() || text[at++] != ':')) return std::nullopt;
+        const std::size_t first = at;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+            if (parts[part] > (UINT64_MAX - digit) / 10) return std::nullopt;
+            parts[part] = parts[part] * 10 + digit;
+        }
+        if (at == first) return std::nullopt;
+    }
+    if (at != text.size() || parts[2] > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return FileIdentity{parts[0], parts[1], static_cast<std::int64_t>(parts[2])};
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -51,8 +72,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
-    if (args.size() == 1 && args[0] == "-describe-stdin") {
+    if ((args.size() == 1 && args[0] == "-describe-stdin") ||
+        (args.size() == 2 && args[0] == "-describe-stdin" && args[1] == "-measure")) {
         o.describeStdin = true;
+        o.measure = args.size() == 2;
         result.ok = true;
         return result;
     }
@@ -138,6 +161,51 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.videoKbps = *n;
              return true;
          }},
+        {"-profile:v",
+         [&](const std::string& v) {
+             static const char* const profiles[] = {"baseline", "main", "high", "simple",
+                                                    "advanced-simple"};
+             for (const char* profile : profiles) {
+                 if (v == profile) {
+                     o.videoProfile = v;
+                     return true;
+                 }
+             }
+             reason = "one of baseline, main, high, simple, advanced-simple";
+             return false;
+         }},
+        {"-level",
+         [&](const std::string& v) {
+             // "1.3", "3.0", "4a", "0b", "3b": digits, a point, and the level letters.
+             if (v.empty() || v.size() > 8) return false;
+             for (const char c : v)
+                 if (!((c >= '0' && c <= '9') || c == '.' || c == 'a' || c == 'b')) return false;
+             o.videoLevel = v;
+             return true;
+         }},
+        {"-maxrate",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n <= 0 || *n > 1000000) return false;
+             o.maxRateKbps = *n;
+             return true;
+         }},
+        {"-bufsize",
+         [&](const std::string& v) {
+             const auto n = parseKilobits(v);
+             if (!n || *n <= 0 || *n > 1000000) return false;
+             o.bufferKbits = *n;
+             return true;
+         }},
+        {"-movflags",
+         [&](const std::string& v) {
+             if (v != "+faststart") {
+                 reason = "only +faststart is made";
+                 return false;
+             }
+             o.indexFirst = true;
+             return true;
+         }},
         {"-ab",
          [&](const std::string& v) {
              const auto n = parseKilobits(v);
@@ -165,10 +233,51 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              o.title = v;
              return true;
          }},
+        {"-replaces",
+         [&](const std::string& v) {
+             if (v == "none") {
+                 o.replacing = Replacing::Nothing;
+                 return true;
+             }
+             const auto identity = parseIdentity(v);
+             if (!identity) return false;
+             o.replacing = Replacing::OnlyThat;
+             o.replaceable = *identity;
+             return true;
+         }},
+        {"-part-tag",
+         [&](const std::string& v) {
+             // Letters and digits only: the tag becomes part of a file name.
+             if (v.empty() || v.size() > 32) return false;
+             for (const char c : v)
+                 if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+                     return false;
+             o.partTag = v;
+             return true;
+         }},
         {"-timestamp",
          [&](const std::string& v) {
              o.creationTimeUtc = localTimeToUtcIso(v);
              return o.creationTimeUtc.has_value();
+         }},
+        {"-sound_track",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxStreamIndex) return false;
+             o.soundStream = static_cast<int>(*n);
+             return true;
+         }},
+        {"-burn_subtitles",
+         [&](const std::string& v) {
+             const auto n = parseInteger(v);
+             if (!n || *n < 0 || *n > kMaxStreamIndex) return false;
+             o.burnStream = static_cast<int>(*n);
+             return true;
+         }},
+        {"-burn_subtitles_file",
+         [&](const std::string& v) {
+             o.burnFile = v;
+             return !v.empty();
          }},
     };
 
@@ -180,6 +289,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.bitexact = true;
         } else if (arg == "-y") {
             o.overwrite = true;
+        } else if (arg == "-needsound") {
+            o.needSound = true;
+        } else if (arg == "-forced_subtitles_only") {
+            o.forcedSubtitlesOnly = true;
         } else if (const auto it = valued.find(arg); it != valued.end()) {
             if (i + 1 >= optionCount) return failure("Missing value for option " + arg);
             const std::string& value = args[++i];
@@ -194,6 +307,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (!inputSeen) return failure("No input given: use -i PATH");
     if (o.input.empty()) return failure(invalidValue("-i"));
     if (o.output.empty()) return failure("The output path is empty");
+    if (o.burnStream && o.burnFile)
+        return failure("Use -burn_subtitles or -burn_subtitles_file, not both");
+    if (o.forcedSubtitlesOnly && !o.burnStream && !o.burnFile)
+        return failure("-forced_subtitles_only needs -burn_subtitles or -burn_subtitles_file");
 
     result.ok = true;
     return result;

@@ -26,9 +26,13 @@ namespace quenlix {
 // centres); weights keep 14 bits and the rows filtered together 6 bits below a sample, so every
 // result is the exact filter's rounded, give or take a hundredth of a step. The library scaler's
 // results stray further from it (up to 7 steps near sharp edges in the tests' pictures): its
-// pictures differ from these by a step here and there, by a few near sharp edges. On the bench's
-// pictures fresh from the decoder this took about half the scaler's time (720p to 320x180: 9 % of
-// the conversion's processor time against 17 %).
+// pictures differ from these by a step here and there, by a few near sharp edges. Without
+// accurate_rnd its second pass also truncates every product and adds a fixed correction, which
+// moves about one sample in 25 by a step; against the source shrunk with another filter that
+// rounding gains or loses tenths of a dB by picture (0.2 dB gained beside the vertical edges of
+// ffmpeg's test pattern, up to 0.7 lost on a grainy one), so quality is compared with its exact
+// sums. On the bench's pictures fresh from the decoder this took about half the scaler's time
+// (720p to 320x180: 9 % of the conversion's processor time against 17 %).
 
 enum class ShrinkFilter { Bicubic, Lanczos };
 

@@ -2,8 +2,10 @@
 
 #include "Console.h"
 #include "DecoderShortcuts.h"
+#include "DeviceCoding.h"
 #include "EncoderChoice.h"
 #include "OutputNeeds.h"
+#include "PictureAspect.h"
 #include "Rotation.h"
 #include "ThreadPriority.h"
 
@@ -57,7 +59,8 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
                 break;
             }
         }
-        return formatNeedsSound(formatName_) ? setupSilence(stream, used) : std::string();
+        return formatNeedsSound(formatName_) || options_.needSound ? setupSilence(stream, used)
+                                                                   : std::string();
     }
     AVFormatContext* in = input_.context();
     stream.plan.input = in->streams[index];
@@ -81,9 +84,9 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
         stream.plan.startOffset =
             av_rescale_q(in->start_time, AV_TIME_BASE_Q, stream.plan.input->time_base);
     if (kind == StreamKind::Video) {
-        planFrameDrops(stream);
+        stream.plan.reduction = planReduction(stream.plan.input, stream.encoding.encoder->framerate,
+                                              options_.deinterlace);
         planDecoderShortcuts(stream);
-        planReworking(stream);
     }
     *used = true;
     return {};
@@ -98,8 +101,10 @@ std::string StreamSetup::setupSilence(Stream& stream, bool* used) const {
     if (std::string problem = configureAudio(stream, encoder); !problem.empty()) return problem;
     if (std::string problem = openEncoder(stream, encoder); !problem.empty()) return problem;
     if (std::string problem = addOutputStream(stream); !problem.empty()) return problem;
-    printLine("The input has no sound that can be converted and format " + formatName_ +
-              " needs sound: the output gets a silent track");
+    printLine(
+        "The input has no sound that can be converted and " +
+        (formatNeedsSound(formatName_) ? "format " + formatName_ : std::string("the device")) +
+        " needs sound: the output gets a silent track");
     *used = true;
     return {};
 }
@@ -163,9 +168,14 @@ std::string StreamSetup::openDecoder(Stream& stream, const AVCodec* encoder) con
 std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) const {
     StreamPlan& p = stream.plan;
     const AVCodecParameters* par = p.input->codecpar;
-    p.rotation = displayRotation(p.input);
-    const bool sideways = p.rotation % 180 != 0;
-    const int sourceWidth = sideways ? par->height : par->width;
+    const Orientation orientation = displayOrientation(p.input);
+    p.rotation = orientation.rotation;
+    p.mirrored = orientation.mirrored;
+    const bool sideways = orientation.sideways();
+    // Without a size asked for, the picture is made as it is shown, in square pixels: a player
+    // that ignores the pixels' shape then shows it right too.
+    const int sourceWidth = shownWidth(sideways ? par->height : par->width,
+                                       shownPixelAspect(input_.context(), p.input));
     const int sourceHeight = sideways ? par->width : par->height;
     p.scaledWidth = options_.width > 0 ? options_.width : sourceWidth;
     p.scaledHeight = options_.height > 0 ? options_.height : sourceHeight;
@@ -203,6 +213,12 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         printLine("Encoder " + std::string(encoder->name) + " does not take pixel format " +
                   av_get_pix_fmt_name(source) + "; using " + av_get_pix_fmt_name(pixelFormat));
 
+    p.colour = planColour(p.input);
+    if (p.colour.dolbyVisionOnly)
+        printLine(
+            "The input is Dolby Vision without a standard picture beneath (profile 5); its "
+            "colours cannot be converted right here");
+
     AVCodecContext* enc = stream.encoding.encoder = avcodec_alloc_context3(encoder);
     if (!enc) return "Cannot set up the video encoder";
     enc->width = width;
@@ -211,6 +227,14 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     enc->sample_aspect_ratio = AVRational{1, 1};
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
+    if (p.colour.mapping != ColourMapping::None) {
+        // The filters made the colours BT.709's: the output says so, for the players that read
+        // it.
+        enc->color_primaries = AVCOL_PRI_BT709;
+        enc->color_trc = AVCOL_TRC_BT709;
+        enc->colorspace = AVCOL_SPC_BT709;
+        enc->color_range = pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     if (options_.videoKbps && *options_.videoKbps > 0)
         enc->bit_rate = std::llround(*options_.videoKbps * 1000.0);
     else if (options_.videoKbps)
@@ -218,18 +242,12 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
         enc->codec_tag = MKTAG('X', 'V', 'I', 'D');
     if (pixelFormat == AV_PIX_FMT_YUVJ420P) enc->color_range = AVCOL_RANGE_JPEG;
-    if (std::string(encoder->name) == "libx264") {
-        // libx264 would write High profile, which the players of portable screens do not
-        // decode; the level caps the bit rate so that the stream keeps to it.
-        const H264Profile h264 = chooseH264Profile(width, height, rate, enc->bit_rate, formatName_);
-        if (av_opt_set(enc->priv_data, "profile", h264.profile, 0) < 0)
-            return "Cannot set up the video encoder";
-        if (h264.level > 0) {
-            enc->level = h264.level;
-            enc->rc_max_rate = h264.maxBitRate;
-            enc->rc_buffer_size = h264.bufferSize;
-        }
-    }
+    // libx264 would write High profile, which the players of portable screens do not decode;
+    // the device's profile, level and highest rate, where it gives them, keep the stream to it.
+    if (std::string problem =
+            applyDeviceCoding(enc, encoder, options_, formatName_, width, height, rate);
+        !problem.empty())
+        return problem;
     // The source's pixels per second, as decoded, against the output's, as encoded.
     const AVRational sourceRate = p.guessedInputRate;
     p.encodingYields = encodingYieldsToDecoding(
@@ -237,9 +255,6 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         static_cast<double>(par->width) * par->height *
             (sourceRate.num > 0 && sourceRate.den > 0 ? av_q2d(sourceRate) : av_q2d(rate)),
         static_cast<double>(width) * height * av_q2d(rate));
-    if (std::string(encoder->name) == "libx265" &&
-        av_opt_set(enc->priv_data, "x265-params", "log-level=none", 0) < 0)
-        return "Cannot set up the video encoder";
     return {};
 }
 
@@ -320,25 +335,6 @@ std::string StreamSetup::addOutputStream(Stream& stream) const {
     return {};
 }
 
-void StreamSetup::planFrameDrops(Stream& stream) const {
-    // Frames that will be dropped need no work: for a steady input rate above the output rate
-    // they are left undecoded, or, where deinterlacing looks at the neighbouring pictures, they
-    // are decoded but not deinterlaced.
-    StreamPlan& p = stream.plan;
-    const AVCodecParameters* par = p.input->codecpar;
-    const AVRational rate = stream.encoding.encoder->framerate;
-    const AVRational inputRate = p.input->avg_frame_rate;
-    const bool interlaced =
-        par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
-    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0) {
-        p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
-        p.dropsFrames = p.nominalDuration > 0 && !(options_.deinterlace && interlaced);
-        p.deinterlacesKeptOnly = p.nominalDuration > 0 && options_.deinterlace;
-        if (p.dropsFrames)
-            p.nalPacking = readNalPacking(par->codec_id, par->extradata, par->extradata_size);
-    }
-}
-
 void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     // Decided once the picture's size at the scaler is known; the decoder's threads take the
     // setting over with each packet.
@@ -346,14 +342,6 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     const AVCodecParameters* par = p.input->codecpar;
     stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
         par->codec_id, par->width, par->height, p.storedScaledWidth(), p.storedScaledHeight());
-}
-
-void StreamSetup::planReworking(Stream& stream) const {
-    // Halving and shrinking mix neighbouring rows, which belong to different fields in an
-    // interlaced picture: they may come only after deinterlacing, which needs the full picture.
-    StreamPlan& p = stream.plan;
-    const AVFieldOrder order = p.input->codecpar->field_order;
-    p.mayRework = !options_.deinterlace || order == AV_FIELD_PROGRESSIVE;
 }
 
 void copyEncoderTarget(Stream& stream) {

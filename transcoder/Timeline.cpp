@@ -1,7 +1,7 @@
 #include "Timeline.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 namespace quenlix {
 
@@ -38,23 +38,7 @@ void JoinShift::apply(DecodingSide& side, AVRational tb, bool formatHasJumps, AV
         dts + (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0);
 }
 
-bool droppedByRate(const StreamPlan& plan, int64_t start, int64_t duration) {
-    const int64_t nominal = plan.nominalDuration;
-    if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
-        return false;
-    const auto slot = [&](int64_t pts) {
-        return av_rescale_q_rnd(pts, plan.input->time_base, plan.target.timeBase,
-                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-    };
-    return slot(start) == slot(start + duration);
-}
-
-bool frameWillBeDropped(const StreamPlan& plan, const AVPacket* packet) {
-    if (!plan.dropsFrames || packet->pts == AV_NOPTS_VALUE) return false;
-    return droppedByRate(plan, packet->pts - plan.startOffset, packet->duration);
-}
-
-void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
+int64_t placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
     const AVRational tb = plan.input->time_base;
     int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = side.nextPts;
@@ -72,12 +56,7 @@ void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* fram
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
     }
     side.nextPts = pts + std::max<int64_t>(duration, 0);
-
-    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
-    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
-    if (plan.kind == StreamKind::Video && plan.deinterlacesKeptOnly && frame->interlaced_frame &&
-        droppedByRate(plan, frame->pts, duration))
-        frame->interlaced_frame = 0;
+    return duration;
 }
 
 double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedBefore) {
@@ -87,27 +66,45 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
                     seconds(ts - plan.startOffset + packet->duration, plan.input->time_base));
 }
 
-bool declaredEndReached(const AVFormatContext* in, const std::vector<const StreamPlan*>& converted,
-                        double reached) {
+double statedLength(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                    const std::vector<const StreamPlan*>& converted, double shifted) {
     // A subtitle cue or a longer audio track that is not converted says nothing about where the
     // converted data ends.
-    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
+    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
     double declared = 0;
     for (const StreamPlan* plan : converted) {
-        const AVStream* st = plan->input;
-        if (st->duration <= 0 || st->duration == AV_NOPTS_VALUE) continue;
-        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : plan->startOffset;
-        declared =
-            std::max(declared, seconds(start - plan->startOffset + st->duration, st->time_base));
+        const int index = plan->input->index;
+        if (index < 0 || static_cast<std::size_t>(index) >= spans.size()) continue;
+        const int64_t origin =
+            av_rescale_q(plan->startOffset, plan->input->time_base, AV_TIME_BASE_Q);
+        declared = std::max(declared, heldSeconds(spans, {index}, origin));
     }
     // Without a length of their own, the container's holds when it has no other streams.
     if (declared <= 0 && in->duration > 0 && converted.size() == in->nb_streams)
         declared = static_cast<double>(in->duration) / AV_TIME_BASE;
-    // Stated lengths of whole files are often a little off (a frame, the encoder's padding of the
-    // sound, a rounded header): up to 2 %, at least half a second, but never more than 5 s, so
-    // that a long file cut before the conversion does not lose minutes unnoticed.
-    const double tolerance = std::max(0.5, std::min(0.02 * declared, 5.0));
-    return declared <= 0 || reached >= declared - tolerance;
+    return declared > 0 ? declared + shifted : 0;
+}
+
+bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                        const std::vector<const StreamPlan*>& converted, double reached,
+                        double shifted) {
+    // An index that lists data the file does not hold shows it cut, however little is missing.
+    for (const StreamPlan* plan : converted) {
+        const int index = plan->input->index;
+        if (index >= 0 && static_cast<std::size_t>(index) < spans.size() &&
+            spans[static_cast<std::size_t>(index)].cutOff)
+            return false;
+    }
+    const double declared = statedLength(in, spans, converted, shifted);
+    if (declared <= 0) return true;
+    // Stated lengths of whole files are often a little off (see lengthTolerance), but never by more
+    // than 5 s, so that a long file cut before the conversion does not lose minutes unnoticed.
+    return reached >= declared - lengthTolerance(declared);
+}
+
+bool declaredEndReached(const AVFormatContext* in, const std::vector<const StreamPlan*>& converted,
+                        double reached) {
+    return declaredEndReached(in, measureStreams(in, {}), converted, reached);
 }
 
 }  // namespace quenlix

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
         printLine(parsed.error);
         return 1;
     }
-    if (parsed.options.describeStdin) return serveDescriptions(STDIN_FILENO, STDOUT_FILENO);
+    if (parsed.options.describeStdin)
+        return serveDescriptions(STDIN_FILENO, STDOUT_FILENO, parsed.options.measure);
     if (parsed.options.describeOnly) {
         InputMedia media;
         if (const std::string error = media.open(parsed.options.input); !error.empty()) {

@@ -1,6 +1,8 @@
 #include "cli/ConvertSettings.h"
 
 #include "cli/DeviceNames.h"
+#include "encoder/Languages.h"
+#include "encoder/ValueRanges.h"
 #include "mainwindow/QualityLevels.h"
 
 #include <QRegularExpression>
@@ -12,6 +14,12 @@ namespace {
 QString levelName(int level) {
     if (level < 0 || level >= QualityLevelCount) return QStringLiteral("?");
     return QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]);
+}
+
+// The option's value refused by the rule of the window's field, or an empty text.
+QString valueError(const QString& option, TValueField field, const QString& value) {
+    const std::optional<QString> problem = ValueProblem(field, value);
+    return problem ? QStringLiteral("%1 \"%2\": %3").arg(option, value, *problem) : QString();
 }
 
 }  // namespace
@@ -64,13 +72,14 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             continue;
         }
         static const QStringList valued = {
-            QStringLiteral("--device"),     QStringLiteral("--video"),
-            QStringLiteral("--audio"),      QStringLiteral("--video-bitrate"),
-            QStringLiteral("--frame-rate"), QStringLiteral("--audio-bitrate"),
-            QStringLiteral("--sampling"),   QStringLiteral("--channels"),
-            QStringLiteral("--size"),       QStringLiteral("--zoom"),
-            QStringLiteral("--volume"),     QStringLiteral("--output"),
-            QStringLiteral("--overwrite")};
+            QStringLiteral("--device"),        QStringLiteral("--video"),
+            QStringLiteral("--audio"),         QStringLiteral("--video-bitrate"),
+            QStringLiteral("--frame-rate"),    QStringLiteral("--audio-bitrate"),
+            QStringLiteral("--sampling"),      QStringLiteral("--channels"),
+            QStringLiteral("--size"),          QStringLiteral("--zoom"),
+            QStringLiteral("--volume"),        QStringLiteral("--output"),
+            QStringLiteral("--overwrite"),     QStringLiteral("--language"),
+            QStringLiteral("--burn-subtitles")};
         if (!valued.contains(arg)) return QStringLiteral("unknown option %1").arg(arg);
         if (!hasInlineValue) {
             if (i + 1 >= arguments.size()) return QStringLiteral("%1 needs a value").arg(arg);
@@ -86,12 +95,16 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
             (arg == QLatin1String("--video") ? o.VideoLevel : o.AudioLevel) = level;
         } else if (arg == QLatin1String("--video-bitrate")) {
+            if (auto e = valueError(arg, TValueField::VideoBitRate, value); !e.isEmpty()) return e;
             o.VideoBitRate = value;
         } else if (arg == QLatin1String("--frame-rate")) {
+            if (auto e = valueError(arg, TValueField::FrameRate, value); !e.isEmpty()) return e;
             o.FrameRate = value;
         } else if (arg == QLatin1String("--audio-bitrate")) {
+            if (auto e = valueError(arg, TValueField::AudioBitRate, value); !e.isEmpty()) return e;
             o.AudioBitRate = value;
         } else if (arg == QLatin1String("--sampling")) {
+            if (auto e = valueError(arg, TValueField::Sampling, value); !e.isEmpty()) return e;
             o.Sampling = value;
         } else if (arg == QLatin1String("--channels")) {
             const QString v = value.toLower();
@@ -104,9 +117,16 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
         } else if (arg == QLatin1String("--size")) {
             static const QRegularExpression wxh(QStringLiteral("^\\s*([^xX]+)[xX]([^xX]+)$"));
-            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0 &&
-                !wxh.match(value).hasMatch()) {
-                return QStringLiteral("--size \"%1\": use WxH (320x240) or original").arg(value);
+            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0) {
+                const QRegularExpressionMatch size = wxh.match(value);
+                if (!size.hasMatch()) {
+                    return QStringLiteral("--size \"%1\": use WxH (320x240) or original")
+                        .arg(value);
+                }
+                if (auto e = valueError(arg, TValueField::Width, size.captured(1)); !e.isEmpty())
+                    return e;
+                if (auto e = valueError(arg, TValueField::Height, size.captured(2)); !e.isEmpty())
+                    return e;
             }
             o.Size = value;
         } else if (arg == QLatin1String("--zoom")) {
@@ -119,6 +139,9 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
                 return QStringLiteral("--zoom \"%1\": use fit or full").arg(value);
             }
         } else if (arg == QLatin1String("--volume")) {
+            if (value.compare(QLatin1String("original"), Qt::CaseInsensitive) != 0) {
+                if (auto e = valueError(arg, TValueField::Volume, value); !e.isEmpty()) return e;
+            }
             o.Volume = value;
         } else if (arg == QLatin1String("--output")) {
             if (value.isEmpty()) return QStringLiteral("--output needs a folder");
@@ -132,6 +155,24 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
                     .arg(value);
             }
             o.Overwrite = static_cast<int>(policy);
+        } else if (arg == QLatin1String("--language")) {
+            QStringList unknown;
+            o.Languages = ParseLanguageList(value, &unknown);
+            if (!unknown.isEmpty())
+                return QStringLiteral(
+                           "--language \"%1\": not a language (use names such as "
+                           "English or codes such as en, fra)")
+                    .arg(unknown.join(QStringLiteral(", ")));
+        } else if (arg == QLatin1String("--burn-subtitles")) {
+            if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+                o.BurnSubtitles = QString();
+            } else {
+                const QStringList codes = ParseLanguageList(value);
+                if (codes.size() != 1)
+                    return QStringLiteral("--burn-subtitles \"%1\": give one language, or none")
+                        .arg(value);
+                o.BurnSubtitles = codes.first();
+            }
         }
     }
     return {};

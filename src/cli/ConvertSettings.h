@@ -28,6 +28,9 @@ struct TConvertOptions {
     bool KeepDates = false;
     bool Json = false;
     bool Force = false;  // convert even where the outputs may not fit
+    // --language and --burn-subtitles: normal language codes; unset, the remembered settings.
+    std::optional<QStringList> Languages;
+    std::optional<QString> BurnSubtitles;  // empty: "none"
     QStringList Inputs;
 };
 

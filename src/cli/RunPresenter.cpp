@@ -1,9 +1,10 @@
 #include "cli/RunPresenter.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -21,6 +22,21 @@ void err(const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+QString fateName(ConversionRun::SourceFate fate) {
+    switch (fate) {
+        case ConversionRun::SourceFate::Trashed:
+            return QStringLiteral("trashed");
+        case ConversionRun::SourceFate::Deleted:
+            return QStringLiteral("deleted");
+        case ConversionRun::SourceFate::KeptNoTrash:
+        case ConversionRun::SourceFate::Kept:
+            return QStringLiteral("kept");
+        case ConversionRun::SourceFate::Untouched:
+            break;
+    }
+    return QString();
 }
 
 QString resultName(ConversionRun::FileResult result) {
@@ -65,7 +81,6 @@ TRunPresenter::TRunPresenter(ConversionRun& run, Mode mode, QObject* parent)
     connect(&run, &ConversionRun::fileFinished, this, &TRunPresenter::onFileFinished);
     connect(&run, &ConversionRun::totalProgress, this, &TRunPresenter::onTotalProgress);
     connect(&run, &ConversionRun::finished, this, &TRunPresenter::onFinished);
-    runClock_.start();
 }
 
 void TRunPresenter::printJson(const QJsonObject& object) {
@@ -92,6 +107,42 @@ void TRunPresenter::stopForSignal(int signal) {
     if (signal_ == 0) signal_ = signal;
     if (answerNotifier_) answerNotifier_->setEnabled(false);
     run_.stop();
+}
+
+void TRunPresenter::pauseForTerminal() {
+    if (!run_.isRunning()) {
+        // Nothing to hold: stopped as Ctrl-Z stops any program.
+        ::kill(::getpid(), SIGSTOP);
+        return;
+    }
+    run_.pauseNow();
+    switch (mode_) {
+        case Mode::Json:
+            printJson({{QStringLiteral("event"), QStringLiteral("paused")}});
+            break;
+        case Mode::Plain:
+            out(QStringLiteral("paused\n"));
+            break;
+        case Mode::Terminal:
+            if (lineOpen_) out(QStringLiteral("\r\033[K\n\033[K\033[1A\r"));
+            lineOpen_ = false;
+            out(QStringLiteral("Paused: the conversion is held where it is; fg goes on.\n"));
+            break;
+    }
+    // Stopped here, as the terminal meant; a SIGCONT (fg, bg) goes on from this line.
+    ::kill(::getpid(), SIGSTOP);
+    run_.resume();
+    switch (mode_) {
+        case Mode::Json:
+            printJson({{QStringLiteral("event"), QStringLiteral("resumed")}});
+            break;
+        case Mode::Plain:
+            out(QStringLiteral("resumed\n"));
+            break;
+        case Mode::Terminal:
+            redraw();
+            break;
+    }
 }
 
 void TRunPresenter::onQuestion(int, const QString&, const QString& destination) {
@@ -138,7 +189,7 @@ void TRunPresenter::onFileStarted(int index, int count, const QString& fileName)
     count_ = count;
     fileName_ = fileName;
     filePercent_ = 0;
-    fileClock_.start();
+    fileStartMs_ = run_.elapsedMilliseconds();
     jsonClock_.invalidate();
     switch (mode_) {
         case Mode::Json:
@@ -190,7 +241,8 @@ void TRunPresenter::onTotalProgress(int percent) {
 QString TRunPresenter::fileLine() const {
     QString speed;
     const int tenths = index_ >= 0 && index_ < durations_.size() ? durations_.at(index_) : 0;
-    const qint64 ms = fileClock_.isValid() ? fileClock_.elapsed() : 0;
+    // The run's converting time: a pause counts for nothing.
+    const qint64 ms = run_.elapsedMilliseconds() - fileStartMs_;
     if (tenths > 0 && ms > 500 && filePercent_ > 0) {
         const double mediaSeconds = tenths / 10.0 * filePercent_ / 100.0;
         speed = QStringLiteral("  %1x").arg(mediaSeconds / (ms / 1000.0), 0, 'f', 1);
@@ -205,7 +257,7 @@ QString TRunPresenter::fileLine() const {
 }
 
 QString TRunPresenter::overallLine() const {
-    const qint64 elapsed = runClock_.elapsed() / 1000;
+    const qint64 elapsed = run_.elapsedSeconds();
     const qint64 left =
         totalPercent_ > 0 ? elapsed * (100 - totalPercent_) / totalPercent_ : qint64{-1};
     return QStringLiteral("file %1 of %2 %3 %4")
@@ -225,12 +277,18 @@ void TRunPresenter::redraw() {
 void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
     const QString result = resultName(report.result);
     if (mode_ == Mode::Json) {
-        printJson({{QStringLiteral("event"), QStringLiteral("file-finished")},
-                   {QStringLiteral("index"), report.index},
-                   {QStringLiteral("source"), report.source},
-                   {QStringLiteral("output"), report.destination},
-                   {QStringLiteral("result"), result},
-                   {QStringLiteral("reason"), report.reason}});
+        QJsonObject event{{QStringLiteral("event"), QStringLiteral("file-finished")},
+                          {QStringLiteral("index"), report.index},
+                          {QStringLiteral("source"), report.source},
+                          {QStringLiteral("output"), report.destination},
+                          {QStringLiteral("result"), result},
+                          {QStringLiteral("reason"), report.reason},
+                          {QStringLiteral("tracks"), report.tracks}};
+        if (const QString fate = fateName(report.sourceFate); !fate.isEmpty())
+            event.insert(QStringLiteral("sourceFate"), fate);
+        if (!report.trashedAs.isEmpty())
+            event.insert(QStringLiteral("trashedAs"), report.trashedAs);
+        printJson(event);
         return;
     }
     QString line = QStringLiteral("%1: %2").arg(result, report.source);
@@ -239,6 +297,10 @@ void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
         line += QStringLiteral(" -> ") + report.destination;
     }
     if (!report.reason.isEmpty()) line += QStringLiteral(" (") + report.reason + QLatin1Char(')');
+    // The sound and subtitles the output took.
+    if (!report.tracks.isEmpty() && (report.result == ConversionRun::FileResult::Converted ||
+                                     report.result == ConversionRun::FileResult::Incomplete))
+        line += QStringLiteral("; ") + report.tracks;
     if (mode_ == Mode::Terminal) {
         // The finished line replaces the live file line; the overall line is drawn again below.
         out(QStringLiteral("\r\033[K%1\n\033[K").arg(line));
@@ -254,19 +316,20 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
 
     // A source the run was to delete but could not (a read-only folder) is still there: said.
     QStringList notDeleted;
-    if (run_.parameters().DeleteSource) {
-        for (const ConversionRun::FileReport& report : run_.reports()) {
-            if (report.result == ConversionRun::FileResult::Converted &&
-                QFileInfo::exists(report.source)) {
-                notDeleted << report.source;
-            }
-        }
+    for (const ConversionRun::FileReport& report : run_.reports()) {
+        if (report.why == ConversionRun::Reason::SourceNotDeleted ||
+            report.why == ConversionRun::Reason::SourceNotTrashed)
+            notDeleted << report.source;
     }
+    // Outputs outside their device's limits: converted, and said with what may not play.
+    QStringList mayNotPlay;
+    for (const ConversionRun::FileReport& report : run_.reports())
+        if (report.why == ConversionRun::Reason::DeviceMayNotPlay) mayNotPlay << report.source;
 
     if (signal_ != 0) {
         exitStatus_ = 128 + signal_;
     } else if (summary.failed > 0 || summary.incomplete > 0 || summary.stopped ||
-               !unreadable_.isEmpty()) {
+               summary.mayNotPlay > 0 || !unreadable_.isEmpty()) {
         exitStatus_ = 1;
     } else {
         exitStatus_ = 0;
@@ -282,7 +345,12 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                    {QStringLiteral("failed"), summary.failed},
                    {QStringLiteral("skipped"), skipped},
                    {QStringLiteral("stopped"), summary.stopped},
+                   {QStringLiteral("notConverted"), summary.notConverted},
+                   {QStringLiteral("trashed"), summary.trashed},
+                   {QStringLiteral("deletedForGood"), summary.deleted},
+                   {QStringLiteral("keptWithoutTrash"), summary.keptWithoutTrash},
                    {QStringLiteral("sourcesNotDeleted"), kept},
+                   {QStringLiteral("mayNotPlay"), QJsonArray::fromStringList(mayNotPlay)},
                    {QStringLiteral("exitStatus"), exitStatus_}});
     } else {
         QString text = QStringLiteral(
@@ -294,9 +362,20 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                            .arg(skipped);
         if (summary.stopped) text += QStringLiteral("; stopped");
         if (signal_ != 0) text += QStringLiteral(" by signal %1").arg(signal_);
+        if (summary.mayNotPlay > 0) {
+            text += QStringLiteral("; %1 of the converted %2 may not play")
+                        .arg(summary.mayNotPlay)
+                        .arg(summary.device.isEmpty() ? QStringLiteral("the device")
+                                                      : QStringLiteral("the ") + summary.device);
+        }
         text += QLatin1Char('\n');
+        // The same sentences as the window's end box: what the stop left, where the sources went.
+        for (const QString& note : ConversionRun::SummaryNotes(summary))
+            text += note + QLatin1Char('\n');
         for (const ConversionRun::FileReport& report : run_.reports()) {
-            if (report.result == ConversionRun::FileResult::Converted) continue;
+            if (report.result == ConversionRun::FileResult::Converted &&
+                report.why != ConversionRun::Reason::DeviceMayNotPlay)
+                continue;
             text += QStringLiteral("  %1: %2").arg(resultName(report.result), report.source);
             if (!report.reason.isEmpty())
                 text += QStringLiteral(" (") + report.reason + QLatin1Char(')');

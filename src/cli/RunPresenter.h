@@ -33,6 +33,10 @@ public:
     void askOnTerminal();
     // A signal arrived: the run is stopped, and the exit status becomes 128 + signal.
     void stopForSignal(int signal);
+    // SIGTSTP arrived (Ctrl-Z): the run is paused where it is (its encoder held), this program
+    // stops itself as Ctrl-Z would stop it, and once it is continued (fg, bg, SIGCONT) the run
+    // goes on from there. Said on the console ("paused", "resumed" events with --json).
+    void pauseForTerminal();
 
     int exitStatus() const { return exitStatus_; }
 
@@ -71,8 +75,7 @@ private:
     QString fileName_;
     int filePercent_ = 0;
     int totalPercent_ = 0;
-    QElapsedTimer fileClock_;
-    QElapsedTimer runClock_;
+    qint64 fileStartMs_ = 0;   // the run's converting time when the file started
     QElapsedTimer jsonClock_;  // progress events at most 4 times a second
     QElapsedTimer drawClock_;
     bool lineOpen_ = false;  // the terminal shows the two live lines

@@ -21,4 +21,11 @@ int PendingSignal();
 // the interrupted code finds errno as it left it.
 void OnTerminationSignal(int signal);
 
+// While a run converts: SIGTSTP (a terminal's Ctrl-Z) and SIGCONT (fg, bg) go through the same
+// pipe, without counting as a termination (PendingSignal() stays as it was), so that the event
+// loop pauses the run before this program stops. False when a handler cannot be set up.
+bool InstallPauseSignals();
+// SIGTSTP and SIGCONT back to their default actions.
+void RestorePauseSignals();
+
 }  // namespace quenlix::cli

@@ -7,8 +7,10 @@
 #include "cli/SignalPipe.h"
 #include "conversion/ConversionRun.h"
 #include "encoder/MediaDescriber.h"
+#include "encoder/TrackChoice.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/QualityLevels.h"
 #include "session/ConversionSession.h"
@@ -52,8 +54,10 @@ const char* const helpText =
     "\n"
     "Commands:\n"
     "  devices [TYPE [MANUFACTURER [MODEL]]]  the device types, their manufacturers, models;\n"
-    "                                         with a model: its formats and quality levels\n"
-    "  info FILE...                           duration, codecs, size of each file\n"
+    "                                         with a model: its formats, what the device\n"
+    "                                         takes and its quality levels\n"
+    "  info FILE...                           duration, codecs, size, sound and subtitle\n"
+    "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
     "\n"
     "Convert options:\n"
@@ -64,13 +68,23 @@ const char* const helpText =
     "  --audio-bitrate K  --sampling HZ  --channels mono|stereo  --volume N|original\n"
     "  --output DIR            write there (default: beside each source)\n"
     "  --overwrite POLICY      ask, replace, skip or rename (default rename)\n"
-    "  --delete-source         delete each source after its output is verified\n"
+    "  --delete-source         move each source to the trash once its output is\n"
+    "                          verified; a source whose file system has no trash is kept\n"
     "  --keep-dates            give outputs their sources' dates\n"
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
+    "  --language LIST         the sound in the first of these languages a file has\n"
+    "                          (English,fr,...; default: the window's \"Preferred\n"
+    "                          language\", from the desktop's language)\n"
+    "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
+    "                          subtitles in the sound's language always are)\n"
     "\n"
-    "Exit status: 0 all converted, 1 a file failed, was incomplete or left out,\n"
+    "Ctrl-Z (SIGTSTP) pauses a conversion where it is, the encoder held with quenlix;\n"
+    "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
+    "\n"
+    "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
+    "converted outside what its device takes,\n"
     "2 usage or launch-check error (too little room for the outputs included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
@@ -122,6 +136,8 @@ int devicesCommand(QStringList args) {
     out(QStringLiteral("  format %1, video %2, audio %3, size %4x%5")
             .arg(model.FileFormat, model.VideoCodec, model.AudioCodec, model.ResolutionX,
                  model.ResolutionY));
+    // What the device itself takes, as the window shows it under the model's picture.
+    for (const QString& line : device.ModelLimitsLines()) out(QStringLiteral("  ") + line);
     for (int level = 0; level < QualityLevelCount; ++level) {
         const auto video = VideoLevelValues(model, level);
         const auto audio = AudioLevelValues(model, level);
@@ -161,10 +177,15 @@ int infoCommand(const QStringList& args) {
         const ListCommands::TFileInfoTexts t = ListCommands::FileInfoTexts(d.Info);
         out(t.Path.isEmpty() ? path : t.Path);
         out(QStringLiteral("  Duration:   %1\n  Video:      %2, %3, %4, %5\n"
-                           "  Audio:      %6, %7, %8, %9\n  Size:       %10")
+                           "  Audio:      %6\n  Size:       %7")
                 .arg(t.Duration, t.VideoCodec, t.VideoBitRate, t.Resolution, t.FrameRate,
-                     t.AudioCodec, t.AudioBitRate, t.Sampling, t.Chanels)
-                .arg(t.Size));
+                     ListCommands::AudioSummary(t), t.Size));
+        // Each sound and subtitle track, the ones a conversion takes marked.
+        for (const QString& line :
+             TrackLines(d.Info, ChooseTracks(d.Info, ReadLanguageSettings()))) {
+            const QString kind = line.section(QStringLiteral(": "), 0, 0) + QLatin1Char(':');
+            out(QStringLiteral("  %1%2").arg(kind, -12).arg(line.section(QStringLiteral(": "), 1)));
+        }
     }
     return status;
 }
@@ -227,7 +248,12 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     for (const TLeftOut& leftOut : session.LeftOut())
         presenter.addUnreadable(leftOut.Path, leftOut.Reason);
 
-    const TSessionPlan plan = session.Plan(device.SessionSettings());
+    // The sound and subtitles: as the window remembers them, unless told otherwise.
+    TSessionSettings settings = device.SessionSettings();
+    if (options.Languages) settings.Parameters.Languages.PreferredLanguages = *options.Languages;
+    if (options.BurnSubtitles)
+        settings.Parameters.Languages.BurnInLanguage = *options.BurnSubtitles;
+    const TSessionPlan plan = session.Plan(settings);
     if (!plan.Check.Passed()) {
         err(QStringLiteral("quenlix: ") + plan.Check.Message);
         return ExitUsage;
@@ -248,6 +274,8 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
         return ExitUsage;
     }
     for (const QString& notice : plan.Notices) err(notice);
+    // Asked nothing: the sources go to the trash, and those without one are kept, as said here.
+    if (!plan.WithoutTrashNotice.isEmpty()) err(plan.WithoutTrashNotice);
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
@@ -258,11 +286,19 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
         unsigned char byte = 0;
-        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) presenter.stopForSignal(byte);
+        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) {
+            if (byte == SIGTSTP)
+                presenter.pauseForTerminal();
+            else if (byte != SIGCONT)  // a continue is seen to where Ctrl-Z stopped
+                presenter.stopForSignal(byte);
+        }
     });
-    QObject::connect(&presenter, &TRunPresenter::done, &app,
-                     [&app](int status) { app.exit(status); });
+    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) {
+        RestorePauseSignals();
+        app.exit(status);
+    });
     if (PendingSignal() != 0) return 128 + PendingSignal();
+    if (!InstallPauseSignals()) err(QStringLiteral("quenlix: Ctrl-Z cannot pause this run"));
     run.start();
     return app.exec();
 }

@@ -2,13 +2,16 @@
 
 #include "common/GeneralUtils.h"
 #include "common/ThreadHandOver.h"
+#include "common/Trash.h"
 #include "common/helpers.h"
+#include "conversion/DeviceCheck.h"
 #include "conversion/OutputNaming.h"
 #include "encoder/DurationParser.h"
 #include "encoder/MediaDescriber.h"
 #include "encoder/OutputSizeEstimate.h"
 #include "encoder/PipeParser.h"
 #include "encoder/ProgressLineParser.h"
+#include "encoder/TrackChoice.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
@@ -20,14 +23,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <exception>
+#include <limits>
 
 namespace quenlix {
 
@@ -37,6 +46,8 @@ namespace {
 // killed.
 constexpr int kStopGraceMs = 5000;
 constexpr qint64 kChunkSize = 256;  // the encoder's output is read in chunks of at most this
+// How often the stall watch looks at the temporary output until it has seen it, in ms.
+constexpr int kFirstWatchMs = 20;
 
 QTimer* makeTimer(QObject* parent, const char* name, int interval) {
     auto* timer = new QTimer(parent);
@@ -107,6 +118,38 @@ QString secondsText(std::int64_t tenths) {
     return QStringLiteral("%1 s").arg((tenths + 5) / 10);
 }
 
+// The signals by which a program ends itself when it goes wrong, as against one sent to it.
+bool isCrashSignal(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGABRT:
+        case SIGTRAP:
+        case SIGSYS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A new tag for an encoder's temporary output: letters and digits that no other conversion, of
+// this run or another, will choose.
+QString newPartTag() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString tag;
+    for (int i = 0; i < 10; ++i)
+        tag.append(QLatin1Char(kLetters[QRandomGenerator::system()->bounded(62)]));
+    return tag;
+}
+
+// The system's words for an error number.
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 }  // namespace
 
 ConversionRun::ConversionRun(QObject* parent) : QObject(parent), clock_(monotonicMs) {
@@ -117,6 +160,8 @@ ConversionRun::ConversionRun(QObject* parent) : QObject(parent), clock_(monotoni
     CheckTimer = new QTimer(this);
     CheckTimer->setSingleShot(true);
     connect(CheckTimer, &QTimer::timeout, this, &ConversionRun::checkTimeLimitReached);
+    StallTimer = new QTimer(this);
+    connect(StallTimer, &QTimer::timeout, this, &ConversionRun::watchForStall);
 }
 
 ConversionRun::~ConversionRun() {
@@ -126,6 +171,8 @@ ConversionRun::~ConversionRun() {
         if (EncoderProcess) EncoderProcess->kill();
         if (Describer) Describer->kill();
         WorkerThread.join();
+        // The encoder is gone: what it left under its temporary name goes with it.
+        removeOwnPart();
     }
 }
 
@@ -147,6 +194,14 @@ void ConversionRun::setOutputCheckTimeLimit(int milliseconds) {
     checkTimeLimit_ = std::max(1, milliseconds);
 }
 
+void ConversionRun::setStallTimeLimit(int milliseconds) {
+    stallLimit_ = std::max(1, milliseconds);
+}
+
+void ConversionRun::setDeleteWithoutTrash(bool deleteForGood) {
+    if (state_ == State::Idle) deleteWithoutTrash_ = deleteForGood;
+}
+
 void ConversionRun::setOutputCheckProgram(const QString& program) {
     checkProgram_ = program;
 }
@@ -162,10 +217,12 @@ int ConversionRun::fileCount() const {
 ConversionRun::Summary ConversionRun::summary() const {
     Summary result;
     result.stopped = stopped_;
+    result.device = parameters_.DeviceName;
     for (const FileReport& report : reports_) {
         switch (report.result) {
             case FileResult::Converted:
                 ++result.converted;
+                if (report.why == Reason::DeviceMayNotPlay) ++result.mayNotPlay;
                 break;
             case FileResult::Incomplete:
                 ++result.incomplete;
@@ -179,6 +236,24 @@ ConversionRun::Summary ConversionRun::summary() const {
             case FileResult::Stopped:
                 break;
         }
+        switch (report.sourceFate) {
+            case SourceFate::Trashed:
+                ++result.trashed;
+                break;
+            case SourceFate::Deleted:
+                ++result.deleted;
+                break;
+            case SourceFate::KeptNoTrash:
+                ++result.keptWithoutTrash;
+                break;
+            case SourceFate::Untouched:
+            case SourceFate::Kept:
+                break;
+        }
+    }
+    if (stopped_) {
+        result.notConverted = std::max(
+            0, fileCount() - result.converted - result.incomplete - result.failed - result.skipped);
     }
     return result;
 }
@@ -243,16 +318,103 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return QStringLiteral("The disk is full; the partial output was removed.");
         case Reason::NoSpace:
             return QStringLiteral("Not converted: the disk is still too full for its output.");
+        case Reason::StoppedDuringCheck:
+            return QStringLiteral("converted, not verified: the run was stopped during the check");
+        case Reason::Stalled:
+            return QStringLiteral(
+                       "The conversion made no progress for %1 s; the encoder was ended and its "
+                       "partial output removed.")
+                .arg(report.stalledSeconds);
+        case Reason::EncoderKilled:
+            return QStringLiteral("The encoder was killed (signal %1)").arg(report.encoderSignal);
+        case Reason::EncoderCrashed:
+            return QStringLiteral("The encoder crashed (signal %1)").arg(report.encoderSignal);
+        case Reason::SourceCutShort:
+            return report.encoderMessage.startsWith(QLatin1String("converted incompletely"))
+                       ? report.encoderMessage
+                       : QStringLiteral(
+                             "converted incompletely: the source ends before its stated length");
+        case Reason::SourceNotDeleted:
+            return report.detail.isEmpty()
+                       ? QStringLiteral("The source could not be deleted.")
+                       : QStringLiteral("The source could not be deleted: %1.").arg(report.detail);
+        case Reason::SourceNotTrashed:
+            return report.detail.isEmpty()
+                       ? QStringLiteral("The source could not be moved to the trash; it is kept.")
+                       : QStringLiteral(
+                             "The source could not be moved to the trash (%1); it is "
+                             "kept.")
+                             .arg(report.detail);
+        case Reason::DeviceMayNotPlay:
+            return DeviceCheck::MayNotPlayText(report.deviceName, report.deviceProblems) +
+                   (report.sourceKept ? QStringLiteral("; the source is kept") : QString());
     }
     return QString();
 }
 
 QString ConversionRun::SummaryText(const Summary& summary) {
+    // Converted files the device may not play are said among the converted ones.
+    QString converted = QString::number(summary.converted);
+    if (summary.mayNotPlay > 0) {
+        converted += QStringLiteral(" (%1 of them %2 may not play)")
+                         .arg(summary.mayNotPlay)
+                         .arg(summary.device.isEmpty() ? QStringLiteral("the device")
+                                                       : QStringLiteral("the ") + summary.device);
+    }
     return QStringLiteral("Converted: %1, incomplete: %2, failed: %3, skipped: %4.")
-        .arg(summary.converted)
+        .arg(converted)
         .arg(summary.incomplete)
         .arg(summary.failed)
         .arg(summary.skipped);
+}
+
+QStringList ConversionRun::SummaryNotes(const Summary& summary) {
+    QStringList notes;
+    if (summary.stopped) {
+        if (summary.notConverted == 0)
+            notes << QStringLiteral("The run was stopped.");
+        else if (summary.notConverted == 1)
+            notes << QStringLiteral("The run was stopped: 1 file was not converted.");
+        else
+            notes << QStringLiteral("The run was stopped: %1 files were not converted.")
+                         .arg(summary.notConverted);
+    }
+    const auto sources = [&notes](int count, const char* one, const char* many) {
+        if (count == 1)
+            notes << QString::fromLatin1(one);
+        else if (count > 1)
+            notes << QString::fromLatin1(many).arg(count);
+    };
+    sources(summary.trashed, "1 source file was moved to the trash.",
+            "%1 source files were moved to the trash.");
+    sources(summary.deleted, "1 source file was deleted for good.",
+            "%1 source files were deleted for good.");
+    sources(summary.keptWithoutTrash, "1 source file was kept: its file system has no trash.",
+            "%1 source files were kept: their file system has no trash.");
+    return notes;
+}
+
+ConversionRun::EndMessage ConversionRun::EndMessageOf(const Summary& summary, int fileCount,
+                                                      const QString& failureReport) {
+    EndMessage message;
+    QStringList lines;
+    const QStringList notes = SummaryNotes(summary);
+    if (!failureReport.isEmpty()) {
+        message.warning = true;
+        message.details = failureReport;
+        lines << FailureReportHeading();
+        if (fileCount > 1) lines << SummaryText(summary);
+        lines += notes;
+    } else if (summary.stopped) {
+        // The stop first, as that is what the user did; then the counts and the sources.
+        lines << notes.first() << SummaryText(summary) << notes.mid(1);
+    }
+    message.text = lines.join(QLatin1Char('\n'));
+    return message;
+}
+
+ConversionRun::EndMessage ConversionRun::endMessage() const {
+    return EndMessageOf(summary(), fileCount(), FailureReport());
 }
 
 QString ConversionRun::FailureReportHeading() {
@@ -262,7 +424,24 @@ QString ConversionRun::FailureReportHeading() {
 QString ConversionRun::FailureReport() const {
     QStringList lines;
     for (const FileReport& report : reports_) {
-        if (report.result == FileResult::Failed) {
+        if (report.result == FileResult::Converted && report.why == Reason::DeviceMayNotPlay) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\".")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Converted &&
+                   report.why == Reason::SourceNotDeleted) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
+                                        "deleted.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Converted &&
+                   report.why == Reason::SourceNotTrashed) {
+            lines.append(QStringLiteral("The file \"%1\" was converted to \"%2\" but could not be "
+                                        "moved to the trash.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Incomplete &&
+                   report.why == Reason::StoppedDuringCheck) {
+            lines.append(QStringLiteral("The file \"%1\" was converted; \"%2\" is kept.")
+                             .arg(report.source, report.destination));
+        } else if (report.result == FileResult::Failed) {
             lines.append(
                 QStringLiteral("The file \"%1\" could not be converted.").arg(report.source));
         } else if (report.result == FileResult::Incomplete) {
@@ -319,7 +498,11 @@ std::int64_t ConversionRun::EstimatedSeconds(std::int64_t estimateTicks,
 // ---- timers -------------------------------------------------------------------------------
 
 int ConversionRun::elapsedSeconds() const {
-    return static_cast<int>((convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0)) / 1000);
+    return static_cast<int>(elapsedMilliseconds() / 1000);
+}
+
+qint64 ConversionRun::elapsedMilliseconds() const {
+    return convertedMs_ + (clockRunning_ ? clock_() - clockStartMs_ : 0);
 }
 
 void ConversionRun::ElapsedTimerTimer() {
@@ -339,7 +522,8 @@ void ConversionRun::stopClock() {
 }
 
 void ConversionRun::EstimatedTimerTimer() {
-    if (estimateCounting_) ++estimateTicks_;
+    // A held encoder is awaited by the worker, but the wait is the user's, not the encoder's.
+    if (estimateCounting_ && state_ != State::Suspended) ++estimateTicks_;
 }
 
 // ---- the run ------------------------------------------------------------------------------
@@ -383,7 +567,9 @@ void ConversionRun::stop() {
             // advance() or resumeAfterAnswer() is on its way and finishes the run.
         case State::Converting:
         case State::Checking:
-            // workerDone() removes the partial output and finishes the run.
+        case State::Suspended:
+            // workerDone() removes the partial output and finishes the run. A held encoder
+            // was let go by terminate() to take the request to end.
         case State::Finished:
             break;
     }
@@ -397,10 +583,56 @@ void ConversionRun::pause() {
     // being converted, or asked about, is seen through first.
 }
 
+void ConversionRun::pauseNow() {
+    if (stopped_ || state_ == State::Finished || state_ == State::Suspended) return;
+    // Held or not, the run waits before its next file until resume().
+    if (!pauseRequested_) {
+        pauseRequested_ = true;
+        Q_EMIT pauseRequestChanged(true);
+    }
+    if (state_ == State::Converting || state_ == State::Checking) suspendFile();
+}
+
+void ConversionRun::suspendFile() {
+    // The encoder, and the program that checks outputs (idle or not: the worker may be handing
+    // it the output this very moment), stop where they are.
+    if (EncoderProcess) EncoderProcess->suspend();
+    if (Describer) Describer->suspend();
+    suspendedFrom_ = state_;
+    suspendedAtMs_ = monotonicMs();
+    stopClock();
+    StallTimer->stop();
+    checkRemainingMs_ = -1;
+    if (CheckTimer->isActive()) {
+        checkRemainingMs_ = std::max(1, CheckTimer->remainingTime());
+        CheckTimer->stop();
+    }
+    setState(State::Suspended);
+}
+
+void ConversionRun::continueFile() {
+    // The time held counts toward no limit: the stall watch's silence and the check's time
+    // begin again from where they were.
+    const qint64 now = monotonicMs();
+    lastActivityMs_ += now - suspendedAtMs_;
+    lastWatchMs_ = now;
+    startClock();
+    setState(suspendedFrom_);
+    if (checkRemainingMs_ >= 0) CheckTimer->start(checkRemainingMs_);
+    checkRemainingMs_ = -1;
+    if (state_ == State::Converting && !workerFinished_) StallTimer->start();
+    if (Describer) Describer->resume();
+    if (EncoderProcess) EncoderProcess->resume();
+}
+
 void ConversionRun::resume() {
     if (!pauseRequested_) return;
     pauseRequested_ = false;
     Q_EMIT pauseRequestChanged(false);
+    if (state_ == State::Suspended) {
+        continueFile();
+        return;
+    }
     if (state_ != State::Paused) return;  // the file before the pause is still on
     setState(State::Examining);
     QMetaObject::invokeMethod(this, &ConversionRun::advance, Qt::QueuedConnection);
@@ -484,12 +716,13 @@ bool ConversionRun::reserved(const QString& path) const {
 
 QString ConversionRun::freeNewName(const QString& destination) const {
     return OutputNaming::FreeName(destination, parameters_.FileFormat, [this](const QString& name) {
-        return FileSizeByName(name) != 0 || reserved(name);
+        return OutputNaming::Exists(name) || reserved(name);
     });
 }
 
 ConversionRun::Decision ConversionRun::examineDestination() {
     const std::uint8_t mode = parameters_.OverwriteMode;
+    replaceable_.reset();
     // A destination that is the source itself is never written: the output takes a new name
     // by the new-name rule, whatever the policy, rather than the file being left out unsaid.
     if (OutputNaming::SameFile(destinationFile_, sourceFile_)) {
@@ -502,21 +735,28 @@ ConversionRun::Decision ConversionRun::examineDestination() {
         destinationFile_ = freeNewName(destinationFile_);
         return Decision::Convert;
     }
-    if (FileSizeByName(destinationFile_) == 0) return Decision::Convert;
+    // Whatever stands at the name, an empty file or a link included, is a file of the user's:
+    // the policy decides about it. Only a free name is converted to without one.
+    if (!OutputNaming::Exists(destinationFile_)) return Decision::Convert;
 
     switch (mode) {
-        case 0:
-            if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
-            if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
-            return Decision::Ask;
         case 2:
             return Decision::Skip;
         case 3:
             destinationFile_ = freeNewName(destinationFile_);
             return Decision::Convert;
-        default:  // Replace, and any value without a meaning of its own
-            return Decision::Convert;
+        default:
+            break;
     }
+    // Ask, Replace and any value without a meaning of its own may replace this very file, the
+    // one examined now, and no other that takes its place later.
+    replaceable_ = entryOf(destinationFile_);
+    if (mode == 0) {
+        if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
+        if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
+        return Decision::Ask;
+    }
+    return Decision::Convert;
 }
 
 void ConversionRun::answerOverwrite(std::uint8_t answer) {
@@ -551,7 +791,15 @@ void ConversionRun::startConversion() {
     writtenFiles_.append(destinationFile_);
     setState(State::Converting);
     sourceBefore_ = identityOf(sourceFile_);
-    destinationBefore_ = identityOf(destinationFile_);
+    partTag_ = newPartTag();
+    partPath_ = OutputNaming::TemporaryName(destinationFile_, partTag_);
+    partSeen_.reset();
+    lastPartSize_ = -1;
+    lastActivityMs_ = monotonicMs();
+    stalled_ = false;
+    lastWatchMs_ = lastActivityMs_;
+    // Often at first, until the temporary output is seen (see watchForStall()).
+    StallTimer->start(kFirstWatchMs);
     checkTimedOut_ = false;
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
@@ -559,7 +807,7 @@ void ConversionRun::startConversion() {
     // One describing encoder serves the checks of the whole run; started with the first
     // conversion, it is ready by the time the first output is checked.
     if (!Describer) {
-        Describer = std::make_unique<MediaDescriber>(checkProgram_);
+        Describer = std::make_unique<MediaDescriber>(checkProgram_, parameters_.DeviceLimits.Known);
         Describer->prepare();
     }
     try {
@@ -569,6 +817,107 @@ void ConversionRun::startConversion() {
         QMetaObject::invokeMethod(
             this, [this] { workerDone(WorkerOutcome{}); }, Qt::QueuedConnection);
     }
+}
+
+std::optional<ConversionRun::EntryIdentity> ConversionRun::entryOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return EntryIdentity{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
+}
+
+QStringList ConversionRun::encoderArguments(const TEncoderCommand& command) const {
+    QStringList arguments = command.Arguments;
+    // Not part of the command's text: the run's own terms for this one conversion. The encoder
+    // writes to the temporary name of this tag, which the run removes if the encoder cannot;
+    // it replaces only the file the run examined, and otherwise takes the name only while it
+    // is free, leaving the complete output to the run when it is not.
+    QString replaces = QStringLiteral("none");
+    if (replaceable_) {
+        replaces = QStringLiteral("%1:%2:%3")
+                       .arg(replaceable_->device)
+                       .arg(replaceable_->inode)
+                       .arg(replaceable_->changedNs);
+    }
+    const qsizetype output = std::max<qsizetype>(0, arguments.size() - 1);
+    arguments.insert(output, replaces);
+    arguments.insert(output, QStringLiteral("-replaces"));
+    arguments.insert(output, partTag_);
+    arguments.insert(output, QStringLiteral("-part-tag"));
+    return arguments;
+}
+
+QString ConversionRun::placeUnderFreeName(const QString& part, const QString& destination,
+                                          QString& error) {
+    const QByteArray from = QFile::encodeName(part);
+    QString name = destination;
+    // A name taken again between the look and the rename is passed over like one taken before.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        name = freeNewName(name);
+        const QByteArray to = QFile::encodeName(name);
+        int moved =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that kind of rename: a hard link fails as well when the name
+            // is taken.
+            moved = ::link(from.constData(), to.constData());
+            if (moved == 0) ::unlink(from.constData());
+        }
+        if (moved == 0) {
+            syncPath(QFileInfo(name).absolutePath(), true);
+            return name;
+        }
+        if (errno != EEXIST) {
+            error =
+                QStringLiteral("The output could not be put in place: %1").arg(errorText(errno));
+            return QString();
+        }
+    }
+    error = QStringLiteral("The output could not be put in place: no free name was found");
+    return QString();
+}
+
+void ConversionRun::removeOwnPart() {
+    if (partPath_.isEmpty()) return;
+    // Only a file: the tag is this conversion's own, so whatever file bears it is the encoder's.
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(partPath_);
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.constData());
+}
+
+void ConversionRun::watchForStall() {
+    if (state_ != State::Converting || stopped_ || workerFinished_) {
+        StallTimer->stop();
+        return;
+    }
+    const qint64 now = monotonicMs();
+    // A long gap since the last look means this program itself was held (a terminal's Ctrl-Z):
+    // the encoder's silence meanwhile is not its own.
+    if (now - lastWatchMs_ > 4 * StallTimer->interval() + 2000) lastActivityMs_ = now;
+    lastWatchMs_ = now;
+    // The output growing is progress too: an encoder may work a long while between two lines.
+    struct stat info {};
+    std::int64_t size = -1;
+    if (::lstat(QFile::encodeName(partPath_).constData(), &info) == 0) {
+        size = static_cast<std::int64_t>(info.st_size);
+        // Its identity tells, should the encoder be ended by a signal in the moment after it
+        // put the output in place, that the file then at the destination is this one.
+        if (!partSeen_) {
+            partSeen_ = entryOf(partPath_);
+            StallTimer->setInterval(std::clamp(stallLimit_ / 4, kFirstWatchMs, 1000));
+        }
+    }
+    if (size != lastPartSize_) {
+        lastPartSize_ = size;
+        lastActivityMs_ = now;
+    }
+    if (now - lastActivityMs_ < stallLimit_) return;
+    // Stalled: ended at once (a stalled program may not heed a request to end); the worker then
+    // reports the file and the run goes on.
+    StallTimer->stop();
+    stalled_ = true;
+    if (EncoderProcess) EncoderProcess->kill();
 }
 
 ConversionRun::FileIdentity ConversionRun::identityOf(const QString& path) {
@@ -595,19 +944,43 @@ void ConversionRun::joinWorker() {
     EncoderProcess.reset();
 }
 
-void ConversionRun::workerDone(const WorkerOutcome& outcome) {
+void ConversionRun::workerDone(const WorkerOutcome& given) {
     CheckTimer->stop();
+    StallTimer->stop();
     joinWorker();
+    if (state_ == State::Suspended) {
+        // The file ended while held (its check done before the hold reached the checking
+        // program, or the encoder ended from outside): the programs are let go, and the run
+        // waits before the next file, as the pause asked.
+        checkRemainingMs_ = -1;
+        if (Describer) Describer->resume();
+    }
     estimateCounting_ = false;
+    WorkerOutcome outcome = given;
+    // An encoder ended by a signal in the moment after it put its output in place: the file at
+    // the destination is then the temporary output the run saw it write.
+    const std::optional<EntryIdentity> atDestination = entryOf(destinationFile_);
+    if (!outcome.placed && outcome.started && partSeen_ && atDestination &&
+        atDestination->device == partSeen_->device && atDestination->inode == partSeen_->inode) {
+        outcome.placed = true;
+        outcome.destination = destinationFile_;
+        outcome.result = FileResult::Incomplete;  // in place, but never checked
+    }
+    if (outcome.placed && !outcome.destination.isEmpty() &&
+        outcome.destination != destinationFile_) {
+        destinationFile_ = outcome.destination;
+        writtenFiles_.append(destinationFile_);
+    }
+    // The only file the run ever removes: its own encoder's temporary output, which is never a
+    // complete output in place and never a file of the user's or of another run.
+    removeOwnPart();
     if (stopped_) {
-        // The stopped file's partial output goes, with a log left beside it. A file at the
-        // destination is the encoder's only when it was started and the file there is not the
-        // one that was there before: the encoder puts its output in place only when it is
-        // complete, so an older file that was to be replaced is still whole, and stays.
-        QFile::remove(destinationFile_ + QStringLiteral(".log"));
-        if (outcome.started && !(identityOf(destinationFile_) == destinationBefore_))
-            QFile::remove(destinationFile_);
-        record(FileResult::Stopped, Reason::Stopped);
+        if (outcome.placed) {
+            // Complete, in place, but not verified: kept, and its source is not touched.
+            record(FileResult::Incomplete, Reason::StoppedDuringCheck, &outcome);
+        } else {
+            record(FileResult::Stopped, Reason::Stopped);
+        }
         finish();
         return;
     }
@@ -633,19 +1006,45 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
         // The times are copied before the source may go, because the copy reads the source;
         // only a verified output gets them, so a broken one never looks like the original.
         if (parameters_.KeepOriginalDates) CopyFileTimes(sourceFile_, destinationFile_);
-        if (parameters_.DeleteSource) {
+        // An output the device may not play is whole but may be of no use: its source stays.
+        if (parameters_.DeleteSource && outcome.why == Reason::DeviceMayNotPlay) {
+            sourceKept_ = true;
+        } else if (parameters_.DeleteSource) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
             if (syncPath(destinationFile_, false) && syncPath(folder, true)) {
-                QFile::remove(sourceFile_);
+                // To the trash where its file system has one (a rename, never a copy), else
+                // deleted for good only if that was agreed, else kept.
+                const TRemovalResult removal = RemoveSource(sourceFile_, deleteWithoutTrash_);
+                switch (removal.Outcome) {
+                    case TRemoval::Trashed:
+                        outcome.sourceFate = SourceFate::Trashed;
+                        outcome.trashedAs = removal.TrashedAs;
+                        break;
+                    case TRemoval::Deleted:
+                        outcome.sourceFate = SourceFate::Deleted;
+                        break;
+                    case TRemoval::KeptNoTrash:
+                        outcome.sourceFate = SourceFate::KeptNoTrash;
+                        break;
+                    case TRemoval::Failed:
+                        // The output stands; the source the user wanted gone is still there.
+                        outcome.sourceFate = SourceFate::Kept;
+                        outcome.why =
+                            removal.ToTrash ? Reason::SourceNotTrashed : Reason::SourceNotDeleted;
+                        outcome.detail = removal.Error;
+                        break;
+                }
             } else {
                 outcome.result = FileResult::Incomplete;
                 outcome.why = Reason::NotFlushed;
             }
         }
     }
-    record(outcome.result, outcome.result == FileResult::Converted ? Reason::None : outcome.why,
-           &outcome);
+    const bool said =
+        outcome.result != FileResult::Converted || outcome.why == Reason::SourceNotDeleted ||
+        outcome.why == Reason::SourceNotTrashed || outcome.why == Reason::DeviceMayNotPlay;
+    record(outcome.result, said ? outcome.why : Reason::None, &outcome);
 }
 
 void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* outcome) {
@@ -658,9 +1057,25 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     if (outcome) {
         report.encoderMessage = outcome->lastMessage;
         report.outputTenths = outcome->outputTenths;
+        report.encoderSignal = outcome->exitSignal;
     }
+    if (why == Reason::Stalled) report.stalledSeconds = (stallLimit_ + 999) / 1000;
+    if (outcome) {
+        report.detail = outcome->detail;
+        report.sourceFate = outcome->sourceFate;
+        report.trashedAs = outcome->trashedAs;
+    }
+    if (why == Reason::DeviceMayNotPlay && outcome) {
+        report.deviceProblems = outcome->deviceProblems;
+        report.deviceName = parameters_.DeviceName;
+        report.sourceKept = sourceKept_;
+    }
+    sourceKept_ = false;
     report.sourceTenths = durationTenths(CurrentFileInfo().Duration);
     report.reason = ReasonText(report);
+    // What the file's command took, by the rule that built it.
+    const TFileInfo info = CurrentFileInfo();
+    report.tracks = TrackChoiceText(info, ChooseTracks(info, parameters_.Languages));
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }
@@ -690,11 +1105,14 @@ void ConversionRun::handOver(std::function<void()> change) {
         Qt::QueuedConnection);
 }
 
-bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths) {
+bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths,
+                                QStringList& deviceProblems) {
     // The output is described as any listed file is, by an encoder that stop() and the time
-    // limit can end.
+    // limit can end; where the device's limits are known, it is measured as well and checked
+    // against them.
     video = false;
     tenths = -1;
+    deviceProblems.clear();
     const MediaDescriber::Answer answer =
         Describer->describe(output, [this] { return stopped_ || checkTimedOut_; });
     if (!answer.finished || stopped_ || checkTimedOut_) return false;
@@ -704,6 +1122,7 @@ bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t
     probe.ParseOutput(described);
     video = !described.VideoCodec.isEmpty();
     tenths = durationTenths(described.Duration);
+    deviceProblems = DeviceCheck::ProblemsOf(probe.Output, parameters_);
     return true;
 }
 
@@ -715,7 +1134,8 @@ void ConversionRun::ConversionThreadProc() {
         const std::int64_t fileTenths = std::max<std::int64_t>(0, durationTenths(info.Duration));
         const std::int64_t totalTenths = parameters_.TotalDuration;
         const std::int64_t totalBase = totalProgressBase_;
-        const QString destination = destinationFile_;
+        QString destination = destinationFile_;
+        const QString part = partPath_;
 
         TEncoderCommand command;
         try {
@@ -727,7 +1147,8 @@ void ConversionRun::ConversionThreadProc() {
         }
 
         if (outcome.commandBuilt && !stopped_ &&
-            EncoderProcess->start(command.Program, command.Arguments, Process::Stream::StdErr)) {
+            EncoderProcess->start(command.Program, encoderArguments(command),
+                                  Process::Stream::StdErr)) {
             outcome.started = true;
             if (stopped_) EncoderProcess->kill();
 
@@ -744,7 +1165,10 @@ void ConversionRun::ConversionThreadProc() {
                 const QByteArray chunk(buffer, readOk ? count : 0);
                 lastLine.feed(chunk);
                 if (chunk.contains("time=")) {
-                    handOver([this] { estimateCounting_ = false; });
+                    handOver([this] {
+                        estimateCounting_ = false;
+                        lastActivityMs_ = monotonicMs();  // a progress line: not stalled
+                    });
                     std::int64_t position = 0;
                     if (ProgressLineParser::ParseTenths(chunk, position)) {
                         // A file or a run without duration leaves its position where it is.
@@ -782,25 +1206,77 @@ void ConversionRun::ConversionThreadProc() {
             for (qint64 count; (count = EncoderProcess->read(buffer, kChunkSize)) > 0;)
                 lastLine.feed(QByteArray(buffer, count));
             outcome.exitStatus = EncoderProcess->wait();
+            outcome.exitSignal = EncoderProcess->exitSignal();
             outcome.lastMessage = lastLine.text();
 
-            if (outcome.exitStatus != 0) {
+            // A source that ends before its stated length is converted as far as it goes.
+            const bool cutShort = outcome.exitSignal == 0 &&
+                                  (outcome.exitStatus == kEncoderIncompleteStatus ||
+                                   outcome.exitStatus == kEncoderIncompleteNameTakenStatus);
+            if (cutShort)
+                outcome.exitStatus =
+                    outcome.exitStatus == kEncoderIncompleteStatus ? 0 : kEncoderNameTakenStatus;
+            if (outcome.exitStatus == 0) {
+                // The encoder put its complete output in place.
+                outcome.placed = OutputNaming::Exists(destination);
+                outcome.destination = destination;
+            } else if (outcome.exitStatus == kEncoderNameTakenStatus && outcome.exitSignal == 0 &&
+                       QFileInfo(part).isFile()) {
+                // Another program took the name while this file was converted: the complete
+                // output takes the next free name instead, whatever the policy, so neither is
+                // lost. Done here, before any Stop is looked at, so a complete output is never
+                // left under its temporary name.
+                QString error;
+                const QString placed = placeUnderFreeName(part, destination, error);
+                if (!placed.isEmpty()) {
+                    destination = placed;
+                    outcome.placed = true;
+                    outcome.destination = placed;
+                    outcome.exitStatus = 0;
+                } else {
+                    outcome.lastMessage = error;
+                }
+            }
+
+            if (stalled_) {
+                outcome.why = Reason::Stalled;
+            } else if (outcome.exitSignal != 0 && !outcome.placed) {
+                outcome.why = isCrashSignal(outcome.exitSignal) ? Reason::EncoderCrashed
+                                                                : Reason::EncoderKilled;
+            } else if (outcome.exitStatus != 0) {
                 outcome.why = Reason::EncoderFailed;
             } else if (FileSizeByName(destination) <= 0) {
                 outcome.why = Reason::NoOutput;
             } else if (!stopped_) {
                 // The output is checked here, off the run's thread: describing it takes a
                 // moment, and may never end on a stalled disk; the time limit ends it then.
-                handOver([this] {
+                // Measured for its device, an output may be read through (a container without
+                // a full index): a second more for every 16 MiB of it.
+                const qint64 readingMs = parameters_.DeviceLimits.Known
+                                             ? std::max<qint64>(0, FileSizeByName(destination)) /
+                                                   (16 * 1024 * 1024) * 1000
+                                             : 0;
+                const int limit = static_cast<int>(
+                    std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
+                handOver([this, limit] {
                     estimateCounting_ = false;
+                    if (state_ == State::Suspended) {
+                        // Held meanwhile: the check goes on, and its time runs, once let go.
+                        suspendedFrom_ = State::Checking;
+                        checkRemainingMs_ = limit;
+                        if (Describer) Describer->suspend();
+                        return;
+                    }
+                    // The limit first: a receiver of the state's change may hold the run.
+                    CheckTimer->start(limit);
                     if (state_ == State::Converting) setState(State::Checking);
-                    CheckTimer->start(checkTimeLimit_);
                 });
                 bool video = false;
                 std::int64_t tenths = -1;
+                QStringList deviceProblems;
                 const std::int64_t listed = durationTenths(info.Duration);
                 outcome.result = FileResult::Incomplete;
-                if (!checkOutput(destination, video, tenths)) {
+                if (!checkOutput(destination, video, tenths, deviceProblems)) {
                     outcome.why = Reason::CheckUnfinished;
                 } else if (!video) {
                     outcome.why = Reason::OutputUnreadable;
@@ -809,10 +1285,18 @@ void ConversionRun::ConversionThreadProc() {
                     // Without both durations nothing shows that the output is whole.
                     const bool whole = listed >= 0 && tenths >= 0 &&
                                        std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (whole)
+                    if (cutShort) {
+                        outcome.why = Reason::SourceCutShort;
+                    } else if (whole) {
                         outcome.result = FileResult::Converted;
-                    else
+                        // Whole, and outside what its device takes: said, never kept silently.
+                        if (!deviceProblems.isEmpty()) {
+                            outcome.why = Reason::DeviceMayNotPlay;
+                            outcome.deviceProblems = deviceProblems;
+                        }
+                    } else {
                         outcome.why = Reason::OutputShort;
+                    }
                 }
             }
         }

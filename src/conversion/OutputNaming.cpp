@@ -89,4 +89,26 @@ bool SameFile(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
+bool Exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString TemporaryName(const QString& destination, const QString& tag) {
+    constexpr qsizetype kLongestName = 255;  // bytes in one file name on the usual file systems
+    const QByteArray path = QFile::encodeName(destination);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = path.left(slash + 1);
+    QByteArray name = path.mid(slash + 1);
+    const QByteArray suffix = '.' + tag.toLatin1() + ".part";
+    const qsizetype room = kLongestName - 1 - suffix.size();
+    if (name.size() > room) {
+        qsizetype cut = room;
+        // Not inside a character: continuation bytes of UTF-8 are 10xxxxxx.
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80) --cut;
+        name.truncate(cut);
+    }
+    return QFile::decodeName(folder + '.' + name + suffix);
+}
+
 }  // namespace quenlix::OutputNaming

@@ -34,6 +34,15 @@ QString FreeName(QString destination, const QString& format,
 // exist, the same device and inode; otherwise the same path once made absolute and clean.
 bool SameFile(const QString& a, const QString& b);
 
+// Whether anything stands at `path`: a file of any size (an empty one too), a folder, or a link,
+// even one that leads nowhere. A destination is free only when nothing is there.
+bool Exists(const QString& path);
+
+// The encoder's hidden temporary output beside `destination` for the tag `tag`:
+// ".<name>.<tag>.part" in the same folder, the name shortened (never inside a UTF-8 sequence) so
+// that the whole stays within 255 bytes, as the encoder names it.
+QString TemporaryName(const QString& destination, const QString& tag);
+
 }  // namespace OutputNaming
 
 }  // namespace quenlix

@@ -10,13 +10,23 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     QStringList lines;
     switch (report.result) {
         case R::Converted:
-            row.Mark = RowMark::Converted;
+            // A source the user wanted deleted and that is still there: the output is whole,
+            // but the run did not do all it was asked to.
+            // So is an output its device may not play.
+            row.Mark = report.why == ConversionRun::Reason::SourceNotDeleted ||
+                               report.why == ConversionRun::Reason::SourceNotTrashed ||
+                               report.why == ConversionRun::Reason::DeviceMayNotPlay
+                           ? RowMark::Incomplete
+                           : RowMark::Converted;
             lines << QStringLiteral("Converted") << report.destination;
             break;
         case R::Incomplete:
             // The output is kept: its path, then why it is not the whole file.
             row.Mark = RowMark::Incomplete;
-            lines << QStringLiteral("Converted incompletely") << report.destination;
+            lines << (report.why == ConversionRun::Reason::StoppedDuringCheck
+                          ? QStringLiteral("Converted, not verified")
+                          : QStringLiteral("Converted incompletely"))
+                  << report.destination;
             break;
         case R::Failed:
             row.Mark = RowMark::Failed;
@@ -37,6 +47,23 @@ RowResult RowResultOf(const ConversionRun::FileReport& report) {
     if (reason.isEmpty() && report.result != R::Converted)
         reason = ConversionRun::ReasonText(report);
     if (!reason.isEmpty()) lines << reason;
+    // The sound and subtitles an output took from its file.
+    if (report.result == R::Converted || report.result == R::Incomplete) lines << report.tracks;
+    // Where the source went, when the run was to delete it.
+    switch (report.sourceFate) {
+        case ConversionRun::SourceFate::Trashed:
+            lines << QStringLiteral("The source was moved to the trash.");
+            break;
+        case ConversionRun::SourceFate::Deleted:
+            lines << QStringLiteral("The source was deleted for good.");
+            break;
+        case ConversionRun::SourceFate::KeptNoTrash:
+            lines << QStringLiteral("The source is kept: its file system has no trash.");
+            break;
+        case ConversionRun::SourceFate::Untouched:
+        case ConversionRun::SourceFate::Kept:
+            break;
+    }
     lines.removeAll(QString());
     row.ToolTip = lines.join(QLatin1Char('\n'));
     return row;
@@ -46,7 +73,9 @@ RunNotice RunNoticeOf(const ConversionRun::Summary& summary) {
     RunNotice notice;
     notice.Title = summary.stopped ? QStringLiteral("Conversion stopped")
                                    : QStringLiteral("Conversion finished");
-    notice.Body = ConversionRun::SummaryText(summary);
+    notice.Body =
+        (QStringList{ConversionRun::SummaryText(summary)} + ConversionRun::SummaryNotes(summary))
+            .join(QLatin1Char(' '));
     return notice;
 }
 

@@ -15,7 +15,8 @@ namespace quenlix {
 enum class RowMark : std::uint8_t {
     None,        // no run has handled the file (or the list changed since)
     Converted,   // the output holds the whole file
-    Incomplete,  // an output was kept but it is not the whole file
+    Incomplete,  // an output was kept but it is not the whole file, or not verified, or its
+                 // source could not be deleted as asked, or its device may not play it
     Failed,      // no usable output
     Skipped,     // not converted: the source was gone, or the destination was kept
     Stopped      // the run was stopped during this file; its output removed

@@ -121,6 +121,18 @@ public:
         }
     }
 
+    // Text of the element at `path` below the model's Limits, read without adding anything;
+    // empty when it is missing or holds anything but text.
+    QString limitText(const QString& name) const {
+        const QDomElement element =
+            entry_.firstChildElement(QStringLiteral("Limits")).firstChildElement(name);
+        try {
+            return valueText(element).trimmed();
+        } catch (const BadValueContent&) {
+            return {};
+        }
+    }
+
     void read(TDeviceModel& model) const {
         model.Name = text(QStringLiteral("Name"));
         model.Image = text(QStringLiteral("Image"));
@@ -139,6 +151,20 @@ public:
             quality.Audio.Sampling = text(level + QStringLiteral("Audio/Sampling"));
             quality.Audio.Channels = channels(level + QStringLiteral("Audio/Channels"));
         }
+        TDeviceLimitTexts& limits = model.Limits;
+        limits.Screen = limitText(QStringLiteral("Screen"));
+        limits.Turns = limitText(QStringLiteral("Turns"));
+        limits.Profile = limitText(QStringLiteral("Profile"));
+        limits.Level = limitText(QStringLiteral("Level"));
+        limits.MaxWidth = limitText(QStringLiteral("MaxWidth"));
+        limits.MaxHeight = limitText(QStringLiteral("MaxHeight"));
+        limits.MaxVideoBitRate = limitText(QStringLiteral("MaxVideoBitRate"));
+        limits.MaxFrameRate = limitText(QStringLiteral("MaxFrameRate"));
+        limits.SoundRates = limitText(QStringLiteral("SoundRates"));
+        limits.MaxChannels = limitText(QStringLiteral("MaxChannels"));
+        limits.SquarePixels = limitText(QStringLiteral("SquarePixels"));
+        limits.MoovFirst = limitText(QStringLiteral("MoovFirst"));
+        limits.SoundRequired = limitText(QStringLiteral("SoundRequired"));
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceOptionsError.h"
+#include "encoder/DeviceLimits.h"
 
 #include <QDomDocument>
 #include <QString>
@@ -63,6 +64,8 @@ struct TDeviceModel {
     QString VideoCodec;  // encoder video codec name
     QString AudioCodec;  // encoder audio codec name
     QString FileFormat;  // encoder container format name
+    // What the device itself takes (Limits); all empty for a model without them.
+    TDeviceLimitTexts Limits;
 
     // The level at `index` (0 Best .. 3 Low). Throws std::out_of_range for any other index.
     TQuality& Level(int index);
@@ -79,7 +82,8 @@ struct TDeviceModel {
 // there counts too); a manufacturer holds Name, Logo and Models; every child node of Models is
 // one model entry holding Name, Image, ResolutionX, ResolutionY, VideoCodec, AudioCodec,
 // FileFormat and Qualities/{Best,Good,Medium,Low}/{Video/{BitRate,FrameRate},
-// Audio/{BitRate,Sampling,Channels}}. Children are found by name, the first of a name wins.
+// Audio/{BitRate,Sampling,Channels}}, and may hold Limits (see TDeviceLimitTexts). Children are
+// found by name, the first of a name wins.
 class TDeviceOptionsStorage {
 public:
     // A store over `document`, already loaded from `sourceFileName` (the file SaveDocument
@@ -106,8 +110,10 @@ public:
     // Fills `model` with the last model named `modelName` under the first manufacturer entry
     // named `manufacturerName` (an empty record when that manufacturer has no such model) and
     // returns true; returns false and leaves `model` untouched when no manufacturer matches.
-    // Elements the model lacks read as empty and are added, empty, to the document. Throws when
-    // a value element holds anything but text (except Channels, which then reads as 0).
+    // Elements the model lacks read as empty and are added, empty, to the document; Limits and
+    // its elements are read without adding anything, so that a file without them is left as it
+    // is. Throws when a value element holds anything but text (except Channels, which then reads
+    // as 0, and the elements of Limits, which then read as empty).
     bool GetModelInfo(const QString& modelName, const QString& manufacturerName,
                       TDeviceModel& model);
 

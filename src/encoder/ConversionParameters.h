@@ -1,5 +1,8 @@
 #pragma once
 
+#include "encoder/DeviceLimits.h"
+#include "encoder/Languages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +37,13 @@ struct TCommonConversionParameters {
     bool UseFrameRateFromDataBase = false;
     bool UseSamplingFromDataBase = false;
     bool UseChannelsCountFromDataBase = false;
+    // What the chosen device itself takes, and the model's name for the messages that say an
+    // output may not play on it. Limits that are not known (a device file of an older kind)
+    // leave the command line and the checks as for a device without limits.
+    TDeviceLimits DeviceLimits;
+    QString DeviceName;
+    // How each file's sound and subtitles are chosen (see TrackChoice.h).
+    TLanguageSettings Languages;
 };
 
 }  // namespace quenlix

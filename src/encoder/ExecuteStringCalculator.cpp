@@ -5,11 +5,13 @@
 #include "encoder/CommandPieces.h"
 #include "encoder/NumberText.h"
 #include "encoder/PadCalculator.h"
+#include "encoder/TrackChoice.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 
 namespace quenlix {
 
@@ -39,6 +41,33 @@ QString titleOf(const QString& sourceFile) {
     return point < 0 ? name : name.left(point);
 }
 
+// Whether the picture is higher than it is wide as it is shown; false when its size cannot be
+// read (Full Screen does not need it).
+bool isPortrait(const QString& resolution, const QString& pixelAspect) {
+    try {
+        const TPadCalculator::TShownSize shown =
+            TPadCalculator(resolution, 1, 1, pixelAspect).ShownSize();
+        return shown.Height > shown.Width;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+// The video encoders that write a profile and a level into their streams.
+bool writesProfileAndLevel(const QString& videoCodec) {
+    return videoCodec == QLatin1String("libx264") || videoCodec == QLatin1String("libx265") ||
+           videoCodec == QLatin1String("mpeg4");
+}
+
+// The channels of the sound a conversion takes: its track's count where the description gives
+// one, else the probe's (0 not recognised, 1 mono, 2 stereo).
+int soundChannels(const TFileInfo& info, const TLanguageSettings& languages) {
+    const TTrackChoice choice = ChooseTracks(info, languages);
+    if (choice.Sound >= 0 && info.SoundTracks[choice.Sound].Channels > 0)
+        return info.SoundTracks[choice.Sound].Channels;
+    return info.Channels;
+}
+
 CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParameters& p,
                            const QString& sourceFile, const QString& destinationFile) {
     QString frameRate = FloatToPointStr(p.FrameRate);
@@ -46,7 +75,16 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     QString audioBitRate = FloatToPointStr(p.AudioBitRate);
     QString channels = IntToStr(p.Channels);
     QString sampling = IntToStr(p.Sampling);
-    QString size = IntToStr(p.Width) + QLatin1Char('x') + IntToStr(p.Height);
+    // The frame: the device's, turned on its side for a portrait picture where the device turns
+    // with its picture.
+    const TDeviceLimits& limits = p.DeviceLimits;
+    std::int32_t frameWidth = p.Width;
+    std::int32_t frameHeight = p.Height;
+    if (limits.Known && limits.Turns && frameWidth > frameHeight &&
+        isPortrait(info.Resolution, info.PixelAspect)) {
+        std::swap(frameWidth, frameHeight);
+    }
+    QString size = IntToStr(frameWidth) + QLatin1Char('x') + IntToStr(frameHeight);
 
     if (knownQuality(p.VideoQuality)) {
         if (p.UseFrameRateFromDataBase) {
@@ -65,27 +103,38 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
         }
         if (p.UseChannelsCountFromDataBase) {
-            channels = IntToStr(info.Channels >= 2 ? kChannelsCap[p.AudioQuality] : info.Channels);
+            // The sound taken may be another track than the one the probe's Audio line reads, and
+            // that line has no word for surround (5.1, 7.1): the track's own count decides.
+            const int source = soundChannels(info, p.Languages);
+            channels = IntToStr(source >= 2 ? kChannelsCap[p.AudioQuality] : source);
         }
     }
 
-    // Fit to Screen: scale keeping the aspect ratio and fill the rest of the frame with bands.
-    // The far band of each side takes whatever the near band and the picture leave, so that the
-    // encoded frame is exactly the target frame even when the bands cannot be equal.
+    // Fit to Screen: scale keeping the aspect ratio the picture is shown in and fill the rest of
+    // the frame with bands. The far band of each side takes whatever the near band and the
+    // picture leave, so that the encoded frame is exactly the target frame even when the bands
+    // cannot be equal. The encoder makes the picture exactly the size asked, in square pixels.
     bool horizontalBands = false;
     bool verticalBands = false;
     TPadResult pad;
     std::int32_t padRight = 0;
     std::int32_t padBottom = 0;
-    if (p.ZoomMode == 0) {
+    if (p.ZoomMode == 0 && limits.Known && !limits.ExactFrame) {
+        // A device that shows any picture up to its frame: the picture keeps its shape and size,
+        // shrunk where it is larger than the frame, and gets no bands.
+        pad = TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect)
+                  .CalculateWithoutBands();
+        size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
+    } else if (p.ZoomMode == 0) {
         // Throws for a picture or frame without area: no line for that file.
-        pad = TPadCalculator(info.Resolution, p.Width, p.Height).Calculate();
-        padRight = p.Width - pad.ScaledWidth - pad.PadHorizontal;
-        padBottom = p.Height - pad.ScaledHeight - pad.PadVertical;
+        pad =
+            TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect).Calculate();
+        padRight = frameWidth - pad.ScaledWidth - pad.PadHorizontal;
+        padBottom = frameHeight - pad.ScaledHeight - pad.PadVertical;
         horizontalBands = pad.PadHorizontal != 0 || padRight > 0;
         verticalBands = pad.PadVertical != 0 || padBottom > 0;
         size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
-    } else if (p.Width <= 0 || p.Height <= 0) {
+    } else if (frameWidth <= 0 || frameHeight <= 0) {
         // Full Screen stretches the picture to the frame: a frame without area has no picture.
         throw EConvertError(
             QStringLiteral("'%1x%2' is not a valid frame size").arg(p.Width).arg(p.Height));
@@ -109,11 +158,29 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     }
     command.option(QStringLiteral("-r"), frameRate);
     command.option(QStringLiteral("-b"), videoBitRate + QLatin1Char('k'));
+    if (limits.Known) {
+        // What the device decodes: the codec's profile and level where the encoder writes them,
+        // and the rate no second of the output may pass, kept over a buffer of the rest.
+        if (writesProfileAndLevel(p.VideoCodec)) {
+            command.option(QStringLiteral("-profile:v"), limits.Profile);
+            command.option(QStringLiteral("-level"), limits.Level);
+        }
+        command.option(QStringLiteral("-maxrate"),
+                       FloatToPointStr(limits.EncoderMaxRateKbps()) + QLatin1Char('k'));
+        command.option(QStringLiteral("-bufsize"),
+                       FloatToPointStr(limits.EncoderBufferKbits()) + QLatin1Char('k'));
+    }
     command.option(QStringLiteral("-acodec"), p.AudioCodec);
     command.option(QStringLiteral("-ab"), audioBitRate + QLatin1Char('k'));
     command.option(QStringLiteral("-ac"), channels);
     command.option(QStringLiteral("-ar"), sampling);
     command.option(QStringLiteral("-async"), QStringLiteral("100"));
+    if (limits.Known && limits.SoundRequired) {
+        command.blanks(blank).word(QStringLiteral("-needsound"));
+    }
+    if (limits.Known && limits.MoovFirst && HasMovIndex(p.FileFormat)) {
+        command.option(QStringLiteral("-movflags"), QStringLiteral("+faststart"));
+    }
     command.blanks(blank).word(QStringLiteral("-title")).blanks(blank).quoted(titleOf(sourceFile));
     // A creation time that cannot be read leaves the option out: the encoder refuses an empty
     // time stamp.
@@ -121,6 +188,8 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
         !stamp.isEmpty()) {
         command.blanks(blank).word(QStringLiteral("-timestamp")).blanks(blank).quoted(stamp);
     }
+    // The sound and subtitles chosen for the file, where they are not the encoder's own choice.
+    AddTrackOptions(command, info, ChooseTracks(info, p.Languages));
     command.blanks(blank).word(QStringLiteral("-bitexact")).blanks(blank);
     command.word(QStringLiteral("-y")).blanks(blank);
     command.quoted(destinationFile);
@@ -128,6 +197,11 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
 }
 
 }  // namespace
+
+bool HasMovIndex(const QString& fileFormat) {
+    static const QStringList formats = {"mp4", "3gp", "3g2", "psp", "ipod", "mov"};
+    return formats.contains(fileFormat);
+}
 
 QString TExecStrCalculator::Calculate() {
     return buildCommand(FileInfo, Parameters, SourceFile, DestinationFile).text();

@@ -16,6 +16,10 @@ struct TEncoderCommand {
     QString Text;
 };
 
+// Whether the container `fileFormat` (an encoder format name) keeps an MP4 index (moov) that a
+// player may need before the media data.
+bool HasMovIndex(const QString& fileFormat);
+
 class TExecStrCalculator {
 public:
     // The whole command line as text. Throws EConvertError when it cannot be built: a target

@@ -6,6 +6,7 @@
 #include "encoder/NumberText.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace quenlix {
 
@@ -72,6 +73,41 @@ void readChannelWord(const QString& word, TFileInfo& info) {
 // A line that says why the file cannot be converted; it carries none of the other markers.
 const QLatin1String kRefusalMarker("Cannot convert:");
 
+// A picture size followed by the shape of its pixels and of the picture, as ffmpeg writes it:
+// "720x576 [SAR 64:45 DAR 16:9]".
+const QRegularExpression& sizeWithAspect() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.*\\S) \\[SAR (\\d+:\\d+) DAR \\d+:\\d+\\]$"));
+    return pattern;
+}
+
+// A field of its own that gives the container's pixel shape where it differs from the stream's:
+// "SAR 64:45 DAR 16:9".
+const QRegularExpression& containerAspect() {
+    static const QRegularExpression pattern(QStringLiteral("^SAR (\\d+:\\d+) DAR \\d+:\\d+$"));
+    return pattern;
+}
+
+// Takes the pixel shape from the picture size's field, and then from a field of its own among
+// the fields left of the line (which is taken out of them); the later one holds.
+void readAspect(QString& line, TFileInfo& info) {
+    if (const QRegularExpressionMatch match = sizeWithAspect().match(info.Resolution);
+        match.hasMatch()) {
+        info.Resolution = match.captured(1);
+        info.PixelAspect = match.captured(2);
+    }
+    QStringList fields = line.split(QStringLiteral(", "));
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        if (const QRegularExpressionMatch match = containerAspect().match(fields[k]);
+            match.hasMatch()) {
+            info.PixelAspect = match.captured(1);
+            fields.removeAt(k);
+            line = fields.join(QStringLiteral(", "));
+            return;
+        }
+    }
+}
+
 // One line of the description, in four steps; each step sees what the steps before it left.
 void parseLine(QString line, TFileInfo& info) {
     if (const QString trimmed = line.trimmed(); trimmed.startsWith(kRefusalMarker)) {
@@ -91,13 +127,15 @@ void parseLine(QString line, TFileInfo& info) {
         info.BitRate = readInteger(withoutLast(field, 5), field);
     }
 
-    // 3. "Video: codec, pixel format, WxH[, stream bit rate], fps fps(r)".
+    // 3. "Video: codec, pixel format, WxH[ [SAR x:y DAR x:y]][, stream bit rate], fps fps(r)".
     if (const qsizetype marker = line.indexOf(QLatin1String("Video:")); marker >= 0) {
         info.VideoCodec = copyText(line, marker + 7, commaIn(line) - (marker + 7));
         removeThrough(line, commaIn(line), 0);
         removeThrough(line, commaIn(line), 1);
         info.Resolution = copyText(line, 0, commaIn(line));
+        info.PixelAspect.clear();
         removeThrough(line, commaIn(line), 1);
+        readAspect(line, info);
         if (const qsizetype comma = commaIn(line); comma >= 0) {
             removeThrough(line, comma, 0);
         }
@@ -162,6 +200,9 @@ std::optional<QString> TFileInfoParser::ParseOutput(TFileInfo& info) {
         return QStringLiteral("The description of \"%1\" cannot be read: %2")
             .arg(FileName, error.message());
     }
+    // The tracks, then the subtitle files beside the file.
+    ReadTrackLines(Output, local.SoundTracks, local.SubtitleTracks, local.AudioStream);
+    local.SubtitleTracks += SidecarSubtitles(FileName);
     local.SizeMB = double(FileSizeByName(FileName)) / kBytesPerMiB;
     local.FileName = QFileInfo(FileName).fileName();
     local.FilePath = FileName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/PipeParser.h"
+#include "encoder/TrackDescription.h"
 
 #include <QList>
 #include <QString>
@@ -23,12 +24,22 @@ struct TFileInfo {
     std::uint8_t Channels = 0;  // 0 not recognised, 1 mono, 2 stereo
     double BitRate = 0;         // overall, kb/s
     QString Resolution;         // "WxH"
+    // The shape of a stored pixel, "x:y" (the description's "SAR x:y"); empty where the
+    // description gives none, for square pixels.
+    QString PixelAspect;
     double FrameRate = 0;
     double AudioBitRate = 0;  // kb/s
     std::int32_t Sampling = 0;
     // Why the encoder cannot convert the file, as its description's "Cannot convert:" line says
     // ("It has no video."); empty when it gave no reason.
     QString RefusalReason;
+    // Every sound and subtitle track of the file (subtitle files beside it included, last), the
+    // sound the encoder takes by itself (its stream, -1 for none), and the sound the user chose
+    // for this file in the list (a stream, -1 for none: the run's rule chooses).
+    QList<TSoundTrack> SoundTracks;
+    QList<TSubtitleTrack> SubtitleTracks;
+    int AudioStream = -1;
+    int SoundChoice = -1;
 
     // Size, duration and video codec known: the file can be converted.
     bool IsConvertible() const {

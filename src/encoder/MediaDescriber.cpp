@@ -14,8 +14,8 @@ constexpr qint64 kChunkSize = 4096;
 
 }  // namespace
 
-MediaDescriber::MediaDescriber(QString program)
-    : program_(program.isEmpty() ? encoderPath() : std::move(program)) {}
+MediaDescriber::MediaDescriber(QString program, bool measure)
+    : program_(program.isEmpty() ? encoderPath() : std::move(program)), measure_(measure) {}
 
 MediaDescriber::~MediaDescriber() {
     // An idle encoder holds nothing worth a goodbye: Process's destructor kills and reaps it.
@@ -78,8 +78,9 @@ MediaDescriber::Answer MediaDescriber::describe(const QString& path,
 
 bool MediaDescriber::startLocked() {
     if (process_.isStarted()) process_.wait();  // reaps an encoder that ended
-    if (!process_.start(program_, {QStringLiteral("-describe-stdin")}, Process::Stream::StdOut,
-                        Process::Input::Stream))
+    QStringList arguments{QStringLiteral("-describe-stdin")};
+    if (measure_) arguments << QStringLiteral("-measure");
+    if (!process_.start(program_, arguments, Process::Stream::StdOut, Process::Input::Stream))
         return false;
     running_ = true;
     ++starts_;
@@ -89,6 +90,17 @@ bool MediaDescriber::startLocked() {
 bool MediaDescriber::prepare() {
     std::lock_guard<std::mutex> lock(mutex_);
     return running_ || startLocked();
+}
+
+void MediaDescriber::suspend() {
+    // Under the lock every start takes, so that a start meanwhile is held as well.
+    std::lock_guard<std::mutex> lock(mutex_);
+    process_.suspend();
+}
+
+void MediaDescriber::resume() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    process_.resume();
 }
 
 void MediaDescriber::kill() {

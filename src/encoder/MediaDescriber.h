@@ -21,8 +21,10 @@ namespace quenlix {
 // description in progress (a time limit, Stop).
 class MediaDescriber {
 public:
-    // `program` is the encoder; the program folder's when empty.
-    explicit MediaDescriber(QString program = QString());
+    // `program` is the encoder; the program folder's when empty. With `measure`, every
+    // description is followed by what a device's player cares about in the file (`encoder
+    // -describe-stdin -measure`): for the check of finished outputs.
+    explicit MediaDescriber(QString program = QString(), bool measure = false);
     ~MediaDescriber();  // the encoder, if running, is ended
     MediaDescriber(const MediaDescriber&) = delete;
     MediaDescriber& operator=(const MediaDescriber&) = delete;
@@ -46,6 +48,11 @@ public:
     // the next describe() starts a new one. Nothing happens between two descriptions.
     void kill();
 
+    // Holds the encoder where it is (a description in progress waits) and lets it go on; an
+    // encoder started while held is held too. Safe from any thread.
+    void suspend();
+    void resume();
+
     // Encoders started so far (for tests and measurements).
     int starts() const { return starts_; }
 
@@ -53,6 +60,7 @@ private:
     bool startLocked();  // with mutex_ held
 
     QString program_;
+    bool measure_ = false;
     Process process_;
     bool running_ = false;  // process_ was started and has not been found ended
     std::mutex mutex_;      // guards running_, busy_, killed_ and every start and kill

@@ -45,6 +45,20 @@ std::int32_t readSide(const QString& resolution, const QString& side) {
     return static_cast<std::int32_t>(value);
 }
 
+// How many times wider than high a stored pixel is shown; 1 for square pixels and for an aspect
+// that is not two numbers above 0 ("64:45").
+double pixelWidthRatio(const QString& pixelAspect) {
+    const qsizetype colon = pixelAspect.indexOf(QLatin1Char(':'));
+    if (colon < 0) return 1;
+    try {
+        const std::int32_t x = readSide(pixelAspect, pixelAspect.left(colon));
+        const std::int32_t y = readSide(pixelAspect, pixelAspect.mid(colon + 1));
+        return x > 0 && y > 0 ? double(x) / y : 1;
+    } catch (const EConvertError&) {
+        return 1;
+    }
+}
+
 bool oddAndPositive(std::int32_t value) {
     return value > 0 && value % 2 != 0;
 }
@@ -63,8 +77,47 @@ void keepInside(std::int32_t& scaled, std::int32_t& pad, std::int32_t target) {
 }  // namespace
 
 TPadCalculator::TPadCalculator(const QString& resolution, std::int32_t targetWidth,
-                               std::int32_t targetHeight)
-    : Resolution(resolution), TargetWidth(targetWidth), TargetHeight(targetHeight) {}
+                               std::int32_t targetHeight, const QString& pixelAspect)
+    : Resolution(resolution),
+      TargetWidth(targetWidth),
+      TargetHeight(targetHeight),
+      PixelAspect(pixelAspect) {}
+
+TPadCalculator::TShownSize TPadCalculator::ShownSize() const {
+    const qsizetype x = Resolution.indexOf(QLatin1Char('x'));
+    if (x < 0) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
+    }
+    const std::int32_t storedWidth = readSide(Resolution, Resolution.left(x));
+    // The picture as it is shown: as high as it is stored, as wide as its pixels make it (a
+    // 720x576 PAL picture of 64:45 pixels is shown 1024x576). With square pixels this is the
+    // stored width, a whole number, and every step that follows gives what it gives for stored
+    // sizes.
+    return TShownSize{storedWidth * pixelWidthRatio(PixelAspect),
+                      readSide(Resolution, Resolution.mid(x + 1))};
+}
+
+TPadResult TPadCalculator::CalculateWithoutBands() const {
+    if (TargetWidth <= 0 || TargetHeight <= 0) {
+        throw EConvertError(
+            QStringLiteral("'%1x%2' is not a valid frame size").arg(TargetWidth).arg(TargetHeight));
+    }
+    const TShownSize shown = ShownSize();
+    const double ratio =
+        std::max({shown.Width / TargetWidth, double(shown.Height) / TargetHeight, 1.0});
+    TPadResult result;
+    result.ScaledWidth = roundHalfEven(shown.Width / ratio);
+    result.ScaledHeight = roundHalfEven(shown.Height / ratio);
+    if (oddAndPositive(result.ScaledWidth)) result.ScaledWidth -= 1;
+    if (oddAndPositive(result.ScaledHeight)) result.ScaledHeight -= 1;
+    if (result.ScaledWidth <= 0 || result.ScaledHeight <= 0) {
+        throw EConvertError(QStringLiteral("'%1' leaves no picture in a %2x%3 frame")
+                                .arg(Resolution)
+                                .arg(TargetWidth)
+                                .arg(TargetHeight));
+    }
+    return result;
+}
 
 TPadResult TPadCalculator::Calculate() const {
     // A frame without area cannot hold a picture; the ratios below would divide by zero.
@@ -72,14 +125,11 @@ TPadResult TPadCalculator::Calculate() const {
         throw EConvertError(
             QStringLiteral("'%1x%2' is not a valid frame size").arg(TargetWidth).arg(TargetHeight));
     }
-    const qsizetype x = Resolution.indexOf(QLatin1Char('x'));
-    if (x < 0) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid picture size").arg(Resolution));
-    }
-    const std::int32_t sourceWidth = readSide(Resolution, Resolution.left(x));
-    const std::int32_t sourceHeight = readSide(Resolution, Resolution.mid(x + 1));
+    const TShownSize shown = ShownSize();
+    const double sourceWidth = shown.Width;
+    const std::int32_t sourceHeight = shown.Height;
 
-    const double horizontal = double(sourceWidth) / TargetWidth;
+    const double horizontal = sourceWidth / TargetWidth;
     const double vertical = double(sourceHeight) / TargetHeight;
     const double ratio = horizontal > vertical ? horizontal : vertical;
 
@@ -93,9 +143,9 @@ TPadResult TPadCalculator::Calculate() const {
         result.PadVertical = roundHalfEven((TargetHeight - scaledHeight) / 2);
     } else {
         // The source fits: it is centred, never enlarged.
-        result.ScaledWidth = sourceWidth;
+        result.ScaledWidth = roundHalfEven(sourceWidth);
         result.ScaledHeight = sourceHeight;
-        result.PadHorizontal = roundHalfEven((double(TargetWidth) - sourceWidth) / 2);
+        result.PadHorizontal = roundHalfEven((TargetWidth - sourceWidth) / 2);
         result.PadVertical = roundHalfEven((double(TargetHeight) - sourceHeight) / 2);
     }
 

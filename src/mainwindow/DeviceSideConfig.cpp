@@ -4,6 +4,7 @@
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptionsError.h"
 #include "mainwindow/InterfaceFieldsShot.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/QualityLevels.h"
 #include "platform/ProgramFolder.h"
 
@@ -377,6 +378,15 @@ std::optional<QString> DeviceSideConfig::SelectManufacturer() {
     return error;
 }
 
+QStringList DeviceSideConfig::ModelLimitsLines() const {
+    if (model_.IsEmpty()) return {};
+    QString error;
+    const std::optional<TDeviceLimits> limits =
+        ReadDeviceLimits(model_.Limits, model_.VideoCodec, &error);
+    if (!limits) return {QStringLiteral("The device's limits cannot be read: %1").arg(error)};
+    return LimitsLines(*limits, model_.VideoCodec);
+}
+
 void DeviceSideConfig::SelectModel() {
     try {
         TDeviceModel model;
@@ -565,11 +575,12 @@ TLaunchCheck DeviceSideConfig::Check(int fileCount) const {
     TDeviceSideFields fields = Fields;
     fields.FileCount = fileCount;
     fields.CurrentDeviceType = deviceType_;
-    return CheckConversionFields(fields);
+    return CheckConversionFields(fields, model_);
 }
 
 std::optional<QString> DeviceSideConfig::BuildParameters(std::int32_t totalDuration) {
     if (!modelError_.isEmpty()) return modelError_;
+    Parameters.Languages = ReadLanguageSettings();
     return FillConversionParameters(Fields, model_, totalDuration, Parameters);
 }
 
@@ -580,6 +591,7 @@ TSessionSettings DeviceSideConfig::SessionSettings() const {
     settings.Model = model_;
     settings.ModelError = modelError_;
     settings.Parameters = Parameters;
+    settings.Parameters.Languages = ReadLanguageSettings();
     return settings;
 }
 

@@ -112,6 +112,10 @@ public:
     // Why the last model selected could not be read (Model() then still holds the one chosen
     // before); empty when it was read.
     const QString& ModelError() const { return modelError_; }
+    // The chosen model's limits as the lines under its picture ("H.264 Baseline 3.0, up to
+    // 640x480, 2.5 Mbit/s; turns: no", then the screen, frame rate and sound); one line saying
+    // why when they cannot be read; none before a model is chosen.
+    QStringList ModelLimitsLines() const;
     // The pictures to show: full paths of existing files, empty for none.
     const QString& ManufacturerLogo() const { return logo_; }
     const QString& ModelPicture() const { return picture_; }
@@ -213,7 +217,8 @@ public:
     // The launch checks over Fields with `fileCount` rows in the list.
     TLaunchCheck Check(int fileCount) const;
     // Builds Parameters for a run of `totalDuration` tenths of a second from Fields and the
-    // chosen model. The message when the model cannot be read or a value is not a whole number.
+    // chosen model, with the remembered choice of sound and subtitles (ReadLanguageSettings).
+    // The message when the model cannot be read or a value is not a whole number.
     std::optional<QString> BuildParameters(std::int32_t totalDuration);
     // What a conversion session plans a run with: Fields, the type, the chosen model (or why it
     // cannot be read) and Parameters as the last run left them.

@@ -288,6 +288,15 @@ void TFileInfoManager::GetFileInfo(int row, TFileInfo& info) const {
     if (entry.Number > 0) info = entry.FileInfo;
 }
 
+bool TFileInfoManager::SetSoundChoice(int row, int stream) {
+    if (row < 0 || row >= Count()) return false;
+    TSingleFileInfoStorage& entry = store_[rows_[row]];
+    if (entry.Number <= 0) return false;
+    entry.FileInfo.SoundChoice = stream;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    return true;
+}
+
 TFileInfoArray TFileInfoManager::GetFileInfos() const {
     TFileInfoArray files;
     files.reserve(rows_.size() + 1);

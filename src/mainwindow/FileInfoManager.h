@@ -24,7 +24,7 @@ struct TSingleFileInfoStorage {
 
 }  // namespace quenlix
 
-// Texts and numbers only: the store may move its entries as raw memory when it grows.
+// Texts, numbers and lists only: the store may move its entries as raw memory when it grows.
 Q_DECLARE_TYPEINFO(quenlix::TSingleFileInfoStorage, Q_RELOCATABLE_TYPE);
 
 namespace quenlix {
@@ -103,6 +103,9 @@ public:
 
     // Copies the entry bound to `row` into `info`; leaves `info` as passed when none is bound.
     void GetFileInfo(int row, TFileInfo& info) const;
+    // The user's choice of the sound of `row`'s file (TFileInfo::SoundChoice: a stream, -1 for
+    // the run's rule). False when no entry is bound to the row.
+    bool SetSoundChoice(int row, int stream);
     // One record per row in display order, followed by one empty closing record.
     TFileInfoArray GetFileInfos() const;
     // Sum of the live entries' durations in tenths of a second. A duration that cannot be read

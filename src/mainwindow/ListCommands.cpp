@@ -163,13 +163,24 @@ TFileInfoTexts FileInfoTexts(const TFileInfo& info) {
     texts.VideoBitRate = RateText(info.BitRate, "kbit/s");
     texts.Resolution = info.Resolution;
     texts.FrameRate = RateText(info.FrameRate, "fps");
-    texts.Chanels = info.Channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
-    texts.AudioCodec = info.AudioCodec;
-    texts.AudioBitRate = RateText(info.AudioBitRate, "kbit/s");
-    texts.Sampling = RateText(info.Sampling, "Hz");
+    if (info.AudioCodec.isEmpty()) {
+        // No sound: no channels, rates or "N/A" that would say there was some.
+        texts.AudioCodec = QStringLiteral("none");
+    } else {
+        texts.Chanels = info.Channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
+        texts.AudioCodec = info.AudioCodec;
+        texts.AudioBitRate = RateText(info.AudioBitRate, "kbit/s");
+        texts.Sampling = RateText(info.Sampling, "Hz");
+    }
     texts.Size = generalNumber(info.SizeMB).left(4) + QStringLiteral(" mb");
     texts.Path = info.FilePath;
     return texts;
+}
+
+QString AudioSummary(const TFileInfoTexts& texts) {
+    if (texts.Chanels.isEmpty()) return texts.AudioCodec;
+    return QStringList{texts.AudioCodec, texts.AudioBitRate, texts.Sampling, texts.Chanels}.join(
+        QStringLiteral(", "));
 }
 
 }  // namespace quenlix::ListCommands

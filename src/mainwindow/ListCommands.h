@@ -118,6 +118,7 @@ struct TFileInfoTexts {
     QString VideoBitRate;  // VideoBitRateInfo: "<BitRate> kbit/s", "N/A" when unknown
     QString Resolution;    // ResolutionInfo
     QString FrameRate;     // FrameRateInfo: "29.97 fps"
+    // The audio values; for a file without sound, AudioCodec "none" and the others empty.
     QString Chanels;       // ChanelsInfo: "mono" or "stereo"
     QString AudioCodec;    // AudioCodecInfo
     QString AudioBitRate;  // AudioBitRateInfo: "<AudioBitRate> kbit/s", "N/A" when unknown
@@ -126,6 +127,9 @@ struct TFileInfoTexts {
     QString Path;          // lblPath
 };
 TFileInfoTexts FileInfoTexts(const TFileInfo& info);
+// The audio values on one line: "aac, 128 kbit/s, 44100 Hz, stereo", or "none" for a file
+// without sound.
+QString AudioSummary(const TFileInfoTexts& texts);
 // A rate of the panel with its unit ("128 kbit/s", "29.97 fps", "44100 Hz"); "N/A" for a rate the
 // probe could not read (0).
 QString RateText(double value, const char* unit);

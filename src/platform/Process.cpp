@@ -71,7 +71,10 @@ public:
         sigemptyset(&none);
         if (::posix_spawnattr_setsigdefault(&attr_, &all) != 0) return false;
         if (::posix_spawnattr_setsigmask(&attr_, &none) != 0) return false;
-        if (::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0)
+        // A process group of its own (its id is the child's): see Process.
+        if (::posix_spawnattr_setpgroup(&attr_, 0) != 0) return false;
+        if (::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                   POSIX_SPAWN_SETPGROUP) != 0)
             return false;
 
         const int capturedFd = captured == Process::Stream::StdOut ? STDOUT_FILENO : STDERR_FILENO;
@@ -118,10 +121,12 @@ void Process::release() {
     }
     closeFd(pipeFd_);
     closeFd(inputFd_);
+    std::lock_guard<std::mutex> lock(reapMutex_);
     closeFd(pidFd_);
     pid_.store(-1);
     reaped_ = false;
     exitStatus_ = -1;
+    exitSignal_ = 0;
 }
 
 bool Process::start(const QString& program, const QStringList& arguments, Stream captured,
@@ -183,10 +188,14 @@ bool Process::start(const QString& program, const QStringList& arguments, Stream
 
     pipeFd_ = readFd;
     inputFd_ = inputFds[0];
+    std::lock_guard<std::mutex> lock(reapMutex_);
     pidFd_ = openPidFd(child);
     reaped_ = false;
     exitStatus_ = -1;
+    exitSignal_ = 0;
     pid_.store(child);
+    // Held before it was started: held now, before it gets far.
+    if (suspended_) signalGroupLocked(SIGSTOP);
     return true;
 }
 
@@ -226,6 +235,33 @@ void Process::kill() {
 
 void Process::terminate() {
     sendSignal(SIGTERM);
+    // A held child takes a SIGTERM only once it runs again.
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    suspended_ = false;
+    signalGroupLocked(SIGCONT);
+}
+
+void Process::suspend() {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    suspended_ = true;
+    signalGroupLocked(SIGSTOP);
+}
+
+void Process::resume() {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    suspended_ = false;
+    signalGroupLocked(SIGCONT);
+}
+
+bool Process::isSuspended() const {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    return suspended_;
+}
+
+void Process::signalGroupLocked(int signal) {
+    const pid_t pid = pid_.load();
+    // Not reaped yet, so no other process or group can have taken the number.
+    if (pid > 0 && !reaped_) ::kill(-pid, signal);
 }
 
 void Process::sendSignal(int signal) {
@@ -258,12 +294,14 @@ int Process::wait() {
         } while (reapedPid < 0 && errno == EINTR);
         reaped_ = true;
     }
-    if (reapedPid == pid && WIFEXITED(status))
+    if (reapedPid == pid && WIFEXITED(status)) {
         exitStatus_ = WEXITSTATUS(status);
-    else if (reapedPid == pid && WIFSIGNALED(status))
+    } else if (reapedPid == pid && WIFSIGNALED(status)) {
         exitStatus_ = 128 + WTERMSIG(status);
-    else
+        exitSignal_ = WTERMSIG(status);
+    } else {
         exitStatus_ = -1;
+    }
     return exitStatus_;
 }
 

@@ -14,8 +14,12 @@ public:
 
     // Asks the desktop to open `url` in the browser. False when no browser could be started.
     virtual bool openUrl(const QString& url) = 0;
-    virtual void openFile(const QString& path) = 0;
-    virtual void exploreFolder(QObject* owner, const QString& folder) = 0;
+    // Opens the file with the program the desktop has for its kind (Play). False when no program
+    // is registered for it or none could be started.
+    virtual bool openFile(const QString& path) = 0;
+    // Shows the folder in the file manager. False when none is registered or none could be
+    // started.
+    virtual bool exploreFolder(QObject* owner, const QString& folder) = 0;
 
     // The installed implementation. The caller keeps ownership of what it installs.
     static Shell& instance();

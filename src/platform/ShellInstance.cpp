@@ -9,13 +9,13 @@ namespace quenlix {
 
 namespace {
 
-// Opens nothing: what a run without a desktop can do. An address it was asked to open was not
-// opened, and it says so.
+// Opens nothing: what a run without a desktop can do. An address, file or folder it was asked to
+// open was not opened, and it says so.
 class SilentShell : public Shell {
 public:
     bool openUrl(const QString&) override { return false; }
-    void openFile(const QString&) override {}
-    void exploreFolder(QObject*, const QString&) override {}
+    bool openFile(const QString&) override { return false; }
+    bool exploreFolder(QObject*, const QString&) override { return false; }
 };
 
 std::atomic<Shell*> installedShell{nullptr};

@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "encoder/OutputSizeEstimate.h"
+#include "encoder/ValueRanges.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,38 @@ std::optional<QString> readField(const QString& label, const QString& text, bool
     return std::nullopt;
 }
 
+// Checks 19 to 26: the values the run takes, within what the device's encoders take.
+TLaunchCheck CheckValueRanges(const TDeviceSideFields& f, const TDeviceModel& model) {
+    const struct {
+        TValueField field;
+        const QString& text;
+        bool used;
+    } values[] = {
+        {TValueField::VideoBitRate, f.VideoBitRate, !f.FromSource.VideoBitRate},
+        {TValueField::AudioBitRate, f.AudioBitRate, !f.FromSource.AudioBitRate},
+        {TValueField::FrameRate, f.FrameRate, !f.FromSource.FrameRate},
+        {TValueField::Sampling, f.Sampling, !f.FromSource.Sampling},
+        {TValueField::Width, f.ResolutionX, ReadWholeNumber(f.ResolutionX).has_value()},
+        {TValueField::Height, f.ResolutionY, ReadWholeNumber(f.ResolutionY).has_value()},
+        {TValueField::Volume, f.VolumeLevel, ReadWholeNumber(f.VolumeLevel).has_value()},
+    };
+    int number = 19;
+    for (const auto& v : values) {
+        if (v.used) {
+            if (auto problem = ValueProblem(v.field, v.text, model.VideoCodec, model.AudioCodec))
+                return TLaunchCheck{number, *problem, false};
+        }
+        ++number;
+    }
+    const auto width = ReadWholeNumber(f.ResolutionX);
+    const auto height = ReadWholeNumber(f.ResolutionY);
+    if (width && height) {
+        if (auto problem = FrameSizeProblem(*width, *height, model.VideoCodec))
+            return TLaunchCheck{number, *problem, false};
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ReadWholeNumber(const QString& text) {
@@ -60,7 +93,7 @@ QString WithTrailingSeparator(const QString& folder) {
     return folder + QDir::separator();
 }
 
-TLaunchCheck CheckConversionFields(const TDeviceSideFields& f) {
+TLaunchCheck CheckConversionFields(const TDeviceSideFields& f, const TDeviceModel& model) {
     if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
     if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
@@ -93,7 +126,7 @@ TLaunchCheck CheckConversionFields(const TDeviceSideFields& f) {
     if (!readsAsNumber(f.AudioBitRate)) return failed(16, "Please input valid Audio BitRate");
     if (!readsAsNumber(f.FrameRate)) return failed(17, "Please input valid FrameRate");
     if (!ReadWholeNumber(f.Sampling)) return failed(18, "Please input valid Sampling");
-    return {};
+    return CheckValueRanges(f, model);
 }
 
 std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
@@ -150,6 +183,17 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     p.AudioCodec = model.AudioCodec;
     p.FileFormat = model.FileFormat;
     p.TotalDuration = totalDuration;
+    // A model whose limits cannot be read gives no run: its outputs could not be made for the
+    // device nor checked against it.
+    QString limitsError;
+    const std::optional<TDeviceLimits> limits =
+        ReadDeviceLimits(model.Limits, model.VideoCodec, &limitsError);
+    if (!limits) {
+        return QStringLiteral("The limits of the device \"%1\" cannot be read: %2")
+            .arg(model.Name, limitsError);
+    }
+    p.DeviceLimits = *limits;
+    p.DeviceName = model.Name;
     return std::nullopt;
 }
 

@@ -73,8 +73,14 @@ struct TLaunchCheck {
     bool Passed() const { return Number == 0; }
 };
 
-// Runs the launch checks in their fixed order and stops at the first failure.
-TLaunchCheck CheckConversionFields(const TDeviceSideFields& fields);
+// Runs the launch checks in their fixed order and stops at the first failure. After the checks
+// of presence and form (1 to 18), each value the run takes must be one that the encoders of
+// `model` (any device when it is empty) can take: 19 video bit rate, 20 audio bit rate, 21 frame
+// rate, 22 sampling (those four unless taken from the source), 23 width, 24 height, 25 volume
+// (those three when they are whole numbers; FillConversionParameters names any other text), 26
+// the frame size (ValueProblem, FrameSizeProblem).
+TLaunchCheck CheckConversionFields(const TDeviceSideFields& fields,
+                                   const TDeviceModel& model = TDeviceModel());
 
 // The whole number in `text` (decimal, optional sign, blanks around allowed); nullopt otherwise.
 std::optional<std::int32_t> ReadWholeNumber(const QString& text);

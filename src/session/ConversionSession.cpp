@@ -2,6 +2,7 @@
 
 #include "common/GeneralUtils.h"
 #include "common/NaturalOrder.h"
+#include "common/Trash.h"
 #include "common/helpers.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNaming.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -24,6 +26,28 @@
 namespace quenlix {
 
 namespace {
+
+// The words about `count` source files: "1 source file is" or "3 source files are", and the
+// pronouns and phrases that follow them.
+struct SourceWords {
+    explicit SourceWords(int count) : count(count) {}
+    QString files(const char* oneVerb, const char* manyVerb) const {
+        return count == 1
+                   ? QStringLiteral("1 source file %1").arg(QLatin1String(oneVerb))
+                   : QStringLiteral("%1 source files %2").arg(count).arg(QLatin1String(manyVerb));
+    }
+    QString they() const { return count == 1 ? QStringLiteral("it") : QStringLiteral("they"); }
+    QString them() const { return count == 1 ? QStringLiteral("it") : QStringLiteral("them"); }
+    QString theyAre() const {
+        return count == 1 ? QStringLiteral("it is") : QStringLiteral("they are");
+    }
+    // When each goes: after its own output, not after the whole run.
+    QString whenChecked() const {
+        return count == 1 ? QStringLiteral(" once its output is converted and checked")
+                          : QStringLiteral(", each once its output is converted and checked");
+    }
+    int count;
+};
 
 QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
@@ -166,7 +190,7 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
     TDeviceSideFields fields = settings.Fields;
     fields.FileCount = static_cast<int>(files_.size());
     fields.CurrentDeviceType = settings.DeviceType;
-    plan.Check = CheckConversionFields(fields);
+    plan.Check = CheckConversionFields(fields, settings.Model);
     if (!plan.Check.Passed()) return plan;
     if (!settings.ModelError.isEmpty()) {
         plan.Error = settings.ModelError;
@@ -192,15 +216,67 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
         }
     }
     if (plan.Parameters.DeleteSource) {
+        // Each source once, however often it is listed: to the trash where its file system has
+        // one, deleted for good only when the user agrees.
+        QSet<QString> seen;
+        int toTrash = 0;
+        int withoutTrash = 0;
+        QStringList places;  // the file systems without a trash, by their top folders
         for (const TFileInfo& info : files_) {
+            const QString path = QFileInfo(info.FilePath).absoluteFilePath();
+            if (seen.contains(path)) continue;
+            seen.insert(path);
             if (!QFileInfo(QFileInfo(info.FilePath).absolutePath()).isWritable()) {
                 plan.Notices.append(QStringLiteral("%1 cannot be deleted after conversion: its "
                                                    "folder is read-only; it is converted and kept")
                                         .arg(info.FilePath));
+                continue;
             }
+            const TTrashPlace trash = TrashPlaceFor(path);
+            if (trash.Usable()) {
+                ++toTrash;
+            } else {
+                ++withoutTrash;
+                if (!places.contains(trash.MountPoint)) places.append(trash.MountPoint);
+            }
+        }
+        if (toTrash > 0) {
+            const SourceWords w(toTrash);
+            plan.TrashQuestion =
+                QStringLiteral(
+                    "%1 moved to the trash%2. Move %3 to the trash? "
+                    "(No: %4 converted and kept.)")
+                    .arg(w.files("will be", "will be"), w.whenChecked(), w.them(), w.theyAre());
+        }
+        if (withoutTrash > 0) {
+            const SourceWords w(withoutTrash);
+            const QString where = places.join(QStringLiteral(", "));
+            plan.ForGoodQuestion =
+                QStringLiteral(
+                    "%1 on a file system without a trash (%2): %3 cannot be moved to "
+                    "the trash, and deleting %4 cannot be undone. Delete %4 for "
+                    "good%5? (No: %6 converted and kept.)")
+                    .arg(w.files("is", "are"), where, w.they(), w.them(), w.whenChecked(),
+                         w.theyAre());
+            plan.WithoutTrashNotice =
+                QStringLiteral("%1 on a file system without a trash (%2): %3 converted and kept")
+                    .arg(w.files("is", "are"), where, w.theyAre());
         }
     }
     return plan;
+}
+
+void TSessionPlan::AnswerTrashQuestion(bool yes) {
+    if (yes) return;
+    // No source is removed at all: none to the trash, none for good.
+    Parameters.DeleteSource = false;
+    ForGoodQuestion.clear();
+    WithoutTrashNotice.clear();
+    DeleteWithoutTrash = false;
+}
+
+void TSessionPlan::AnswerForGoodQuestion(bool yes) {
+    DeleteWithoutTrash = yes;
 }
 
 TFileInfoArray ConversionSession::RunFiles() const {
@@ -212,6 +288,7 @@ TFileInfoArray ConversionSession::RunFiles() const {
 void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
     run.setParameters(plan.Parameters);
     run.setFiles(RunFiles());
+    run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
 }
 
 }  // namespace quenlix

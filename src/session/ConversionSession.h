@@ -61,6 +61,25 @@ struct TSessionPlan {
     // new name), sources a read-only folder keeps although they are to be deleted.
     QStringList Notices;
 
+    // With "delete after conversion", asked after SpaceQuestions, each a Yes/No question (No
+    // the default) whose No keeps sources and lets the run go on; empty when there is nothing
+    // to ask:
+    // - TrashQuestion names how many sources will be moved to the trash (their file system has
+    //   one); No keeps every source, and ForGoodQuestion is then not asked;
+    // - ForGoodQuestion names how many sources are on a file system without a trash, and where:
+    //   Yes deletes them for good, No keeps them.
+    QString TrashQuestion;
+    QString ForGoodQuestion;
+    // What a front end that asks nothing says instead of ForGoodQuestion: those sources are
+    // converted and kept.
+    QString WithoutTrashNotice;
+    // The sources without a trash are deleted for good (ForGoodQuestion answered Yes).
+    bool DeleteWithoutTrash = false;
+
+    // The answers: each keeps the plan's questions and parameters in step with what was said.
+    void AnswerTrashQuestion(bool yes);
+    void AnswerForGoodQuestion(bool yes);
+
     bool Ready() const { return Check.Passed() && !Error; }
 };
 

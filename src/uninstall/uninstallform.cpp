@@ -71,6 +71,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent, DialogFrameFlags()) {
 
     txbComment = new QTextEdit(this);
     txbComment->setObjectName(QStringLiteral("txbComment"));
+    LinkLabel(Label1, txbComment);
     txbComment->setAcceptRichText(false);
     txbComment->setTabChangesFocus(true);
     txbComment->setGeometry(14, 108, 393, 187);

@@ -48,9 +48,10 @@ void TestTermination::signalStopsRunSavesAndExits() {
     QVERIFY(writeFile(settings, "[General]\nDeviceType=1\n"));
     const QString source = dir.filePath("media/clip.avi");
     QVERIFY(writeFile(source, QByteArray(4096, 'v')));
-    // The encoder writes part of its output, reports a little progress and then takes forever.
+    // The encoder writes part of its output (under its temporary name, as the encoder does),
+    // reports a little progress and then takes forever.
     QVERIFY(writeFakeScript(source,
-                            "output 1000\nerr frame=   25 fps= 12 q=2.0 size=      64kB "
+                            "part 1000\nerr frame=   25 fps= 12 q=2.0 size=      64kB "
                             "time=00:00:01.00 bitrate= 512.0kbits/s\\r\nhang\n"));
 
     QProcess converter;
@@ -61,7 +62,7 @@ void TestTermination::signalStopsRunSavesAndExits() {
     QVERIFY(converter.waitForStarted());
 
     // The run is on once the encoder has begun its output.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList(QDir::Files).isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty(), 60000);
     QCOMPARE(converter.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(converter.processId()), signal);
     QVERIFY(converter.waitForFinished(60000));

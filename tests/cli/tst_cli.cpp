@@ -42,6 +42,22 @@ QList<QJsonObject> jsonLines(const QString& text) {
     return events;
 }
 
+// The processes whose parent is `pid`.
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children << candidate;
+    }
+    return children;
+}
+
 QStringList eventsOf(const QList<QJsonObject>& events, const QString& name, const QString& key) {
     QStringList values;
     for (const QJsonObject& e : events) {
@@ -71,6 +87,8 @@ private:
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    configHome_.isEmpty() ? home_.path() + QStringLiteral("/config") : configHome_);
+        // Its data folder too, where the trash is.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/.local/share"));
         return env;
     }
 
@@ -93,15 +111,27 @@ private:
 
     static void makeClip(const QString& path, int seconds, const QString& size) {
         QProcess ffmpeg;
-        ffmpeg.start(
-            QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc=size=%1:rate=15").arg(size), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
-             QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-shortest"),
-             QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
-             QStringLiteral("mp2"), path});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"),
+                                                QStringLiteral("error"),
+                                                QStringLiteral("-y"),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("testsrc=size=%1:rate=15").arg(size),
+                                                QStringLiteral("-f"),
+                                                QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"),
+                                                QStringLiteral("sine=frequency=440"),
+                                                QStringLiteral("-t"),
+                                                QString::number(seconds),
+                                                QStringLiteral("-shortest"),
+                                                QStringLiteral("-c:v"),
+                                                QStringLiteral("mpeg4"),
+                                                QStringLiteral("-c:a"),
+                                                QStringLiteral("mp2"),
+                                                QStringLiteral("-threads"),
+                                                QStringLiteral("1"),
+                                                path});
         QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
     }
@@ -118,6 +148,9 @@ private:
         }
         return folder;
     }
+
+    // The trash the converter uses with environment(): in the home's data folder.
+    QString trashFolder() const { return home_.path() + QStringLiteral("/.local/share/Trash"); }
 
     static QByteArray contents(const QString& path) {
         QFile file(path);
@@ -158,6 +191,24 @@ private Q_SLOTS:
         QTest::newRow("a model's levels")
             << QStringList{"devices", "Mobile Phone/Nokia/N95"} << 0 << "format mp4"
             << "";
+        // What the device takes, as the window shows it under the model's picture.
+        QTest::newRow("a model's limits")
+            << QStringList{"devices", "Media Player/Apple/iPod classic"} << 0
+            << "  H.264 Baseline 3.0, up to 640x480, 2.5 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound up to 48 kHz, 2 channels; square "
+               "pixels\n"
+            << "";
+        QTest::newRow("a PSP's limits")
+            << QStringList{"devices", "game", "sony", "PSP-1000"} << 0
+            << "  H.264 Main 3.0, up to 480x272, 10 Mbit/s; turns: no\n"
+               "  its frame only, with bands; 30 fps; sound at 24 kHz or 48 kHz, 2 channels, "
+               "needed; square pixels\n"
+            << "";
+        QTest::newRow("a phone's limits")
+            << QStringList{"devices", "Mobile Phone/Apple/iPhone 15"} << 0
+            << "  H.264 High 4.2, up to 1920x1080, 62.5 Mbit/s; turns: yes\n"
+               "  any picture up to that size; 60 fps; sound up to 48 kHz, 2 channels\n"
+            << "";
         QTest::newRow("ambiguous manufacturer")
             << QStringList{"devices", "mobile", "s"} << 2 << ""
             << "manufacturer \"s\" is ambiguous; candidates: Samsung, Sony Ericsson";
@@ -190,10 +241,53 @@ private Q_SLOTS:
             << QStringList{"convert", "--device", kDevice, "--output", "/nonexistent/out", "x.avi"}
             << 2 << ""
             << "Please enter correct Destination Path";
+        QTest::newRow("a preferred language that is none")
+            << QStringList{"convert",    "--device",           kDevice,
+                           "--language", "English,Klingonese", "x.avi"}
+            << 2 << ""
+            << "--language \"Klingonese\": not a language";
+        QTest::newRow("two languages to burn in")
+            << QStringList{"convert", "--device", kDevice, "--burn-subtitles", "en,fr", "x.avi"}
+            << 2 << ""
+            << "--burn-subtitles \"en,fr\": give one language, or none";
         QTest::newRow("a frame rate that is no number: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
             << ""
             << "Please input valid FrameRate";
+        // Values the window's fields would not take are refused before anything starts, with
+        // the field named.
+        QTest::newRow("a negative frame rate")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate", "-5", "x.avi"} << 2 << ""
+            << "--frame-rate \"-5\": Please input valid FrameRate: -5 is not from 1 to 240 fps";
+        QTest::newRow("a frame rate of 1000")
+            << QStringList{"convert", "--device", kDevice, "--frame-rate=1000", "x.avi"} << 2 << ""
+            << "Please input valid FrameRate: 1000 is not from 1 to 240 fps";
+        QTest::newRow("a video bit rate of 0")
+            << QStringList{"convert", "--device", kDevice, "--video-bitrate", "0", "x.avi"} << 2
+            << ""
+            << "Please input valid Video BitRate: 0 is not from 1 to 100000 kbit/s";
+        QTest::newRow("a bit rate in words")
+            << QStringList{"convert", "--device", kDevice, "--audio-bitrate", "abc-1.5x", "x.avi"}
+            << 2 << ""
+            << "Please input valid Audio BitRate: \"abc-1.5x\" is not a number";
+        QTest::newRow("a frame too small")
+            << QStringList{"convert", "--device", kDevice, "--size", "8x240", "x.avi"} << 2 << ""
+            << "Please input valid Resolution width: 8 is not from 16 to 16384 pixels";
+        QTest::newRow("a negative volume")
+            << QStringList{"convert", "--device", kDevice, "--volume", "-20", "x.avi"} << 2 << ""
+            << "Please input valid Volume level: -20 is not from 0 to 1000 %";
+        // What the chosen device's encoders take, at the launch checks.
+        QTest::newRow("WMA sound below its least bit rate: the launch check")
+            << QStringList{"convert",         "--device", "Pocket Computer/HP/iPAQ H3970",
+                           "--audio-bitrate", "16",       "x.avi"}
+            << 2 << ""
+            << "16 is not from 24 to 3072 kbit/s, which the device's wmav2 sound takes";
+        QTest::newRow("H.263 at a size it does not make: the launch check")
+            << QStringList{"convert", "--device", "Mobile Phone/Nokia/3650",
+                           "--size",  "320x240",  "x.avi"}
+            << 2 << ""
+            << "the device's h263 video makes only 128x96, 176x144, 352x288, 704x576 and "
+               "1408x1152, not 320x240";
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -258,6 +352,45 @@ private Q_SLOTS:
         }
     }
 
+    // An output outside its device's limits (30 fps typed for a feature phone of 15) is
+    // converted, said on its line and in the summary with what the device may not play, keeps
+    // its source though the run deletes sources, and makes the status 1; the JSON summary
+    // names it.
+    void outputOutsideItsDevice() {
+        const QString folder = folderWith({QStringLiteral("fast.avi")});
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+        const QStringList args = {QStringLiteral("convert"),
+                                  QStringLiteral("--device"),
+                                  QStringLiteral("mobile/nokia/6630"),
+                                  QStringLiteral("--frame-rate"),
+                                  QStringLiteral("30"),
+                                  QStringLiteral("--delete-source"),
+                                  QStringLiteral("--output"),
+                                  folder + QStringLiteral("/out"),
+                                  folder + QStringLiteral("/fast.avi")};
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("converted: ") + folder +
+                                QStringLiteral("/fast.avi -> ") + folder +
+                                QStringLiteral("/out/fast.3gp (converted, but the 6630 may not "
+                                               "play it: ")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("30 fps above its 15")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("; 1 of the converted the 6630 may not play")),
+                 qPrintable(r.out));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/fast.avi")));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/out/fast.3gp")).size() > 1000);
+
+        const Result json = run(args.mid(0, 1) +
+                                QStringList{QStringLiteral("--json"), QStringLiteral("--overwrite"),
+                                            QStringLiteral("replace")} +
+                                args.mid(1));
+        QCOMPARE(json.exitCode, 1);
+        QVERIFY2(json.out.contains(QStringLiteral("\"mayNotPlay\":[\"") + folder +
+                                   QStringLiteral("/fast.avi\"]")),
+                 qPrintable(json.out));
+    }
+
     // The source goes only after its output is verified: a good one goes; a source it could
     // not read stays; a source whose output came out short of its stated length stays (an MP4
     // whose last 1.5 % is cut off: the encoder reads to the cut, within its tolerance, and only
@@ -277,12 +410,15 @@ private Q_SLOTS:
                                                     "-shortest",  "-c:v",
                                                     "mpeg4",      "-c:a",
                                                     "aac",        "-movflags",
-                                                    "+faststart", cut});
+                                                    "+faststart", "-threads",
+                                                    "1",          cut});
             QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
             QFile file(cut);
             QVERIFY(file.resize(file.size() * 985 / 1000));
         }
         const QByteArray cutBytes = contents(cut);
+        const QString goodIdentity =
+            quenlix::test::fileIdentity(folder + QStringLiteral("/good.avi"));
         const Result r =
             run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
                  QStringLiteral("--video"), QStringLiteral("low"), QStringLiteral("--audio"),
@@ -301,6 +437,12 @@ private Q_SLOTS:
                  QStringLiteral("--output"), folder + QStringLiteral("/out")});
         QCOMPARE(done.exitCode, 1);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/good.avi")));
+        // Asked nothing, it went to the desktop's trash (a rename: the same file), and the
+        // summary says so.
+        const QString trashed = trashFolder() + QStringLiteral("/files/good.avi");
+        QCOMPARE(quenlix::test::fileIdentity(trashed), goodIdentity);
+        QVERIFY2(done.out.contains(QStringLiteral("1 source file was moved to the trash.")),
+                 qPrintable(done.out));
         QVERIFY(QFileInfo(folder + QStringLiteral("/out/good.mp4")).size() > 1000);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/broken.avi")));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/out/broken.mp4")));
@@ -309,8 +451,10 @@ private Q_SLOTS:
         QVERIFY2(done.err.contains(folder + QStringLiteral("/broken.avi: Sorry, the file format "
                                                            "is unsuported or file is broken")),
                  qPrintable(done.err));
+        // Its index lists 200 s, of which the file holds 197 s: the encoder says so.
         QVERIFY2(done.out.contains(QStringLiteral("incomplete: ") + cut +
-                                   QStringLiteral(" (the output is 197 s of 200 s)")),
+                                   QStringLiteral(" (converted incompletely: the source ends at "
+                                                  "197 s of its stated 200 s)")),
                  qPrintable(done.out));
         QVERIFY2(done.out.contains(QStringLiteral("Converted 1, converted incompletely 1, "
                                                   "failed 0, skipped 1")),
@@ -425,6 +569,114 @@ private Q_SLOTS:
         QVERIFY2(!err.contains(QStringLiteral("does not exist")), qPrintable(err));
         // Nothing to convert is the launch check's usage error; info says the file failed.
         QCOMPARE(process.exitCode(), command == QLatin1String("info") ? 1 : 2);
+    }
+
+    // A file without sound: no audio values, "none"; a file with sound: its values.
+    void infoOfAFileWithoutSound() {
+        const QString silent = home_.path() + QStringLiteral("/silent.avi");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15",
+                      "-t", "2", "-c:v", "mpeg4", silent});
+        QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        const Result r = run({QStringLiteral("info"), silent, media_});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        const qsizetype first = lines.indexOf(silent);
+        const qsizetype second = lines.indexOf(media_);
+        QVERIFY2(first >= 0 && second > first, qPrintable(r.out));
+        QCOMPARE(lines.mid(first, second - first).filter(QStringLiteral("Audio:")),
+                 QStringList{QStringLiteral("  Audio:      none")});
+        const QStringList audio = lines.mid(second).filter(QStringLiteral("Audio:"));
+        QCOMPARE(audio.size(), 1);
+        QVERIFY2(audio.first().startsWith(QStringLiteral("  Audio:      mp2, ")) &&
+                     audio.first().endsWith(QStringLiteral(", 44100 Hz, mono")),
+                 qPrintable(audio.first()));
+    }
+
+    // A film's tracks: "info" lists them, the ones a conversion takes marked; "convert" takes
+    // the sound in the language asked for and says on the file's line what it took.
+    void tracksOfAFilm() {
+        const QString folder = folderWith({});
+        const QString srt = folder + QStringLiteral("/eng.srt");
+        writeFile(srt, "1\n00:00:00,500 --> 00:00:01,500\nThey speak Klingon here\n");
+        const QString film = folder + QStringLiteral("/film.mkv");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                                "error",
+                                                "-y",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc=size=160x120:rate=15:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440:duration=2",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=660:duration=2",
+                                                "-i",
+                                                srt,
+                                                "-map",
+                                                "0:v",
+                                                "-map",
+                                                "1:a",
+                                                "-map",
+                                                "2:a",
+                                                "-map",
+                                                "3:s",
+                                                "-c:v",
+                                                "mpeg4",
+                                                "-threads",
+                                                "1",
+                                                "-c:a",
+                                                "mp2",
+                                                "-c:s",
+                                                "srt",
+                                                "-metadata:s:a:0",
+                                                "language=eng",
+                                                "-metadata:s:a:1",
+                                                "language=fre",
+                                                "-metadata:s:s:0",
+                                                "language=eng",
+                                                "-disposition:a:0",
+                                                "default",
+                                                "-disposition:a:1",
+                                                "0",
+                                                "-disposition:s:0",
+                                                "forced",
+                                                film});
+        QVERIFY2(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+
+        // English remembered as the window's preferred language, whatever the desktop's.
+        configHome_ = folder + QStringLiteral("/config");
+        QDir().mkpath(configHome_);
+        writeFile(configHome_ + QStringLiteral("/Torlenza.conf"),
+                  "[General]\nPreferredLanguage=eng\n");
+        const Result info = run({QStringLiteral("info"), film});
+        QCOMPARE(info.exitCode, 0);
+        for (const char* line : {"  Sound:      English, mono, MP2, default, taken\n",
+                                 "  Sound:      French, mono, MP2\n",
+                                 "  Subtitles:  English, SubRip text, forced, burnt in\n"})
+            QVERIFY2(info.out.contains(QLatin1String(line)), qPrintable(info.out));
+
+        const Result plain = run({QStringLiteral("convert"), QStringLiteral("--device"), kDevice,
+                                  QStringLiteral("--language"), QStringLiteral("French"), film});
+        QCOMPARE(plain.exitCode, 0);
+        QVERIFY2(plain.out.contains(QStringLiteral("; Sound: French; subtitles: none burnt in")),
+                 qPrintable(plain.out));
+        const Result json =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--overwrite"), QStringLiteral("replace"),
+                 QStringLiteral("--burn-subtitles"), QStringLiteral("none"), film});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(eventsOf(jsonLines(json.out), QStringLiteral("file-finished"),
+                          QStringLiteral("tracks")),
+                 QStringList{QStringLiteral("Sound: English; subtitles: forced English burnt in")});
+        configHome_.clear();
     }
 
     // Without --device the device, levels and values the window remembers are used, and said.
@@ -548,7 +800,9 @@ private Q_SLOTS:
 
     void signalStops_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("wholeGroup");  // as a terminal's Ctrl+C: the encoder gets it too
+        // As a terminal's Ctrl+C, to quenlix's whole group (the encoder has a group of its own:
+        // quenlix ends it).
+        QTest::addColumn<bool>("wholeGroup");
         QTest::newRow("SIGINT") << int(SIGINT) << false;
         QTest::newRow("SIGTERM") << int(SIGTERM) << false;
         QTest::newRow("Ctrl+C to the process group") << int(SIGINT) << true;
@@ -589,6 +843,148 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("long.avi")});
         QVERIFY(contents(source) == before);
+    }
+
+    // Stopped part way through the first of three files, the summary says the run was stopped
+    // and how many files it did not convert, beside the counts; --json says the same in numbers.
+    void stoppedRunSaysWhatWasNotConverted_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("lines") << false;
+        QTest::newRow("json") << true;
+    }
+    void stoppedRunSaysWhatWasNotConverted() {
+        QFETCH(bool, json);
+        const QString folder = folderWith({});
+        QStringList sources;
+        for (const char* name : {"one.avi", "two.avi", "three.avi"}) {
+            sources << folder + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(QFile::copy(longClip_, sources.last()));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        QStringList arguments{QStringLiteral("convert"), QStringLiteral("--device"), kDevice};
+        if (json) arguments << QStringLiteral("--json");
+        process.start(program(), arguments + sources);
+        QVERIFY(process.waitForStarted());
+        QByteArray out;
+        const QByteArray started = json ? QByteArray("\"file-started\"") : QByteArray("[1/3]");
+        while (!out.contains(started) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains(started), out.constData());
+        QTest::qWait(500);
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        if (json) {
+            const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
+            QVERIFY(!events.isEmpty());
+            const QJsonObject last = events.last();
+            QCOMPARE(last.value(QStringLiteral("event")).toString(),
+                     QStringLiteral("run-finished"));
+            QCOMPARE(last.value(QStringLiteral("stopped")).toBool(), true);
+            QCOMPARE(last.value(QStringLiteral("notConverted")).toInt(-1), 3);
+        } else {
+            QVERIFY2(out.contains("The run was stopped: 3 files were not converted."),
+                     out.constData());
+            QVERIFY2(out.contains("Converted 0, converted incompletely 0, failed 0, skipped 0"),
+                     out.constData());
+        }
+        for (const QString& source : sources) QVERIFY(QFileInfo::exists(source));
+    }
+
+    // Ctrl-Z (SIGTSTP) pauses the conversion where it is: the encoder is held at once, with
+    // quenlix itself, and its unfinished output does not grow; fg (SIGCONT) goes on from there,
+    // and the file is converted whole. --json says when it paused and resumed.
+    void ctrlZPausesTheEncoder() {
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        // A group of its own, as a shell's job: the encoder is not in it.
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        QByteArray out;
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"progress\""), out.constData());
+        const QList<qint64> encoders = childrenOf(pid);
+        QVERIFY(!encoders.isEmpty());
+        ::kill(pid, SIGTSTP);
+        QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(pid), 'T', 10000);
+        for (const qint64 encoder : childrenOf(pid))
+            QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
+        const auto partSizes = [&folder] {
+            QList<qint64> sizes;
+            for (const QFileInfo& part : QDir(folder).entryInfoList({QStringLiteral(".*.part")},
+                                                                    QDir::Files | QDir::Hidden))
+                sizes << part.size();
+            return sizes;
+        };
+        const QList<qint64> held = partSizes();
+        QTest::qWait(1500);
+        QCOMPARE(partSizes(), held);
+        QVERIFY(process.state() == QProcess::Running);
+        ::kill(pid, SIGCONT);
+        QVERIFY(process.waitForFinished(120000));
+        out += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
+        QStringList kinds;
+        for (const QJsonObject& event : events) {
+            const QString kind = event.value(QStringLiteral("event")).toString();
+            if (kind != QStringLiteral("progress")) kinds << kind;
+        }
+        QCOMPARE(kinds, (QStringList{"file-started", "paused", "resumed", "file-finished",
+                                     "run-finished"}));
+        QCOMPARE(eventsOf(events, QStringLiteral("file-finished"), QStringLiteral("result")),
+                 QStringList{QStringLiteral("converted")});
+        QVERIFY(QFileInfo(folder + QStringLiteral("/long.mp4")).size() > 1000);
+    }
+
+    // quenlix killed while Ctrl-Z holds its encoder: the encoder, held in a group of its own that
+    // its parent's end leaves orphaned, is let go by the kernel, ends and removes its unfinished
+    // output; nothing stays held or behind.
+    void heldEncoderEndsWithItsConverter() {
+        const QString folder = folderWith({});
+        const QString source = folder + QStringLiteral("/long.avi");
+        QVERIFY(QFile::copy(longClip_, source));
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.start(program(), {QStringLiteral("convert"), QStringLiteral("--json"),
+                                  QStringLiteral("--device"), kDevice, source});
+        QVERIFY(process.waitForStarted());
+        const auto pid = static_cast<pid_t>(process.processId());
+        QByteArray out;
+        while (!out.contains("\"progress\"") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(10000);
+            out += process.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("\"progress\""), out.constData());
+        ::kill(pid, SIGTSTP);
+        QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(pid), 'T', 10000);
+        const QList<qint64> encoders = childrenOf(pid);
+        QVERIFY(!encoders.isEmpty());
+        for (const qint64 encoder : encoders)
+            QTRY_COMPARE_WITH_TIMEOUT(quenlix::test::processState(encoder), 'T', 10000);
+        ::kill(pid, SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        for (const qint64 encoder : encoders) {
+            QTRY_VERIFY_WITH_TIMEOUT(quenlix::test::processState(encoder) == 0 ||
+                                         quenlix::test::processState(encoder) == 'Z',
+                                     20000);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.avi")});
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNaming.h"
+#include "conversion/RunResults.h"
 #include "conversion/forms/ProgressForm.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
@@ -29,12 +30,15 @@
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <csignal>
 #include <memory>
 
 using namespace quenlix;
@@ -137,6 +141,11 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The encoder's temporary outputs in `folder`: hidden files ending in ".part".
+QStringList temporaryOutputs(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
 QAbstractButton* stopButton(TProgressFrm& form) {
     return form.findChild<QAbstractButton*>(QStringLiteral("DoStopBtn"));
 }
@@ -162,7 +171,9 @@ private Q_SLOTS:
     void destinationEqualsSource_data();
     void destinationEqualsSource();
     void pspWritesMp4();
-    void emptyDestinationOverwrittenWithoutQuestion();
+    void emptyDestinationIsAFile_data();
+    void emptyDestinationIsAFile();
+    void commandLineReachesEncoder_data();
     void commandLineReachesEncoder();
     void barsFollowProgress_data();
     void barsFollowProgress();
@@ -170,6 +181,7 @@ private Q_SLOTS:
     void stopDuringSecondOfThree();
     void destinationFolderOpening_data();
     void destinationFolderOpening();
+    void destinationFolderNotShownIsSaid();
     void closeBoxDuringRun();
     void deleteSourceOnlyAfterVerifiedSuccess_data();
     void deleteSourceOnlyAfterVerifiedSuccess();
@@ -200,14 +212,33 @@ private Q_SLOTS:
     void pauseTakenBackBeforeTheFileEnds();
     void pauseBeforeTheFirstFile();
     void stopWhilePaused();
-    void pauseButtonThroughWindow();
+    void pauseAfterThisFileThroughWindow();
+    void pauseNowHoldsTheEncoder();
+    void stopWhileHeldEndsTheEncoder();
+    void stoppedRunEndBox_data();
+    void stoppedRunEndBox();
     void sleepLockAndNotice_data();
     void sleepLockAndNotice();
     void stopKeepsTheFileItWasToReplace_data();
     void stopKeepsTheFileItWasToReplace();
+    void stallLimit_data();
+    void stallLimit();
+    void endedJustAfterThePlacement_data();
+    void endedJustAfterThePlacement();
+    void heldLongerThanTheLimits_data();
+    void heldLongerThanTheLimits();
+    void pauseNowOutsideAFileWaitsBeforeTheNext();
+    void reportsTheTracksTaken();
+
+private:
+    // Sources deleted after conversion go to a trash of this test's own, on the file system
+    // of the scenes' temporary folders.
+    QTemporaryDir trashHome_;
+    std::unique_ptr<ScopedTrashHome> trash_;
 };
 
 void TestConversionRun::init() {
+    if (!trash_) trash_ = std::make_unique<ScopedTrashHome>(trashHome_.path());
     QVERIFY2(QFileInfo::exists(fakeEncoderPath()), "the fake encoder is not built");
 }
 
@@ -398,8 +429,9 @@ void TestConversionRun::newNames_data() {
     QTest::newRow("first free name") << "mp4" << QStringList{"movie.mp4"} << "movie_1.mp4";
     QTest::newRow("movie_1_1.mp4")
         << "mp4" << QStringList{"movie.mp4", "movie_1.mp4"} << "movie_1_1.mp4";
-    QTest::newRow("an empty file counts as free")
-        << "mp4" << QStringList{"movie.mp4", "movie_1.mp4:empty"} << "movie_1.mp4";
+    // An empty file is a file of the user's: its name is taken like any other.
+    QTest::newRow("an empty file is taken too")
+        << "mp4" << QStringList{"movie.mp4", "movie_1.mp4:empty"} << "movie_1_1.mp4";
     QTest::newRow("psp keeps its mp4 extension")
         << "psp" << QStringList{"movie.mp4"} << "movie_1.mp4";
 }
@@ -413,11 +445,12 @@ void TestConversionRun::newNames() {
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
     QStringList kept;
+    QStringList keptEmpty;
     for (const QString& entry : existing) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0);
         const bool empty = entry.endsWith(QLatin1String(":empty"));
         QVERIFY(writeFile(scene.media + name, empty ? QByteArray() : QByteArray("old")));
-        if (!empty) kept.append(name);
+        (empty ? keptEmpty : kept).append(name);
     }
     TCommonConversionParameters p = baseParameters();
     p.OverwriteMode = 3;
@@ -433,6 +466,10 @@ void TestConversionRun::newNames() {
     QCOMPARE(scene.outputs(), QStringList{scene.media + output});
     QCOMPARE(QFileInfo(scene.media + output).size(), 100);
     for (const QString& name : kept) QCOMPARE(contentOf(scene.media + name), QByteArray("old"));
+    for (const QString& name : keptEmpty) {
+        QVERIFY(QFileInfo::exists(scene.media + name));
+        QCOMPARE(QFileInfo(scene.media + name).size(), 0);
+    }
     QVERIFY(run.promptedFiles.isEmpty());
 }
 
@@ -513,51 +550,116 @@ void TestConversionRun::pspWritesMp4() {
     QCOMPARE(QFileInfo(scene.media + "game.mp4").size(), 100);
 }
 
-void TestConversionRun::emptyDestinationOverwrittenWithoutQuestion() {
+void TestConversionRun::emptyDestinationIsAFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");  // the prompt's button, empty when none is expected
+    QTest::addColumn<QString>("output");  // where the encoder writes, empty when it does not run
+    // An existing empty file is an existing file: the policy decides about it as about any.
+    QTest::newRow("ask, answered no") << 0 << "NoAnswearBtn" << QString();
+    QTest::newRow("ask, answered yes") << 0 << "YesAnswearBtn"
+                                       << "movie.mp4";
+    QTest::newRow("replace") << 1 << QString() << "movie.mp4";
+    QTest::newRow("skip") << 2 << QString() << QString();
+    QTest::newRow("new name") << 3 << QString() << "movie_1.mp4";
+}
+
+void TestConversionRun::emptyDestinationIsAFile() {
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(QString, output);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
-    QVERIFY(writeFile(scene.media + "movie.mp4", QByteArray()));
+    const QString empty = scene.media + "movie.mp4";
+    QVERIFY(writeFile(empty, QByteArray()));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
     p.TotalDuration = 100;
 
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});
     RunRecorder run(job);
+    if (!answer.isEmpty()) run.promptAnswers = {answer};
     run.exec();
     QVERIFY(!run.timedOut);
 
-    QVERIFY(run.promptedFiles.isEmpty());
-    QCOMPARE(scene.outputs(), QStringList{scene.media + "movie.mp4"});
-    QCOMPARE(QFileInfo(scene.media + "movie.mp4").size(), 100);
+    QCOMPARE(run.promptedFiles, answer.isEmpty() ? QStringList() : QStringList{empty});
+    QCOMPARE(scene.outputs(), output.isEmpty() ? QStringList() : QStringList{scene.media + output});
+    // Replaced only where the policy or the answer said so; kept, still empty, otherwise.
+    QVERIFY(QFileInfo::exists(empty));
+    QCOMPARE(QFileInfo(empty).size(), output == QLatin1String("movie.mp4") ? 100 : 0);
+    if (output.isEmpty()) {
+        QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Skipped);
+        QCOMPARE(job.reports().first().why, ConversionRun::Reason::DestinationKept);
+    }
+}
+
+void TestConversionRun::commandLineReachesEncoder_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("older");      // a file is at the destination before the run
+    QTest::addColumn<QString>("output");  // the name the encoder is given
+    QTest::addColumn<bool>("replaces");   // it is told it may replace that file
+    QTest::newRow("free name") << 1 << false << "my clip.mp4" << false;
+    QTest::newRow("replacing the older file") << 1 << true << "my clip.mp4" << true;
+    QTest::newRow("new name beside the older file") << 3 << true << "my clip_1.mp4" << false;
 }
 
 void TestConversionRun::commandLineReachesEncoder() {
     // The encoder gets the command built for the file as separate arguments, paths with blanks
-    // intact.
+    // intact; before the output path come the run's own terms, which the command's text does not
+    // show: the tag of the temporary output, and the one file the output may replace (by its
+    // device, inode and change time, as the run examined it) or none.
+    QFETCH(int, mode);
+    QFETCH(bool, older);
+    QFETCH(QString, output);
+    QFETCH(bool, replaces);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("my clip.avi", scene.convert({"5.0"}));
+    const QString destination = scene.out + output;
+    QString identity = QStringLiteral("none");
+    if (older) {
+        QVERIFY(writeFile(scene.out + "my clip.mp4", "older"));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(scene.out + "my clip.mp4").constData(), &info), 0);
+        if (replaces)
+            identity = QStringLiteral("%1:%2:%3")
+                           .arg(quint64(info.st_dev))
+                           .arg(quint64(info.st_ino))
+                           .arg(qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec);
+    }
     TCommonConversionParameters p = baseParameters();
+    p.OverwriteMode = static_cast<std::uint8_t>(mode);
     p.DestinationMode = 1;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
 
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});
-    const TEncoderCommand expected = ConversionRun::BuildCommandLine(
-        listedFile(source, "00:00:10.0"), p, source, scene.out + "my clip.mp4");
+    const TEncoderCommand expected =
+        ConversionRun::BuildCommandLine(listedFile(source, "00:00:10.0"), p, source, destination);
     RunRecorder run(job);
     run.exec();
     QVERIFY(!run.timedOut);
 
     QCOMPARE(expected.Program, scene.program + "encoder/encoder");
+    QVERIFY(!expected.Text.contains(QStringLiteral("-part-tag")));
+    QVERIFY(!expected.Text.contains(QStringLiteral("-replaces")));
     const QList<QStringList> runs = scene.runs();
     QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs.first(), expected.Arguments);
-    QCOMPARE(runs.first().value(runs.first().indexOf(QStringLiteral("-i")) + 1), source);
-    QCOMPARE(runs.first().last(), scene.out + "my clip.mp4");
+    QStringList given = runs.first();
+    const qsizetype terms = given.indexOf(QStringLiteral("-part-tag"));
+    QCOMPARE(terms, expected.Arguments.size() - 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{10}$"))
+                 .match(given.value(terms + 1))
+                 .hasMatch(),
+             qPrintable(given.value(terms + 1)));
+    QCOMPARE(given.value(terms + 2), QStringLiteral("-replaces"));
+    QCOMPARE(given.value(terms + 3), identity);
+    given.remove(terms, 4);
+    QCOMPARE(given, expected.Arguments);
+    QCOMPARE(given.value(given.indexOf(QStringLiteral("-i")) + 1), source);
+    QCOMPARE(given.last(), destination);
 }
 
 void TestConversionRun::barsFollowProgress_data() {
@@ -637,7 +739,8 @@ void TestConversionRun::stopDuringSecondOfThree() {
     Scene scene;
     QVERIFY(scene.ready());
     const QString a = scene.addSource("a.avi", scene.convert({"10.0"}));
-    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\noutput 500\n" +
+    // File 2 writes its partial output as the encoder does, under its temporary name.
+    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" +
                                                    progressScriptLine("1.0") + "hang\n");
     const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
     // The output of file 1 describes itself well, so its source is deleted after it.
@@ -667,8 +770,10 @@ void TestConversionRun::stopDuringSecondOfThree() {
     QVERIFY(job.isStopped());
     QCOMPARE(scene.outputs(), (QStringList{scene.out + "a.mp4", scene.out + "b.mp4"}));
     QCOMPARE(QFileInfo(scene.out + "a.mp4").size(), 100);  // file 1's output stays
-    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));      // the partial output goes
-    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4.log"));
+    QVERIFY(!QFileInfo::exists(scene.out + "b.mp4"));
+    QCOMPARE(temporaryOutputs(scene.out), QStringList());  // the partial output goes
+    // A file beside it is the user's, whatever its name.
+    QCOMPARE(contentOf(scene.out + "b.mp4.log"), QByteArray("log"));
     QVERIFY(!QFileInfo::exists(scene.out + "c.mp4"));
     QVERIFY(!QFileInfo::exists(a));  // verified and deleted
     QVERIFY(QFileInfo::exists(b));   // the stopped file's source stays
@@ -727,6 +832,36 @@ void TestConversionRun::destinationFolderOpening() {
         QCOMPARE(calls.first().target, scene.out);
         QCOMPARE(calls.first().owner, &form);
     }
+}
+
+// The destination folder the run would show, with no file manager to show it: said at the end,
+// with the folder to copy.
+void TestConversionRun::destinationFolderNotShownIsSaid() {
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString source = scene.addSource("clip.avi", scene.convert({"5.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.DestinationMode = 1;
+    p.DestinationFolder = scene.out;
+    p.TotalDuration = 100;
+    scene.platform.shell.openAnswers.enqueue(false);
+
+    TProgressFrm form;
+    load(form, p, {listedFile(source, "00:00:10.0")});
+    RunHarness run(form);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(QFileInfo::exists(scene.out + "clip.mp4"));
+
+    QCOMPARE(scene.platform.shell.calls.size(), 1);
+    QCOMPARE(scene.platform.shell.calls.first().kind, QStringLiteral("exploreFolder"));
+    const auto& calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, QStringLiteral("copyableMessageBox"));
+    QCOMPARE(calls.first().caption, QStringLiteral("Warning"));
+    QCOMPARE(calls.first().copyable, scene.out);
+    QVERIFY2(calls.first().text.contains(QStringLiteral("folder could not be shown")),
+             qPrintable(calls.first().text));
 }
 
 void TestConversionRun::closeBoxDuringRun() {
@@ -1368,12 +1503,13 @@ void TestConversionRun::stopInEveryState_data() {
 
 void TestConversionRun::stopInEveryState() {
     // Stop ends the run from any state: finished comes once, the file in hand is not converted
-    // or its output goes, its source stays, and no later file is touched.
+    // or its partial output goes (a complete one being checked stays, not verified), its
+    // source stays, and no later file is touched.
     QFETCH(QString, state);
     Scene scene;
     QVERIFY(scene.ready());
     const QByteArray script = state == QLatin1String("converting")
-                                  ? "args " + scene.argsLog.toUtf8() + "\noutput 50\n" +
+                                  ? "args " + scene.argsLog.toUtf8() + "\npart 50\n" +
                                         progressScriptLine("2.0") + "hang\n"
                                   : scene.convert({"5.0", "10.0"});
     const QString a = scene.addSource("a.avi", script);
@@ -1413,17 +1549,25 @@ void TestConversionRun::stopInEveryState() {
     QVERIFY(QFileInfo::exists(a));
     QVERIFY(QFileInfo::exists(b));
     QVERIFY(!QFileInfo::exists(scene.media + "b.mp4"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
     if (state == QLatin1String("asking")) {
         QCOMPARE(contentOf(scene.media + "a.mp4"), QByteArray("old"));
         job.answerOverwrite(ConversionRun::AnswerYes);  // too late: ignored
         QTest::qWait(100);
+    } else if (state == QLatin1String("checking")) {
+        QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 100);
+        QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Incomplete);
+        QCOMPARE(job.reports().first().why, ConversionRun::Reason::StoppedDuringCheck);
     } else {
         QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
     }
     const bool encoderRan =
         state == QLatin1String("converting") || state == QLatin1String("checking");
     QCOMPARE(scene.outputs(), encoderRan ? QStringList{scene.media + "a.mp4"} : QStringList{});
-    QCOMPARE(job.FailureReport(), QString());
+    if (state == QLatin1String("checking"))
+        QVERIFY(job.FailureReport().contains(scene.media + "a.mp4"));
+    else
+        QCOMPARE(job.FailureReport(), QString());
 }
 
 void TestConversionRun::eachFileReportsItsResult() {
@@ -1706,10 +1850,12 @@ void TestConversionRun::stopWhilePaused() {
     QCOMPARE(job.FailureReport(), QString());
 }
 
-void TestConversionRun::pauseButtonThroughWindow() {
-    // The Pause button, pressed with Return where it has the focus: it reads Resume at once and
-    // the line beside the total says the run will wait, then that it waits; the second file
-    // starts only after Resume is clicked.
+void TestConversionRun::pauseAfterThisFileThroughWindow() {
+    // "Pause after this file", reached by Tab from Pause and pressed with Space while the first of
+    // three files converts: it stays down and the line beside the total says the run will wait,
+    // while Pause still offers to pause at once; the file is finished, then the run waits, Pause
+    // reads Resume and the line says so; the second file starts only after Resume is clicked. On
+    // the last file there is nothing after it to pause before.
     Scene scene;
     QVERIFY(scene.ready());
     ButtonKeys::install(qApp);
@@ -1719,23 +1865,33 @@ void TestConversionRun::pauseButtonThroughWindow() {
     TProgressFrm form;
     load(form, p, files);
     auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
-    QVERIFY(pause != nullptr);
+    auto* after = form.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(pause != nullptr && after != nullptr);
+    QCOMPARE(after->accessibleName(), QStringLiteral("Pause after this file"));
     QLabel* line = labelOf(&form, "PauseStateLabel");
     QVERIFY(line != nullptr);
     QStringList captions;
     QStringList lines;
+    QList<bool> afterDown;
     QStringList labelsWhilePaused;
     int outputsWhilePaused = -1;
+    bool enabledOnTheLast = true;
     RunHarness run(form);
     bool pressed = false;
     run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 3 of 3")))
+            enabledOnTheLast = enabledOnTheLast && after->isEnabled() && after->isVisible();
         if (pressed) return;
         pressed = true;
-        // The window opens with Pause focused: Return presses it.
+        // The window opens with Pause focused; Tab goes on to Stop, then to this one.
         QCOMPARE(QApplication::focusWidget(), pause);
-        QTest::keyClick(pause, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Space);
         captions.append(pause->text());
         lines.append(line->text());
+        afterDown.append(after->isChecked());
     };
     connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
             [&](ConversionRun::State state) {
@@ -1743,6 +1899,7 @@ void TestConversionRun::pauseButtonThroughWindow() {
                 QTimer::singleShot(300, &form, [&] {
                     captions.append(pause->text());
                     lines.append(line->text());
+                    afterDown.append(after->isChecked() || after->isEnabled());
                     labelsWhilePaused = run.filesLabels;
                     outputsWhilePaused = int(scene.outputs().size());
                     QTest::mouseClick(pause, Qt::LeftButton);
@@ -1752,13 +1909,221 @@ void TestConversionRun::pauseButtonThroughWindow() {
             });
     run.exec();
     QVERIFY(!run.timedOut);
-    QCOMPARE(captions, (QStringList{"Resume", "Resume", "Pause"}));
+    QCOMPARE(captions, (QStringList{"Pause", "Resume", "Pause"}));
     QCOMPARE(lines, (QStringList{"Pausing after this file", "Paused", ""}));
+    QCOMPARE(afterDown, (QList<bool>{true, false}));
     labelsWhilePaused.removeDuplicates();
     QCOMPARE(labelsWhilePaused, QStringList{"Files 1 of 3"});
     QCOMPARE(outputsWhilePaused, 1);
     QCOMPARE(scene.outputs().size(), 3);
+    QVERIFY(!enabledOnTheLast);
     QVERIFY(scene.platform.dialogs.calls.isEmpty());
+
+    // A run of one file has no "after this file".
+    TProgressFrm single;
+    load(single, p, {files.first()});
+    auto* none = single.findChild<QPushButton*>(QStringLiteral("PauseAfterFileBtn"));
+    QVERIFY(none != nullptr);
+    RunHarness one(single);
+    bool shown = true;
+    one.onFileBarChange = [&] { shown = none->isVisible(); };
+    one.exec();
+    QVERIFY(!one.timedOut);
+    QVERIFY(!shown);
+}
+
+namespace {
+
+// Two files whose stand-in encoder works about two seconds each: it writes its temporary output
+// in twenty steps, a progress line after each, then puts it in place. A SIGTERM is noted in
+// `termLog` (the stand-in then removes its temporary output and ends, as the encoder does).
+QList<TFileInfo> twoSteadyFiles(const Scene& scene, const QString& termLog) {
+    QList<TFileInfo> files;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        QByteArray script =
+            "args " + scene.argsLog.toUtf8() + "\nonterm " + termLog.toUtf8() + "\n";
+        for (int step = 1; step <= 20; ++step) {
+            script += "part 100\nsleep 100\n" +
+                      progressScriptLine(QStringLiteral("%1.%2").arg(step / 2).arg(step % 2 * 5));
+        }
+        script += "place\nexit 0\n";
+        files.append(listedFile(scene.addSource(QLatin1String(name), script), "00:00:10.0"));
+    }
+    return files;
+}
+
+// The states of the stand-in encoders that convert `source`, one letter each ("T": stopped).
+QString encoderStates(const QString& source) {
+    QString states;
+    for (const qint64 pid : childProcessesWith(source)) states += QLatin1Char(processState(pid));
+    return states;
+}
+
+qint64 partSize(const QString& folder) {
+    const QStringList parts = temporaryOutputs(folder);
+    return parts.isEmpty() ? -1 : QFileInfo(folder + parts.first()).size();
+}
+
+}  // namespace
+
+void TestConversionRun::pauseNowHoldsTheEncoder() {
+    // Pause, pressed by keyboard while a file converts, holds the encoder where it is: the
+    // kernel shows its process stopped, its temporary output stops growing, and the elapsed
+    // time stands still however long the pause lasts (the test's clock moves an hour). Resume,
+    // pressed again, lets it go on from there, and both files are converted whole.
+    Scene scene;
+    QVERIFY(scene.ready());
+    ButtonKeys::install(qApp);
+    const QList<TFileInfo> files = twoSteadyFiles(scene, scene.tmp.filePath("term.log"));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    qint64 now = 1000;
+    form.Conversion().setClock([&now] { return now; });
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    QLabel* line = labelOf(&form, "PauseStateLabel");
+    QVERIFY(line != nullptr);
+    struct Seen {
+        QString states;
+        qint64 part = -1;
+        int elapsed = -1;
+        QString caption;
+        QString line;
+    };
+    const auto seen = [&] {
+        return Seen{encoderStates(files.first().FilePath), partSize(scene.media),
+                    form.Conversion().elapsedSeconds(), pause->text(), line->text()};
+    };
+    Seen held;
+    Seen later;
+    Seen resumed;
+    RunHarness run(form);
+    bool pressed = false;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;  // a few steps in
+        pressed = true;
+        QCOMPARE(QApplication::focusWidget(), pause);
+        QTest::keyClick(pause, Qt::Key_Space);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            held = seen();
+            now += 3600 * 1000;
+            QTest::qWait(600);
+            later = seen();
+            QTest::keyClick(pause, Qt::Key_Space);
+            QTRY_VERIFY(!encoderStates(files.first().FilePath).contains(QLatin1Char('T')));
+            resumed = seen();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(pressed);
+    QCOMPARE(held.caption, QStringLiteral("Resume"));
+    QCOMPARE(held.line, QStringLiteral("Paused"));
+    QVERIFY(held.part > 0);
+    QCOMPARE(later.part, held.part);  // nothing written while held
+    QCOMPARE(later.elapsed, held.elapsed);
+    QCOMPARE(resumed.caption, QStringLiteral("Pause"));
+    QCOMPARE(resumed.line, QString());
+    QCOMPARE(form.Conversion().summary().converted, 2);
+    QCOMPARE(scene.outputs(), (QStringList{scene.media + "a.mp4", scene.media + "b.mp4"}));
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 2000);
+    // The hour held counts for nothing; the clock moved at no other time.
+    QCOMPARE(form.Conversion().elapsedSeconds(), 0);
+    QVERIFY(!QFileInfo::exists(scene.tmp.filePath("term.log")));
+}
+
+void TestConversionRun::stopWhileHeldEndsTheEncoder() {
+    // Stop while the encoder is held ends it at once: it is let go to take the request to end
+    // (it notes the SIGTERM and removes its temporary output itself), rather than being left
+    // held until it is killed; the file is reported stopped, nothing of it is left, and the
+    // second file is not started.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString termLog = scene.tmp.filePath("term.log");
+    const QList<TFileInfo> files = twoSteadyFiles(scene, termLog);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    TProgressFrm form;
+    load(form, p, files);
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("PauseBtn"));
+    QVERIFY(pause != nullptr);
+    RunHarness run(form);
+    bool pressed = false;
+    qint64 heldPart = -1;
+    run.onFileBarChange = [&] {
+        if (pressed || run.fileBarValues.size() < 3) return;
+        pressed = true;
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_COMPARE(encoderStates(files.first().FilePath), QStringLiteral("T"));
+            heldPart = partSize(scene.media);
+            stopButton(form)->click();
+        });
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(heldPart > 0);
+    QCOMPARE(contentOf(termLog), QByteArray("term\n"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QCOMPARE(scene.runs().size(), 1);
+    QVERIFY(!QFileInfo::exists(scene.media + "a.mp4"));
+    const QList<ConversionRun::FileReport> reports = form.Conversion().reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Stopped);
+    QVERIFY(form.Conversion().isStopped());
+}
+
+void TestConversionRun::stoppedRunEndBox_data() {
+    QTest::addColumn<QByteArray>("first");  // the first file's script; the second hangs
+    QTest::addColumn<QString>("kind");      // the end box
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stopped during the second of three")
+        << QByteArray() << "messageBox"
+        << "The run was stopped: 2 files were not converted.\n"
+           "Converted: 1, incomplete: 0, failed: 0, skipped: 0.";
+    QTest::newRow("a failure, then stopped")
+        << QByteArray("err boom\nexit 1\n") << "copyableMessageBox"
+        << ConversionRun::FailureReportHeading() +
+               "\nConverted: 0, incomplete: 0, failed: 1, skipped: 0."
+               "\nThe run was stopped: 2 files were not converted.";
+}
+
+void TestConversionRun::stoppedRunEndBox() {
+    // After Stop the end box says the run was stopped and how many files it did not convert (the
+    // stopped one and those after it), beside the counts; with a failure, the failure box says
+    // the same above its list.
+    QFETCH(QByteArray, first);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource("a.avi", first.isEmpty() ? scene.convert({"10.0"}) : first);
+    const QString b = scene.addSource("b.avi", "args " + scene.argsLog.toUtf8() + "\npart 500\n" +
+                                                   progressScriptLine("1.0") + "hang\n");
+    const QString c = scene.addSource("c.avi", scene.convert({"10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 300;
+    TProgressFrm form;
+    load(form, p,
+         {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0"), listedFile(c, "00:00:10.0")});
+    RunHarness run(form);
+    run.onFileBarChange = [&] {
+        if (run.filesLabels.contains(QStringLiteral("Files 2 of 3"))) stopButton(form)->click();
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(form.Conversion().isStopped());
+    const QList<ScriptedDialogs::Call> calls = scene.platform.dialogs.calls;
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, kind);
+    QCOMPARE(calls.first().text, text);
+    QCOMPARE(calls.first().owner, &form);
+    if (kind == QLatin1String("copyableMessageBox"))
+        QVERIFY2(calls.first().copyable.contains(a), qPrintable(calls.first().copyable));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
 }
 
 namespace {
@@ -1804,9 +2169,11 @@ void TestConversionRun::sleepLockAndNotice_data() {
         << "stop elsewhere"
         << QStringList{inhibit, release,
                        "notify Conversion stopped|Converted: 0, incomplete: 0, failed: 0, "
-                       "skipped: 0."};
+                       "skipped: 0. The run was stopped: 3 files were not converted."};
     QTest::newRow("paused and resumed")
         << "pause" << QStringList{inhibit, release, inhibit, release};
+    QTest::newRow("paused after the file and resumed")
+        << "pause after" << QStringList{inhibit, release, inhibit, release};
 }
 
 void TestConversionRun::sleepLockAndNotice() {
@@ -1832,13 +2199,18 @@ void TestConversionRun::sleepLockAndNotice() {
         whileConverting = session.calls;
         if (how.contains(QLatin1String("elsewhere"))) QApplication::setActiveWindow(nullptr);
         if (how.startsWith(QLatin1String("stop"))) stopButton(form)->click();
-        if (how == QLatin1String("pause")) {
-            form.DoPauseBtnClick();
+        if (how.startsWith(QLatin1String("pause"))) {
+            // Held in the file, or waiting after it: nothing converts, the computer may sleep.
             connect(&form.Conversion(), &ConversionRun::stateChanged, &form,
                     [&](ConversionRun::State state) {
-                        if (state == ConversionRun::State::Paused)
+                        if (state == ConversionRun::State::Paused ||
+                            state == ConversionRun::State::Suspended)
                             QTimer::singleShot(100, &form, &TProgressFrm::DoPauseBtnClick);
                     });
+            if (how == QLatin1String("pause"))
+                form.DoPauseBtnClick();
+            else
+                form.DoPauseAfterFileBtnToggled(true);
         }
     };
     run.exec();
@@ -1850,17 +2222,15 @@ void TestConversionRun::sleepLockAndNotice() {
 
 void TestConversionRun::stopKeepsTheFileItWasToReplace_data() {
     QTest::addColumn<QByteArray>("script");
-    QTest::addColumn<bool>("oldKept");
     // The encoder puts its output in place only when it is complete: stopped before that, the
-    // older file it was to replace is still whole and stays. An encoder that did write at the
-    // destination (the stand-in writes there directly) left a partial file, which goes.
-    QTest::newRow("stopped before the output was put in place") << QByteArray("hang\n") << true;
-    QTest::newRow("partial output at the destination") << QByteArray("output 100\nhang\n") << false;
+    // older file it was to replace is still whole and stays, and the partial output it wrote
+    // under its temporary name goes.
+    QTest::newRow("stopped before anything was written") << QByteArray("hang\n");
+    QTest::newRow("partial output under the temporary name") << QByteArray("part 100\nhang\n");
 }
 
 void TestConversionRun::stopKeepsTheFileItWasToReplace() {
     QFETCH(QByteArray, script);
-    QFETCH(bool, oldKept);
     Scene scene;
     QVERIFY(scene.ready());
     const QString source = scene.addSource("movie.avi", script);
@@ -1880,12 +2250,111 @@ void TestConversionRun::stopKeepsTheFileItWasToReplace() {
     QVERIFY(!run.timedOut);
     QCOMPARE(job.reports().size(), 1);
     QCOMPARE(job.reports().first().result, ConversionRun::FileResult::Stopped);
-    QCOMPARE(QFileInfo::exists(destination), oldKept);
-    if (oldKept) {
-        QFile file(destination);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("the older output the user chose to replace"));
+    QCOMPARE(contentOf(destination), QByteArray("the older output the user chose to replace"));
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+}
+
+void TestConversionRun::stallLimit_data() {
+    QTest::addColumn<QByteArray>("script");  // of the first file; the second converts at once
+    QTest::addColumn<bool>("stalled");
+    // The limit is 1.5 s; each stand-in takes longer than that in all, but only the first goes
+    // quiet for longer.
+    QByteArray lines;
+    QByteArray growth;
+    for (int i = 1; i <= 6; ++i) {
+        lines += "sleep 300\n" + progressScriptLine(QStringLiteral("%1.0").arg(i));
+        growth += "sleep 300\npart 1000\n";
     }
+    QTest::newRow("no progress and no growth") << QByteArray("part 100\nhang\n") << true;
+    QTest::newRow("progress lines now and then") << lines + "output 100\n" << false;
+    QTest::newRow("an output that grows, without lines") << growth + "output 100\n" << false;
+}
+
+void TestConversionRun::stallLimit() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, stalled);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString first =
+        scene.addSource("first.avi", "args " + scene.argsLog.toUtf8() + "\n" + script);
+    const QString second = scene.addSource("second.avi", scene.convert({"10.0"}));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(first, "00:00:10.0"), listedFile(second, "00:00:10.0")});
+    job.setStallTimeLimit(1500);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), 2);
+    if (stalled) {
+        QCOMPARE(reports.at(0).result, ConversionRun::FileResult::Failed);
+        QCOMPARE(reports.at(0).why, ConversionRun::Reason::Stalled);
+        QCOMPARE(reports.at(0).reason,
+                 QStringLiteral("The conversion made no progress for 2 s; the encoder was ended "
+                                "and its partial output removed."));
+        QVERIFY(job.FailureReport().contains(first));
+    } else {
+        QCOMPARE(reports.at(0).result, ConversionRun::FileResult::Converted);
+    }
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QCOMPARE(reports.at(1).result, ConversionRun::FileResult::Converted);
+    QVERIFY(!job.isStopped());
+}
+
+void TestConversionRun::endedJustAfterThePlacement_data() {
+    QTest::addColumn<bool>("stop");  // Stop, or a kill from outside
+    QTest::newRow("stopped") << true;
+    QTest::newRow("killed") << false;
+}
+
+void TestConversionRun::endedJustAfterThePlacement() {
+    // The encoder has put its complete output in place and is ended before it exits: the file
+    // at the destination is the temporary output the run saw it write, so it is kept and the run
+    // says it was not verified; its source stays.
+    QFETCH(bool, stop);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString a = scene.addSource(
+        "a.avi", "args " + scene.argsLog.toUtf8() + "\npart 100\nsleep 300\nplace\nhang\n");
+    const QString b = scene.addSource("b.avi", scene.convert({"10.0"}));
+    const QString destination = scene.media + "a.mp4";
+    TCommonConversionParameters p = baseParameters();
+    p.DeleteSource = true;
+    p.TotalDuration = 200;
+    ConversionRun job;
+    load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
+    QTimer poll;
+    bool ended = false;
+    connect(&poll, &QTimer::timeout, &job, [&] {
+        if (ended || !QFileInfo::exists(destination)) return;
+        ended = true;
+        if (stop) {
+            job.stop();
+        } else {
+            for (const qint64 pid : childProcessesWith(a)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    });
+    poll.start(10);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(ended);
+
+    QCOMPARE(QFileInfo(destination).size(), 100);
+    QCOMPARE(temporaryOutputs(scene.media), QStringList());
+    QVERIFY(QFileInfo::exists(a));
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), stop ? 1 : 2);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Incomplete);
+    QCOMPARE(reports.first().destination, destination);
+    QCOMPARE(reports.first().why, stop ? ConversionRun::Reason::StoppedDuringCheck
+                                       : ConversionRun::Reason::EncoderKilled);
+    if (!stop)
+        QCOMPARE(reports.first().reason, QStringLiteral("The encoder was killed (signal 9)"));
+    QVERIFY(job.FailureReport().contains(destination));
 }
 
 void TestConversionRun::roundHalfEven_data() {
@@ -1905,6 +2374,159 @@ void TestConversionRun::roundHalfEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(ConversionRun::RoundHalfEven(value), rounded);
+}
+
+void TestConversionRun::heldLongerThanTheLimits_data() {
+    QTest::addColumn<QString>("moment");  // "converting" or "checking": when the run is held
+    QTest::newRow("held while it converts, longer than the stall limit") << "converting";
+    QTest::newRow("held while its output is checked, longer than the check's limit") << "checking";
+}
+
+void TestConversionRun::heldLongerThanTheLimits() {
+    // Time held by pauseNow() counts toward neither the stall limit nor the output check's time
+    // limit: held for twice as long as the limit, the file is converted and verified once let
+    // go. The estimate does not count the hold either.
+    QFETCH(QString, moment);
+    Scene scene;
+    QVERIFY(scene.ready());
+    // After its third line the encoder goes quiet, as an encoder may between two lines: a
+    // second before the hold, 1.2 s after it. Quiet for 2.2 s in all, it is within the limit;
+    // with the six seconds held it would be far over.
+    QByteArray script = "args " + scene.argsLog.toUtf8() + "\n";
+    for (int step = 1; step <= 10; ++step) {
+        script += "part 50\nsleep 80\n" + progressScriptLine(QStringLiteral("%1.0").arg(step));
+        // The first sleep's end passes during the hold, so it ends as the hold does; the
+        // second is the quiet after it.
+        if (step == 3) script += "sleep 2000\nsleep 1200\n";
+    }
+    script += "place\nexit 0\n";
+    const QString source = scene.addSource("a.avi", script);
+    // The output describes itself after a while: the check takes that long.
+    QVERIFY(writeFakeScript(scene.media + "a.mp4", "sleep 300\n" + description("00:00:10.0")));
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = 100;
+    ConversionRun job;
+    load(job, p, {listedFile(source, "00:00:10.0")});
+    job.setStallTimeLimit(3000);
+    job.setOutputCheckTimeLimit(3000);
+    const bool checking = moment == QLatin1String("checking");
+    bool held = false;
+    int ticksHeld = -1;
+    int ticksLater = -1;
+    const auto holdFor = [&] {
+        held = true;
+        job.pauseNow();
+        QCOMPARE(job.state(), ConversionRun::State::Suspended);
+        QVERIFY(job.isPaused());
+        ticksHeld = job.estimateTicks();
+        for (int i = 0; i < 20; ++i) job.EstimatedTimerTimer();
+        ticksLater = job.estimateTicks();
+        QTimer::singleShot(6000, &job, &ConversionRun::resume);
+    };
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        if (held) return;
+        if (checking && state == ConversionRun::State::Checking) holdFor();
+    });
+    RunRecorder run(job);
+    bool third = false;
+    run.onFileBarChange = [&] {
+        if (checking || third || run.fileBar < 30) return;
+        third = true;
+        QTimer::singleShot(1000, &job, holdFor);
+    };
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QVERIFY(held);
+    QCOMPARE(ticksLater, ticksHeld);
+    const QList<ConversionRun::FileReport> reports = job.reports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().why, ConversionRun::Reason::None);
+    QCOMPARE(reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(QFileInfo(scene.media + "a.mp4").size(), 500);
+}
+
+void TestConversionRun::pauseNowOutsideAFileWaitsBeforeTheNext() {
+    // Asked for before the run starts (no file converts yet), Pause now waits before the first
+    // file as a pause does, and nothing is held: Resume starts it.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QList<TFileInfo> files = threeSlowFiles(scene);
+    TCommonConversionParameters p = baseParameters();
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    QList<ConversionRun::State> states;
+    int outputsWhilePaused = -1;
+    connect(&job, &ConversionRun::stateChanged, &job, [&](ConversionRun::State state) {
+        states.append(state);
+        if (state != ConversionRun::State::Paused) return;
+        QTimer::singleShot(300, &job, [&] {
+            outputsWhilePaused = int(scene.outputs().size());
+            job.resume();
+        });
+    });
+    job.pauseNow();
+    QVERIFY(job.isPauseRequested());
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+    QCOMPARE(outputsWhilePaused, 0);
+    QVERIFY(!states.contains(ConversionRun::State::Suspended));
+    QCOMPARE(scene.outputs().size(), 3);
+}
+
+void TestConversionRun::reportsTheTracksTaken() {
+    // A film of two sound tracks and a forced subtitle track: the run takes the preferred French
+    // sound, asks the encoder for it, and its report and the row's tool tip say what was taken;
+    // a clip with nothing to choose says nothing of it.
+    Scene scene;
+    QVERIFY(scene.ready());
+    const QString film = scene.addSource("film.mkv", scene.convert({"10.0"}));
+    const QString clip = scene.addSource("clip.avi", scene.convert({"10.0"}));
+    TFileInfo filmInfo = listedFile(film, "00:00:10.0");
+    filmInfo.AudioStream = 1;
+    TSoundTrack english;
+    english.Stream = 1;
+    english.Codec = QStringLiteral("ac3");
+    english.Channels = 6;
+    english.Language = QStringLiteral("eng");
+    english.Default = true;
+    TSoundTrack french = english;
+    french.Stream = 2;
+    french.Codec = QStringLiteral("aac");
+    french.Channels = 2;
+    french.Language = QStringLiteral("fra");
+    french.Default = false;
+    TSubtitleTrack forced;
+    forced.Stream = 3;
+    forced.Codec = QStringLiteral("subrip");
+    forced.Language = QStringLiteral("eng");
+    forced.Forced = true;
+    filmInfo.SoundTracks = {english, french};
+    filmInfo.SubtitleTracks = {forced};
+    TCommonConversionParameters p = baseParameters();
+    p.Languages.PreferredLanguages = {QStringLiteral("fra")};
+    const QList<TFileInfo> files{filmInfo, listedFile(clip, "00:00:10.0")};
+    p.TotalDuration = totalOf(files);
+    ConversionRun job;
+    load(job, p, files);
+    RunRecorder run(job);
+    run.exec();
+    QVERIFY(!run.timedOut);
+
+    const QList<QStringList> runs = scene.runs();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.first().value(runs.first().indexOf(QStringLiteral("-sound_track")) + 1),
+             QStringLiteral("2"));
+    QVERIFY(!runs.first().contains(QStringLiteral("-burn_subtitles")));
+    QVERIFY(!runs.last().contains(QStringLiteral("-sound_track")));
+    QCOMPARE(run.reports.size(), 2);
+    QCOMPARE(run.reports.first().result, ConversionRun::FileResult::Converted);
+    QCOMPARE(run.reports.first().tracks, QStringLiteral("Sound: French; subtitles: none burnt in"));
+    QVERIFY(RowResultOf(run.reports.first())
+                .ToolTip.endsWith(QLatin1String("\nSound: French; subtitles: none burnt in")));
+    QCOMPARE(run.reports.last().tracks, QString());
+    QCOMPARE(RowResultOf(run.reports.last()).ToolTip.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_MAIN(TestConversionRun)

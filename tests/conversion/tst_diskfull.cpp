@@ -40,7 +40,8 @@ private:
 void TestDiskFull::initTestCase() {
     QLocale::setDefault(QLocale::c());
     QVERIFY(work_.isValid());
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(!installEncoder(work_.filePath("program"), realEncoderPath()).isEmpty());
     small_ = work_.filePath("small");
     QString said;

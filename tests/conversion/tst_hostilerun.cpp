@@ -57,6 +57,9 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir fixtures_;
+    // Sources deleted after conversion go to a trash of this test's own (on the file system of
+    // its temporary folders), never the user's.
+    std::unique_ptr<ScopedTrashHome> trash_;
     std::unique_ptr<QTemporaryDir> work_;
     QString media_;
     QString out_;
@@ -64,9 +67,11 @@ private:
 };
 
 void TestHostileRun::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(QFileInfo::exists(fakeEncoderPath()));
     QVERIFY(fixtures_.isValid());
+    trash_ = std::make_unique<ScopedTrashHome>(fixtures_.filePath(QStringLiteral("home")));
     // Long enough that the run is still converting when the test meddles with the source.
     QVERIFY(makeFixture({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-f",
                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=12", "-c:v",
@@ -227,9 +232,13 @@ void TestHostileRun::faults() {
         QVERIFY(job.isStopped());
         QCOMPARE(contentOf(source), sourceBytes);
         QCOMPARE(contentOf(second), secondBytes);
-        QVERIFY(!QFileInfo::exists(output));  // the stopped file's output goes
+        // The output was complete and in place when the check began: it stays, not verified,
+        // and its source is not deleted.
+        QVERIFY(QFileInfo::exists(output));
         QVERIFY(!QFileInfo::exists(out_ + "second.mp4"));
-        QCOMPARE(reports.first().result, ConversionRun::FileResult::Stopped);
+        QCOMPARE(reports.first().result, ConversionRun::FileResult::Incomplete);
+        QCOMPARE(reports.first().reason,
+                 QStringLiteral("converted, not verified: the run was stopped during the check"));
     } else if (fault == QLatin1String("short output")) {
         QCOMPARE(contentOf(source), sourceBytes);
         QVERIFY(QFileInfo::exists(output));

@@ -1,5 +1,5 @@
-// Output naming: the container's usual extension, the output path of a source, the new-name rule
-// and the same-file test, as tables of cases.
+// Output naming: the container's usual extension, the output path of a source, the new-name rule,
+// the same-file test and what counts as a taken name, as tables of cases.
 
 #include "RunHarness.h"
 
@@ -32,6 +32,8 @@ private Q_SLOTS:
     void freeNameSkipsTakenNames();
     void sameFile_data();
     void sameFile();
+    void anythingAtANameExists_data();
+    void anythingAtANameExists();
 };
 
 void TestOutputNaming::destinationFile_data() {
@@ -203,6 +205,33 @@ void TestOutputNaming::sameFile() {
     QVERIFY(QFile::link(root + "clip.mp4", root + "link.mp4"));
     QCOMPARE(OutputNaming::SameFile(root + a, root + b), same);
     QCOMPARE(OutputNaming::SameFile(root + b, root + a), same);
+}
+
+void TestOutputNaming::anythingAtANameExists_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("a file") << "file" << true;
+    QTest::newRow("an empty file") << "empty" << true;
+    QTest::newRow("a folder") << "folder" << true;
+    QTest::newRow("a link to a file") << "link" << true;
+    QTest::newRow("a link that leads nowhere") << "dangling" << true;
+}
+
+void TestOutputNaming::anythingAtANameExists() {
+    QFETCH(QString, kind);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("clip.mp4"));
+    const QString other = dir.filePath(QStringLiteral("other.mp4"));
+    QVERIFY(writeFile(other, "video"));
+    if (kind == QLatin1String("file")) QVERIFY(writeFile(name, "video"));
+    if (kind == QLatin1String("empty")) QVERIFY(writeFile(name, QByteArray()));
+    if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(name));
+    if (kind == QLatin1String("link")) QVERIFY(QFile::link(other, name));
+    if (kind == QLatin1String("dangling")) QVERIFY(QFile::link(dir.filePath("gone.mp4"), name));
+    QCOMPARE(OutputNaming::Exists(name), exists);
 }
 
 QTEST_MAIN(TestOutputNaming)

@@ -126,14 +126,19 @@ private:
     }
 
     QTemporaryDir fixtures_;
+    // Sources deleted after conversion go to a trash of this test's own (on the file system of
+    // its temporary folders), never the user's.
+    std::unique_ptr<ScopedTrashHome> trash_;
     std::unique_ptr<QTemporaryDir> work_;
     QString out_;
     bool ready_ = false;
 };
 
 void TestRealConversion::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(fixtures_.isValid());
+    trash_ = std::make_unique<ScopedTrashHome>(fixtures_.filePath(QStringLiteral("home")));
     const QString av = QStringLiteral("testsrc=size=320x240:rate=25:duration=2");
     const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2");
     QVERIFY(makeFixture({"-f", "lavfi", "-i", av, "-f", "lavfi", "-i", tone, "-c:v", "mpeg4",

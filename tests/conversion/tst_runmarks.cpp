@@ -66,7 +66,8 @@ private:
 };
 
 void TestRunMarks::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(dir_.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));

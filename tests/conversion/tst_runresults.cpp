@@ -24,8 +24,10 @@ ConversionRun::FileReport reportOf(R result, Why why, const QString& message = Q
     report.result = result;
     report.why = why;
     report.encoderMessage = message;
+    report.detail = message;
     report.sourceTenths = 1800;
     report.outputTenths = result == R::Incomplete ? 1712 : -1;
+    report.encoderSignal = why == Why::EncoderKilled ? 9 : 0;
     report.reason = ConversionRun::ReasonText(report);
     return report;
 }
@@ -50,6 +52,8 @@ class TestRunResults : public QObject {
 private Q_SLOTS:
     void markAndToolTip_data();
     void markAndToolTip();
+    void sourceFateInToolTip_data();
+    void sourceFateInToolTip();
     void notice_data();
     void notice();
     void listHoldsResults();
@@ -75,6 +79,18 @@ void TestRunResults::markAndToolTip_data() {
     QTest::newRow("incomplete: the output's path and how much of it there is")
         << int(R::Incomplete) << int(Why::OutputShort) << QString() << RowMark::Incomplete
         << "Converted incompletely\n/media/player/holiday.mp4\nthe output is 171 s of 180 s";
+    QTest::newRow("converted, but the source could not be deleted")
+        << int(R::Converted) << int(Why::SourceNotDeleted) << "Read-only file system"
+        << RowMark::Incomplete
+        << "Converted\n/media/player/holiday.mp4\nThe source could not be deleted: Read-only "
+           "file system.";
+    QTest::newRow("complete but not verified: stopped during the check")
+        << int(R::Incomplete) << int(Why::StoppedDuringCheck) << QString() << RowMark::Incomplete
+        << "Converted, not verified\n/media/player/holiday.mp4\nconverted, not verified: the run "
+           "was stopped during the check";
+    QTest::newRow("failed: the encoder was killed")
+        << int(R::Failed) << int(Why::EncoderKilled) << QString() << RowMark::Failed
+        << "Not converted\nThe encoder was killed (signal 9)";
     QTest::newRow("failed: the encoder's words")
         << int(R::Failed) << int(Why::EncoderFailed) << "Invalid data found when processing input"
         << RowMark::Failed << "Not converted\nInvalid data found when processing input";
@@ -103,25 +119,80 @@ void TestRunResults::markAndToolTip() {
     QCOMPARE(row.ToolTip, toolTip);
 }
 
+void TestRunResults::sourceFateInToolTip_data() {
+    QTest::addColumn<int>("fate");
+    QTest::addColumn<int>("why");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<RowMark>("mark");
+    QTest::addColumn<QString>("toolTip");
+    using F = ConversionRun::SourceFate;
+    const QString converted = QStringLiteral("Converted\n/media/player/holiday.mp4");
+    QTest::newRow("to the trash") << int(F::Trashed) << int(Why::None) << QString()
+                                  << RowMark::Converted
+                                  << converted + "\nThe source was moved to the trash.";
+    QTest::newRow("deleted for good")
+        << int(F::Deleted) << int(Why::None) << QString() << RowMark::Converted
+        << converted + "\nThe source was deleted for good.";
+    QTest::newRow("kept: no trash")
+        << int(F::KeptNoTrash) << int(Why::None) << QString() << RowMark::Converted
+        << converted + "\nThe source is kept: its file system has no trash.";
+    QTest::newRow("the trash refused it")
+        << int(F::Kept) << int(Why::SourceNotTrashed) << "Permission denied" << RowMark::Incomplete
+        << converted +
+               "\nThe source could not be moved to the trash (Permission denied); it "
+               "is kept.";
+}
+
+void TestRunResults::sourceFateInToolTip() {
+    // Where a converted file's source went when the run was to delete it: said on its row; a
+    // source the trash refused marks the row as not all done.
+    QFETCH(int, fate);
+    QFETCH(int, why);
+    QFETCH(QString, detail);
+    QFETCH(RowMark, mark);
+    QFETCH(QString, toolTip);
+    ConversionRun::FileReport report = reportOf(R::Converted, static_cast<Why>(why), detail);
+    report.sourceFate = static_cast<ConversionRun::SourceFate>(fate);
+    const RowResult row = RowResultOf(report);
+    QCOMPARE(row.Mark, mark);
+    QCOMPARE(row.ToolTip, toolTip);
+}
+
 void TestRunResults::notice_data() {
     QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("notConverted");
+    QTest::addColumn<int>("trashed");
     QTest::addColumn<QString>("title");
-    QTest::newRow("over") << false << "Conversion finished";
-    QTest::newRow("stopped") << true << "Conversion stopped";
+    QTest::addColumn<QString>("body");
+    const QString counts = QStringLiteral("Converted: 3, incomplete: 1, failed: 2, skipped: 4.");
+    QTest::newRow("over") << false << 0 << 0 << "Conversion finished" << counts;
+    QTest::newRow("stopped") << true << 2 << 0 << "Conversion stopped"
+                             << counts + " The run was stopped: 2 files were not converted.";
+    QTest::newRow("stopped after one file") << true << 1 << 0 << "Conversion stopped"
+                                            << counts +
+                                                   " The run was stopped: 1 file was not "
+                                                   "converted.";
+    QTest::newRow("sources to the trash") << false << 0 << 3 << "Conversion finished"
+                                          << counts + " 3 source files were moved to the trash.";
 }
 
 void TestRunResults::notice() {
     QFETCH(bool, stopped);
+    QFETCH(int, notConverted);
+    QFETCH(int, trashed);
     QFETCH(QString, title);
+    QFETCH(QString, body);
     ConversionRun::Summary summary;
     summary.converted = 3;
     summary.incomplete = 1;
     summary.failed = 2;
     summary.skipped = 4;
     summary.stopped = stopped;
+    summary.notConverted = notConverted;
+    summary.trashed = trashed;
     const RunNotice notice = RunNoticeOf(summary);
     QCOMPARE(notice.Title, title);
-    QCOMPARE(notice.Body, QStringLiteral("Converted: 3, incomplete: 1, failed: 2, skipped: 4."));
+    QCOMPARE(notice.Body, body);
 }
 
 void TestRunResults::fillWithResults(TFileInfoManager& list, int& token) {

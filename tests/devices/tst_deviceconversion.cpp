@@ -1,7 +1,9 @@
-// Every model of the shipped device files converts: a two-second clip goes through the real
+// Every model of the shipped device files converts: a ten-second clip goes through the real
 // encoder with the command line the converter builds for the model's "Best" and "Low" levels
-// (values the level leaves empty come from the source, as the converter does it), and ffprobe
-// finds the model's container, codecs and frame size in the output.
+// (values the level leaves empty come from the source, as the converter does it), ffprobe
+// finds the model's container, codecs and frame size in the output (the model's frame for a
+// device that takes exactly its frame, the clip's own size, shrunk to fit the frame, for one that
+// shows any picture), and the output passes its own device's check.
 //
 // Models whose command lines are the same apart from the output file (same size, codecs,
 // container and level values) share one conversion; the conversions run two at a time while the
@@ -10,10 +12,13 @@
 #include "ScriptedPlatform.h"
 #include "TestSupport.h"
 #include "common/GeneralUtils.h"
+#include "conversion/DeviceCheck.h"
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
 #include "encoder/ExecuteStringCalculator.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/MediaDescriber.h"
+#include "encoder/PipeParser.h"
 #include "platform/ProgramFolder.h"
 
 #include <QEventLoop>
@@ -25,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +43,10 @@ namespace {
 const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
                                   "GameConsole.dat"};
 constexpr int kParallel = 2;
+// The clip: ten seconds of a 16:9 picture.
+constexpr int kClipWidth = 640;
+constexpr int kClipHeight = 360;
+constexpr int kClipSeconds = 10;
 constexpr int kJobTimeoutMs = 180000;
 
 // What ffprobe calls the output of each encoder and container the device files name.
@@ -46,7 +57,8 @@ const std::map<QString, QString> kAudioCodecNames = {{"aac", "aac"},
                                                      {"libmp3lame", "mp3"},
                                                      {"wmav2", "wmav2"},
                                                      {"libopencore_amrnb", "amr_nb"},
-                                                     {"pcm_s16le", "pcm_s16le"}};
+                                                     {"pcm_s16le", "pcm_s16le"},
+                                                     {"adpcm_ima_wav", "adpcm_ima_wav"}};
 
 // What the H.264 players decode, from the devices' published video formats: the profiles (as
 // ffprobe names them) and the highest level. Models not named here are players of today, which
@@ -72,6 +84,7 @@ const std::map<QString, H264Playback> kH264Players = {
     {"Bold 9700", {kBaselineOnly, 30}},
     {"Storm 9500", {kBaselineOnly, 30}},
     {"DROID", {kBaselineOnly, 31}},
+    {"PSP-1000", {kUpToMain, 30}},
     {"PSP-2000", {kUpToMain, 30}},
     {"PSP-3000", {kUpToMain, 30}},
     {"PSP Go", {kUpToMain, 30}},
@@ -99,6 +112,7 @@ struct Row {
     QString name;  // file/manufacturer/model/level
     TDeviceModel model;
     int job = 0;
+    TCommonConversionParameters parameters;
 };
 
 // One encoder run.
@@ -109,6 +123,7 @@ struct Job {
     bool finished = false;
     int exitCode = -1;
     QByteArray errorOutput;
+    QStringList measured;  // the output's description and measurements
 };
 
 // The parameters the converter hands to the command line for `model` at `level`: the level's
@@ -137,7 +152,24 @@ TCommonConversionParameters parametersFor(const TDeviceModel& model, int level) 
     p.Sampling = q.Audio.Sampling.isEmpty() ? 0 : q.Audio.Sampling.toInt();
     p.UseChannelsCountFromDataBase = q.Audio.Channels == 0;
     p.Channels = static_cast<std::uint8_t>(q.Audio.Channels);
+    p.DeviceLimits = ReadDeviceLimits(model.Limits, model.VideoCodec).value_or(TDeviceLimits());
+    p.DeviceName = model.Name;
     return p;
+}
+
+// The frame a model's output has for the clip (kClipWidth x kClipHeight, square pixels): the
+// model's own frame where the device takes exactly its frame; otherwise the clip's size, shrunk
+// to fit the frame keeping its shape, each side even.
+QString expectedFrame(const TDeviceModel& model, const TDeviceLimits& limits) {
+    const int width = model.ResolutionX.toInt();
+    const int height = model.ResolutionY.toInt();
+    if (limits.ExactFrame) return QStringLiteral("%1x%2").arg(width).arg(height);
+    const double shrink = std::max({double(kClipWidth) / width, double(kClipHeight) / height, 1.0});
+    const auto even = [](double side) {
+        const int whole = static_cast<int>(std::lround(side));
+        return whole - whole % 2;
+    };
+    return QStringLiteral("%1x%2").arg(even(kClipWidth / shrink)).arg(even(kClipHeight / shrink));
 }
 
 // Runs the jobs' commands, `kParallel` at a time, each with an empty environment and no input.
@@ -217,9 +249,14 @@ void TestDeviceConversion::initTestCase() {
     // 16:9 picture, so 4:3 targets get bands; stereo 44.1 kHz, so the from-source caps apply.
     const QString clip = dir_.filePath("clip.mp4");
     QVERIFY(test::makeFixture(
-        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "libx264",
-         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip}));
+        {"-f", "lavfi", "-i",
+         QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+             .arg(kClipWidth)
+             .arg(kClipHeight)
+             .arg(kClipSeconds),
+         "-f", "lavfi", "-i",
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(kClipSeconds),
+         "-ac", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip}));
     TFileInfoParser parser(clip);
     parser.Probe(source_);
     QVERIFY2(dialogs_.calls.isEmpty(), "the probe reported an error");
@@ -259,13 +296,19 @@ void TestDeviceConversion::initTestCase() {
                     rows_.push_back({QStringLiteral("%1/%2/%3/%4")
                                          .arg(QFileInfo(file).baseName(), manufacturer, name,
                                               QLatin1String(QualityLevelNames[level])),
-                                     model, found->second});
+                                     model, found->second, calculator.Parameters});
                 }
             }
         }
     }
     qInfo("%zu model levels, %zu distinct conversions", rows_.size(), jobs_.size());
     runAll(jobs_);
+    // Each output measured as the run measures it, for the check against its device.
+    MediaDescriber describer(QString(), true);
+    for (Job& job : jobs_) {
+        if (QFileInfo(job.output).size() > 0)
+            job.measured = TPipeParser::SplitLines(describer.describe(job.output).text);
+    }
 }
 
 void TestDeviceConversion::cleanupTestCase() {
@@ -321,8 +364,13 @@ void TestDeviceConversion::convert() {
     QCOMPARE(audioStreams, 1);
     QCOMPARE(videoCodec, kVideoCodecNames.at(row.model.VideoCodec));
     QCOMPARE(audioCodec, kAudioCodecNames.at(row.model.AudioCodec));
-    QCOMPARE(QStringLiteral("%1x%2").arg(width).arg(height),
-             row.model.ResolutionX + 'x' + row.model.ResolutionY);
+    const TDeviceLimits& limits = row.parameters.DeviceLimits;
+    QVERIFY2(limits.Known, "the model names no limits");
+    QCOMPARE(QStringLiteral("%1x%2").arg(width).arg(height), expectedFrame(row.model, limits));
+    // The output is one its own device plays: what the run would say of it.
+    const QStringList problems = DeviceCheck::ProblemsOf(job.measured, row.parameters);
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(DeviceCheck::MayNotPlayText(row.model.Name, problems) + context));
     if (row.model.VideoCodec == QLatin1String("libx264")) {
         const auto found = kH264Players.find(row.model.Name);
         const H264Playback& plays = found == kH264Players.end() ? kTodaysPlayer : found->second;

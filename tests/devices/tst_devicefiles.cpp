@@ -4,6 +4,7 @@
 
 #include "devices/DeviceFileLoader.h"
 #include "devices/DeviceOptions.h"
+#include "encoder/DeviceLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,8 @@ namespace {
 const QStringList kDeviceFiles = {"MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat",
                                   "GameConsole.dat"};
 const QSet<QString> kVideoCodecs = {"libx264", "libx265", "mpeg4", "h263", "wmv2", "flv", "mjpeg"};
-const QSet<QString> kAudioCodecs = {"aac", "libmp3lame", "wmav2", "libopencore_amrnb", "pcm_s16le"};
+const QSet<QString> kAudioCodecs = {"aac",       "libmp3lame",   "wmav2", "libopencore_amrnb",
+                                    "pcm_s16le", "adpcm_ima_wav"};
 const QSet<QString> kFormats = {"mp4", "3gp", "3g2", "psp", "ipod",
                                 "mov", "asf", "avi", "flv", "matroska"};
 
@@ -122,6 +124,10 @@ private Q_SLOTS:
     void noFrameBeyondFullHd();
     void everyLevelNamesItsVideoBitRate();
     void everyModelHasItsOwnPicture();
+    void everyModelHasEveryLimit();
+    void levelsKeepToTheLimits();
+    void devicesToTheLetter_data();
+    void devicesToTheLetter();
 };
 
 void TestDeviceFiles::fileLoads_data() {
@@ -324,9 +330,8 @@ void TestDeviceFiles::pictureKindsAndSizes() {
 // so nobody edits the generated files by hand.
 void TestDeviceFiles::filesMatchTheTable() {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        QSKIP("python3 is not installed: the generated files cannot be compared with the table");
-    }
+    QVERIFY2(!python.isEmpty(),
+             "python3 is not installed: the generated files cannot be compared with the table");
     QTemporaryDir dir;
     const QString tools = QStringLiteral(QUENLIX_SOURCE_DIR "/tools/devices/");
     QProcess generator;
@@ -417,6 +422,11 @@ void TestDeviceFiles::devicesGetWhatTheyPlay_data() {
         QTest::newRow(model) << "GameConsole.dat"
                              << "Nintendo" << model << none << false;
     }
+    // The Nintendo 3DS Camera plays Motion-JPEG AVI with IMA ADPCM sound from the SD card.
+    for (const char* model : {"Nintendo 3DS", "Nintendo 2DS"}) {
+        QTest::newRow(model) << "GameConsole.dat"
+                             << "Nintendo" << model << QStringList{"mjpeg/avi"} << true;
+    }
     // The Wii's Photo Channel plays Motion-JPEG AVI from an SD card, not Flash video.
     QTest::newRow("Wii") << "GameConsole.dat"
                          << "Nintendo"
@@ -474,6 +484,155 @@ void TestDeviceFiles::everyModelHasItsOwnPicture() {
                  qPrintable(entry.model.Image + ": " + owners.value(image) + " and " + name));
         owners.insert(image, name);
     }
+}
+
+// Every model says what its device takes, in full, and its limits read: a profile and level of
+// its codec that hold its largest picture at its highest frame rate and bit rate.
+void TestDeviceFiles::everyModelHasEveryLimit() {
+    int models = 0;
+    for (const auto& [file, entry] : everyModel()) {
+        const TDeviceModel& m = entry.model;
+        const QByteArray where = (file + " / " + entry.manufacturer + " / " + m.Name).toUtf8();
+        const TDeviceLimitTexts& l = m.Limits;
+        for (const QString& text : {l.Screen, l.Turns, l.Profile, l.Level, l.MaxWidth, l.MaxHeight,
+                                    l.MaxVideoBitRate, l.MaxFrameRate, l.SoundRates, l.MaxChannels,
+                                    l.SquarePixels, l.MoovFirst, l.SoundRequired}) {
+            QVERIFY2(!text.isEmpty(), where);
+        }
+        QString error;
+        const std::optional<TDeviceLimits> limits = ReadDeviceLimits(l, m.VideoCodec, &error);
+        QVERIFY2(limits, where + ": " + error.toUtf8());
+        QVERIFY2(limits->Known, where);
+        // The frame the converter makes is one the device takes.
+        QVERIFY2(
+            m.ResolutionX.toInt() <= limits->MaxWidth && m.ResolutionY.toInt() <= limits->MaxHeight,
+            where);
+        ++models;
+    }
+    QVERIFY(models >= 150);
+}
+
+// Every quality level stays inside its device's limits: the video bit rate within what the
+// encoder's rate control is given (three quarters of the device's highest), the frame rate, the
+// sampling rate and the channels (the from-source caps where a level takes them from the
+// source: 30, 15, 8, 4 fps; 22050, 8000 Hz; 2, 1 channels).
+void TestDeviceFiles::levelsKeepToTheLimits() {
+    const double frameRateCaps[] = {30, 15, 8, 4};
+    const int samplingCaps[] = {22050, 8000, 8000, 8000};
+    const int channelCaps[] = {2, 1, 1, 1};
+    for (const auto& [file, entry] : everyModel()) {
+        const TDeviceModel& m = entry.model;
+        const std::optional<TDeviceLimits> limits = ReadDeviceLimits(m.Limits, m.VideoCodec);
+        QVERIFY(limits);
+        for (int level = 0; level < QualityLevelCount; ++level) {
+            const TQuality& q = m.Level(level);
+            const QByteArray where = (file + " / " + entry.manufacturer + " / " + m.Name + " / " +
+                                      QLatin1String(QualityLevelNames[level]))
+                                         .toUtf8();
+            QVERIFY2(q.Video.BitRate.toDouble() <= limits->EncoderMaxRateKbps(), where);
+            const double fps =
+                q.Video.FrameRate.isEmpty() ? frameRateCaps[level] : q.Video.FrameRate.toDouble();
+            QVERIFY2(fps <= limits->MaxFrameRate + 0.001, where);
+            const int sampling =
+                q.Audio.Sampling.isEmpty() ? samplingCaps[level] : q.Audio.Sampling.toInt();
+            QVERIFY2(limits->TakesSoundRate(sampling), where);
+            const int channels = q.Audio.Channels == 0 ? channelCaps[level] : q.Audio.Channels;
+            QVERIFY2(channels <= limits->MaxChannels, where);
+        }
+    }
+}
+
+void TestDeviceFiles::devicesToTheLetter_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("frame");    // the frame the converter makes
+    QTest::addColumn<QString>("coding");   // video encoder, profile, level
+    QTest::addColumn<QString>("largest");  // the largest picture
+    QTest::addColumn<double>("kbps");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("soundRequired");
+
+    QTest::newRow("iPod (5th generation)") << "MediaPlayer.dat"
+                                           << "Apple"
+                                           << "iPod video (5th generation)"
+                                           << "320x240"
+                                           << "libx264 baseline 1.3"
+                                           << "320x240" << 768.0 << 30.0 << true << false;
+    QTest::newRow("iPod (5th generation) in MPEG-4")
+        << "MediaPlayer.dat"
+        << "Apple"
+        << "iPod video (5th generation) MPEG-4"
+        << "320x240"
+        << "mpeg4 simple 4a"
+        << "480x480" << 2500.0 << 30.0 << true << false;
+    QTest::newRow("iPod classic (6th generation)") << "MediaPlayer.dat"
+                                                   << "Apple"
+                                                   << "iPod classic"
+                                                   << "320x240"
+                                                   << "libx264 baseline 3.0"
+                                                   << "640x480" << 2500.0 << 30.0 << true << false;
+    for (const char* psp : {"PSP-1000", "PSP-2000", "PSP-3000", "PSP Go", "PSP Street E1000"}) {
+        QTest::newRow(psp) << "GameConsole.dat"
+                           << "Sony" << psp << "480x272"
+                           << "libx264 main 3.0"
+                           << "480x272" << 10000.0 << 30.0 << true << true;
+    }
+    for (const char* model : {"Nintendo 3DS", "Nintendo 2DS"}) {
+        QTest::newRow(model) << "GameConsole.dat"
+                             << "Nintendo" << model << "400x240"
+                             << "mjpeg baseline none"
+                             << "400x240" << 8000.0 << 24.0 << true << false;
+    }
+    const struct {
+        const char* file;
+        const char* manufacturer;
+        const char* model;
+        const char* coding;
+    } featurePhones[] = {
+        {"MobilePhone.dat", "Motorola", "RAZR V3", "h263 baseline 10"},
+        {"MobilePhone.dat", "Motorola", "RAZR V3xx", "h263 baseline 10"},
+        {"MobilePhone.dat", "Nokia", "3650", "h263 baseline 10"},
+        {"MobilePhone.dat", "Nokia", "6630", "h263 baseline 10"},
+        {"MobilePhone.dat", "Sony Ericsson", "W810i", "h263 baseline 10"},
+        {"MobilePhone.dat", "LG", "KG800 Chocolate", "h263 baseline 10"},
+        {"MobilePhone.dat", "Samsung", "SGH-E250", "h263 baseline 10"},
+        {"GameConsole.dat", "Nokia", "N-Gage", "h263 baseline 10"},
+        // The same QCIF at 64 kbit/s and 15 fps in MPEG-4 Simple Profile level 0.
+        {"MobilePhone.dat", "Nokia", "N70", "mpeg4 simple 0"},
+        {"MobilePhone.dat", "Sony Ericsson", "K750i", "mpeg4 simple 0"},
+    };
+    for (const auto& phone : featurePhones) {
+        QTest::newRow(phone.model) << phone.file << phone.manufacturer << phone.model << "176x144"
+                                   << phone.coding << "176x144" << 64.0 << 15.0 << true << false;
+    }
+}
+
+// The vintage devices users still convert for, as their makers give them.
+void TestDeviceFiles::devicesToTheLetter() {
+    QFETCH(QString, file);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, model);
+    QFETCH(QString, frame);
+    QFETCH(QString, coding);
+    QFETCH(QString, largest);
+    QFETCH(double, kbps);
+    QFETCH(double, fps);
+    QFETCH(bool, exact);
+    QFETCH(bool, soundRequired);
+    TDeviceModel found;
+    QVERIFY(findModel(file, manufacturer, model, found));
+    const std::optional<TDeviceLimits> limits = ReadDeviceLimits(found.Limits, found.VideoCodec);
+    QVERIFY(limits && limits->Known);
+    QCOMPARE(found.ResolutionX + 'x' + found.ResolutionY, frame);
+    QCOMPARE(found.VideoCodec + ' ' + limits->Profile + ' ' + limits->Level, coding);
+    QCOMPARE(QStringLiteral("%1x%2").arg(limits->MaxWidth).arg(limits->MaxHeight), largest);
+    QCOMPARE(limits->MaxVideoKbps, kbps);
+    QCOMPARE(limits->MaxFrameRate, fps);
+    QCOMPARE(limits->ExactFrame, exact);
+    QCOMPARE(limits->SoundRequired, soundRequired);
+    QVERIFY(!limits->Turns);
 }
 
 QTEST_MAIN(TestDeviceFiles)

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void channels_data();
     void channels();
     void levelByPosition();
+    void limits_data();
+    void limits();
     void lookupsAddMissingElementsAndSaveWritesThem();
     void manufacturerLookupsAddNothing();
     void saveKeepsDeclaredEncoding_data();
@@ -506,6 +508,67 @@ static QDomElement at(QDomNode node, const QString& path) {
         node = node.firstChildElement(name);
     }
     return node.toElement();
+}
+
+void TestDeviceOptions::limits_data() {
+    QTest::addColumn<QString>("limits");     // the model's Limits element, or nothing
+    QTest::addColumn<QStringList>("texts");  // Screen .. SoundRequired as read
+
+    const QString all = QStringLiteral(
+        "<Limits><Screen>exact</Screen><Turns>no</Turns><Profile>simple</Profile>"
+        "<Level>4a</Level><MaxWidth>640</MaxWidth><MaxHeight>480</MaxHeight>"
+        "<MaxVideoBitRate>2500</MaxVideoBitRate><MaxFrameRate>30</MaxFrameRate>"
+        "<SoundRates>24000 48000</SoundRates><MaxChannels>2</MaxChannels>"
+        "<SquarePixels>yes</SquarePixels><MoovFirst>no</MoovFirst>"
+        "<SoundRequired>yes</SoundRequired></Limits>");
+    const QStringList allTexts = {"exact", "no",          "simple", "4a",  "640", "480", "2500",
+                                  "30",    "24000 48000", "2",      "yes", "no",  "yes"};
+    QTest::newRow("every limit") << all << allTexts;
+    QTest::newRow("none: a file of the older kind") << QString() << QStringList(13, QString());
+    QTest::newRow("an empty Limits") << "<Limits/>" << QStringList(13, QString());
+    // In any order, with blanks around the values and a comment beside them.
+    QTest::newRow("any order, blanks, a comment")
+        << "<Limits><SoundRequired>yes</SoundRequired><!-- PSP --><Screen> exact </Screen>"
+           "<Turns>no</Turns><Level>4a</Level><Profile>simple</Profile>"
+           "<MaxHeight>480</MaxHeight><MaxWidth>640</MaxWidth><MaxFrameRate>30</MaxFrameRate>"
+           "<MaxVideoBitRate>2500</MaxVideoBitRate><MaxChannels>2</MaxChannels>"
+           "<SoundRates>24000 48000</SoundRates><MoovFirst>no</MoovFirst>"
+           "<SquarePixels>yes</SquarePixels></Limits>"
+        << allTexts;
+    // A limit that holds other content than text reads as missing: the model still loads, and
+    // the launch says which limit is at fault.
+    QStringList withoutLevel = allTexts;
+    withoutLevel[3].clear();
+    QTest::newRow("a limit with an element inside")
+        << QString(all).replace("<Level>4a</Level>", "<Level><b>4a</b></Level>") << withoutLevel;
+    QStringList withoutTurns = allTexts;
+    withoutTurns[1].clear();
+    QTest::newRow("a limit missing") << QString(all).remove("<Turns>no</Turns>") << withoutTurns;
+}
+
+// A model's Limits are read as texts; a model without them, or with some missing, reads empty
+// texts, and no lookup adds a Limits element or any of its children to the document.
+void TestDeviceOptions::limits() {
+    QFETCH(QString, limits);
+    QFETCH(QStringList, texts);
+    QString model = fullModel("N95", "n");
+    model.replace("</Model>", limits + "</Model>");
+    QDomDocument document = parse(root(maker("Nokia", "n.jpg", model)));
+    const QString before = document.toString();
+    TDeviceOptionsStorage store(document);
+    TDeviceModel read;
+    QVERIFY(store.GetModelInfo(QStringLiteral("N95"), QStringLiteral("Nokia"), read));
+    const TDeviceLimitTexts& l = read.Limits;
+    QCOMPARE((QStringList{l.Screen, l.Turns, l.Profile, l.Level, l.MaxWidth, l.MaxHeight,
+                          l.MaxVideoBitRate, l.MaxFrameRate, l.SoundRates, l.MaxChannels,
+                          l.SquarePixels, l.MoovFirst, l.SoundRequired}),
+             texts);
+    // The rest of the model reads as before.
+    TDeviceModel withoutLimits = read;
+    withoutLimits.Limits = {};
+    QCOMPARE(withoutLimits, fullRecord("N95", "n"));
+    QVERIFY(!store.DocumentChanged());
+    QCOMPARE(document.toString(), before);
 }
 
 void TestDeviceOptions::lookupsAddMissingElementsAndSaveWritesThem() {

@@ -113,8 +113,11 @@ private Q_SLOTS:
     void fill();
     void flaggedValuesBecomeZero();
     void failedFillStopsAtTheField();
+    void deviceRanges_data();
+    void deviceRanges();
     void separatorAddedOnce_data();
     void separatorAddedOnce();
+    void deviceLimitsGoToTheRun();
 
 private:
     QTemporaryDir dir_;
@@ -172,7 +175,52 @@ void TestConversionLaunch::checks_data() {
     QTest::newRow("18 word sampling")
         << QStringList{"Sampling=high"} << c << 18 << "Please input valid Sampling";
 
+    // Numbers out of what their settings can be, after every check of presence and form, each
+    // message naming its field.
+    QTest::newRow("19 video bit rate 0")
+        << QStringList{"VideoBitRate=0"} << c << 19
+        << "Please input valid Video BitRate: 0 is not from 1 to 100000 kbit/s";
+    QTest::newRow("20 audio bit rate too high")
+        << QStringList{"AudioBitRate=5000"} << c << 20
+        << "Please input valid Audio BitRate: 5000 is not from 1 to 3072 kbit/s";
+    QTest::newRow("21 frame rate -5")
+        << QStringList{"FrameRate=-5"} << c << 21
+        << "Please input valid FrameRate: -5 is not from 1 to 240 fps";
+    QTest::newRow("21 frame rate 1000")
+        << QStringList{"FrameRate=1000"} << c << 21
+        << "Please input valid FrameRate: 1000 is not from 1 to 240 fps";
+    QTest::newRow("21 frame rate with a comma, too high")
+        << QStringList{"FrameRate=240,5"} << c << 21
+        << "Please input valid FrameRate: 240,5 is not from 1 to 240 fps";
+    QTest::newRow("22 sampling 0") << QStringList{"Sampling=0"} << c << 22
+                                   << "Please input valid Sampling: 0 is not from 8000 to 96000 Hz";
+    QTest::newRow("23 width 8") << QStringList{"X=8"} << c << 23
+                                << "Please input valid Resolution width: 8 is not from 16 to 16384 "
+                                   "pixels";
+    QTest::newRow("24 height 20000")
+        << QStringList{"Y=20000"} << c << 24
+        << "Please input valid Resolution heigth: 20000 is not from 16 to 16384 pixels";
+    QTest::newRow("25 volume -20")
+        << QStringList{"Volume=-20"} << c << 25
+        << "Please input valid Volume level: -20 is not from 0 to 1000 %";
+    QTest::newRow("video before frame rate")
+        << QStringList{"FrameRate=0", "VideoBitRate=0"} << c << 19
+        << "Please input valid Video BitRate: 0 is not from 1 to 100000 kbit/s";
+    QTest::newRow("form before range")
+        << QStringList{"FrameRate=0", "Sampling=high"} << c << 18 << "Please input valid Sampling";
+    QTest::newRow("values taken from the source are not checked")
+        << QStringList{"Flags=1", "VideoBitRate=0", "AudioBitRate=0", "FrameRate=1000",
+                       "Sampling=0"}
+        << c << 0 << "";
+    QTest::newRow("flags: width still checked")
+        << QStringList{"Flags=1", "X=0"} << c << 23
+        << "Please input valid Resolution width: 0 is not from 16 to 16384 pixels";
+
     // What passes.
+    QTest::newRow("edges of the ranges")
+        << QStringList{"VideoBitRate=1", "FrameRate=240", "Sampling=96000", "AudioBitRate=3072",
+                       "X=16",           "Y=16384",       "Volume=0"}
+        << c << 0 << "";
     QTest::newRow("missing folder, outputs beside sources")
         << QStringList{"Dest=%missing%", "Preserve=1", "ToFolder=0"} << c << 0 << "";
     QTest::newRow("decimal comma")
@@ -247,8 +295,8 @@ void TestConversionLaunch::fill_data() {
     QTest::newRow("stereo") << QStringList{"Mono=0", "Stereo=1"} << 384.0 << 29.97 << 96.0 << 44100
                             << 2 << 320 << 250;
     QTest::newRow("blanks around whole numbers")
-        << QStringList{"Sampling= 8000 ", "X= 176", "Volume=-20"} << 384.0 << 29.97 << 96.0 << 8000
-        << 1 << 176 << -20;
+        << QStringList{"Sampling= 8000 ", "X= 176", "Volume= 20"} << 384.0 << 29.97 << 96.0 << 8000
+        << 1 << 176 << 20;
 }
 
 void TestConversionLaunch::fill() {
@@ -332,25 +380,30 @@ void TestConversionLaunch::flaggedValuesBecomeZero() {
     QVERIFY(p.VideoCodec.isEmpty() && p.AudioCodec.isEmpty() && p.FileFormat.isEmpty());
 }
 
-// Width, height and volume are checked for presence only; a text that is not a whole number, or
-// a frame of no size, stops the filling there with a message naming the field and the text.
+// A width, height or volume that is not a whole number passes the launch checks; a whole number
+// out of its range is refused by them (23 width, 24 height, naming the field). Either stops the
+// filling there with a message naming the field and the text.
 void TestConversionLaunch::failedFillStopsAtTheField() {
     struct Case {
         const char* field;
         const char* text;
         const char* label;
+        int check;  // the launch check that refuses it; 0 for none
     };
     const Case cases[] = {
-        {"X", "abc", "Resolution width"},   {"X", "0", "Resolution width"},
-        {"X", "320.5", "Resolution width"}, {"Y", "-240", "Resolution heigth"},
-        {"Y", "0", "Resolution heigth"},    {"Volume", "abc", "Volume level"},
-        {"Volume", "1e3", "Volume level"},
+        {"X", "abc", "Resolution width", 0},   {"X", "0", "Resolution width", 23},
+        {"X", "320.5", "Resolution width", 0}, {"Y", "-240", "Resolution heigth", 24},
+        {"Y", "0", "Resolution heigth", 24},   {"Volume", "abc", "Volume level", 0},
+        {"Volume", "1e3", "Volume level", 0},
     };
     for (const Case& c : cases) {
         const QString where = QStringLiteral("%1=%2").arg(c.field, c.text);
         TDeviceSideFields fields = goodFields(dir_.path());
         apply(fields, {where}, dir_.path());
-        QVERIFY2(CheckConversionFields(fields).Passed(), qPrintable(where));
+        const TLaunchCheck check = CheckConversionFields(fields);
+        QVERIFY2(check.Number == c.check, qPrintable(where + QStringLiteral(": ") + check.Message));
+        if (c.check != 0)
+            QVERIFY2(check.Message.contains(QLatin1String(c.label)), qPrintable(where));
         TCommonConversionParameters p;
         p.Width = p.Height = p.Volume = 7;
         const std::optional<QString> error = FillConversionParameters(fields, TDeviceModel(), 5, p);
@@ -365,6 +418,59 @@ void TestConversionLaunch::failedFillStopsAtTheField() {
         QVERIFY(p.VideoCodec.isEmpty());
         QCOMPARE(int(p.DestinationMode), 0);
     }
+}
+
+// What the selected model's encoders take narrows the checks of the values.
+void TestConversionLaunch::deviceRanges_data() {
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("WMA sound at 16 kbit/s")
+        << "wmv2"
+        << "wmav2" << QStringList{"AudioBitRate=16"} << 20
+        << "Please input valid Audio BitRate: 16 is not from 24 to 3072 kbit/s, which the device's "
+           "wmav2 sound takes";
+    QTest::newRow("WMA sound at 16 kbit/s taken from the source")
+        << "wmv2"
+        << "wmav2" << QStringList{"AudioBitRate=16", "Flags=1"} << 0 << "";
+    QTest::newRow("AAC sound at 16 kbit/s") << "mpeg4"
+                                            << "aac" << QStringList{"AudioBitRate=16"} << 0 << "";
+    QTest::newRow("H.264 with an odd width")
+        << "libx264"
+        << "aac" << QStringList{"X=321"} << 23
+        << "Please input valid Resolution width: 321 is odd; the device's libx264 video takes "
+           "even sizes only";
+    QTest::newRow("H.263 at 320x240")
+        << "h263"
+        << "aac" << QStringList() << 26
+        << "Please input valid Resolution: the device's h263 video makes only 128x96, 176x144, "
+           "352x288, 704x576 and 1408x1152, not 320x240";
+    QTest::newRow("H.263 at 176x144")
+        << "h263"
+        << "libopencore_amrnb" << QStringList{"X=176", "Y=144"} << 0 << "";
+    QTest::newRow("H.263 with a width that is no number: the filling names it")
+        << "h263"
+        << "aac" << QStringList{"X=abc"} << 0 << "";
+}
+
+void TestConversionLaunch::deviceRanges() {
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    QFETCH(QStringList, changes);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    TDeviceSideFields fields = goodFields(dir_.path());
+    apply(fields, changes, dir_.path());
+    TDeviceModel model;
+    model.VideoCodec = videoCodec;
+    model.AudioCodec = audioCodec;
+    const TLaunchCheck check = CheckConversionFields(fields, model);
+    QCOMPARE(check.Number, number);
+    QCOMPARE(check.Message, message);
+    // Without a model the general ranges hold, which these values are within.
+    QVERIFY(CheckConversionFields(fields).Passed());
 }
 
 void TestConversionLaunch::separatorAddedOnce_data() {
@@ -386,6 +492,38 @@ void TestConversionLaunch::separatorAddedOnce() {
     TCommonConversionParameters p;
     QCOMPARE(FillConversionParameters(fields, TDeviceModel(), 0, p), std::nullopt);
     QCOMPARE(p.DestinationFolder, expected.replace("%folder%", dir_.path()));
+}
+
+// The model's limits go to the run with its name; limits that cannot be read give no run, and
+// the message says which; a model without limits gives a run without them.
+void TestConversionLaunch::deviceLimitsGoToTheRun() {
+    TDeviceSideFields fields = goodFields(dir_.path());
+    QVERIFY(CheckConversionFields(fields).Passed());
+    TDeviceModel model;
+    model.Name = QStringLiteral("N95");
+    model.VideoCodec = QStringLiteral("mpeg4");
+    model.AudioCodec = QStringLiteral("aac");
+    model.FileFormat = QStringLiteral("mp4");
+    model.Limits = {"exact", "no",    "simple", "4a",  "640", "480", "4000",
+                    "30",    "48000", "2",      "yes", "no",  "no"};
+    TCommonConversionParameters p;
+    QCOMPARE(FillConversionParameters(fields, model, 0, p), std::nullopt);
+    QVERIFY(p.DeviceLimits.Known);
+    QCOMPARE(p.DeviceLimits.Level, QStringLiteral("4a"));
+    QCOMPARE(p.DeviceLimits.MaxVideoKbps, 4000.0);
+    QCOMPARE(p.DeviceName, QStringLiteral("N95"));
+
+    model.Limits.Level = QStringLiteral("3.1");
+    const std::optional<QString> error = FillConversionParameters(fields, model, 0, p);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(QStringLiteral("The limits of the device \"N95\" cannot be read: "
+                                              "the device's \"Level\" is \"3.1\"")),
+             qPrintable(*error));
+
+    model.Limits = TDeviceLimitTexts();
+    TCommonConversionParameters older;
+    QCOMPARE(FillConversionParameters(fields, model, 0, older), std::nullopt);
+    QVERIFY(!older.DeviceLimits.Known);
 }
 
 QTEST_GUILESS_MAIN(TestConversionLaunch)

@@ -85,12 +85,27 @@ QByteArray mediaPlayers() {
               model("Zen", "Devices/tall.jpg", "220", "176", fullQualities("c"))));
 }
 
+// A model's Limits with `level` as its MPEG-4 Simple Profile level.
+QString limits(const QString& level) {
+    return QStringLiteral(
+               "<Limits><Screen>exact</Screen><Turns>no</Turns><Profile>simple</Profile>"
+               "<Level>%1</Level><MaxWidth>640</MaxWidth><MaxHeight>480</MaxHeight>"
+               "<MaxVideoBitRate>4000</MaxVideoBitRate><MaxFrameRate>30</MaxFrameRate>"
+               "<SoundRates>48000</SoundRates><MaxChannels>2</MaxChannels>"
+               "<SquarePixels>yes</SquarePixels><MoovFirst>no</MoovFirst>"
+               "<SoundRequired>no</SoundRequired></Limits>")
+        .arg(level);
+}
+
+// The N95 names its limits, the 6300 none (a file of the older kind), the RAZR a level MPEG-4
+// does not have.
 QByteArray mobilePhones() {
     return deviceFile(
         maker("Nokia", "Logos/small.jpg",
-              model("N95", "Devices/ipod.jpg", "320", "240", fullQualities("n")) +
+              model("N95", "Devices/ipod.jpg", "320", "240", fullQualities("n") + limits("4a")) +
                   model("6300", "", "240", "320", fullQualities("s"))) +
-        maker("Motorola", "Logos/wide.jpg", model("RAZR", "", "176", "144", fullQualities("m"))) +
+        maker("Motorola", "Logos/wide.jpg",
+              model("RAZR", "", "176", "144", fullQualities("m") + limits("3.1"))) +
         maker("NoLogo", QString(), model("Mystery", "", "1", "1", fullQualities("x"))));
 }
 
@@ -162,6 +177,7 @@ class TestDeviceWindow : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
+    void limitsUnderThePicture();
 
     void firstStartShowsTheTypeButtonsOnly();
     void stages();
@@ -176,6 +192,9 @@ private Q_SLOTS:
     void levelsFillTheValues();
     void userClaimsValues();
     void resolutionAndVolume();
+    void valueFieldsTakeOnlyTheirValues_data();
+    void valueFieldsTakeOnlyTheirValues();
+    void everyControlIsNamed();
     void editExpandsAndCollapses();
     void resetAsksFirst_data();
     void resetAsksFirst();
@@ -249,6 +268,33 @@ void TestDeviceWindow::toStage4() {
     clickType("btnMediaPlayer");
     choose("ManufacturerCmb", "Apple");
     choose("ModelCmb", "iPod video");
+}
+
+// Under the model's picture, what the device takes: its codec, profile and level, largest
+// picture, bit rate and whether it turns, then its screen, frame rate and sound; a model
+// without limits and one whose limits cannot be read say so; no model, no lines.
+void TestDeviceWindow::limitsUnderThePicture() {
+    window_ = startWindow();
+    clickType("btnMobilePhone");
+    choose("ManufacturerCmb", "Nokia");
+    auto* label = get<QLabel>("DeviceLimitsLbl");
+    QVERIFY(label->isHidden());
+    choose("ModelCmb", "N95");
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(),
+             QStringLiteral("MPEG-4 Simple 4a, up to 640x480, 4 Mbit/s; turns: no\n"
+                            "its frame only, with bands; 30 fps; sound up to 48 kHz, 2 channels; "
+                            "square pixels"));
+    choose("ModelCmb", "6300");
+    QCOMPARE(label->text(), QStringLiteral("The device file gives no limits for this model."));
+    choose("ManufacturerCmb", "Motorola");
+    QVERIFY(label->isHidden());
+    choose("ModelCmb", "RAZR");
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().startsWith(QStringLiteral(
+                 "The device's limits cannot be read: the device's \"Level\" is \"3.1\"")),
+             qPrintable(label->text()));
+    QVERIFY(platform_->dialogs.calls.isEmpty());
 }
 
 void TestDeviceWindow::firstStartShowsTheTypeButtonsOnly() {
@@ -635,6 +681,87 @@ void TestDeviceWindow::resolutionAndVolume() {
     choose("VolumeSelectCmb", "Original");
     QCOMPARE(volume->text(), QStringLiteral("100"));
     QVERIFY(!volume->isEnabled());
+}
+
+void TestDeviceWindow::valueFieldsTakeOnlyTheirValues_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bit rate in words") << "VideoBitRateEdt"
+                                       << "abc-1.5x"
+                                       << "1.5";
+    QTest::newRow("bit rate with a comma") << "VideoBitRateEdt"
+                                           << "128,5"
+                                           << "128,5";
+    QTest::newRow("bit rate with two points") << "AudioBitRateEdt"
+                                              << "12.2.2"
+                                              << "12.22";
+    QTest::newRow("frame rate 1000") << "VideoFrameRateEdt"
+                                     << "1000"
+                                     << "100";
+    QTest::newRow("frame rate -5") << "VideoFrameRateEdt"
+                                   << "-5"
+                                   << "5";
+    QTest::newRow("frame rate decimals") << "VideoFrameRateEdt"
+                                         << "23.9761"
+                                         << "23.976";
+    QTest::newRow("sampling with a point") << "SamplingEdt"
+                                           << "22050.5"
+                                           << "22050";
+    QTest::newRow("width in pixels") << "ResolutionXEdt"
+                                     << "320px"
+                                     << "320";
+    QTest::newRow("height too large") << "ResolutionYEdt"
+                                      << "20000"
+                                      << "2000";
+    QTest::newRow("volume with a sign") << "VolumeInputEdt"
+                                        << "+150%"
+                                        << "150";
+}
+
+// Each value field takes, key by key, only what its setting can be.
+void TestDeviceWindow::valueFieldsTakeOnlyTheirValues() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    window_ = startWindow();
+    toStage4();
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    choose("ResolutionTypeCmb", "Custom");
+    choose("VolumeSelectCmb", "Custom");
+    auto* field = get<QLineEdit>(qPrintable(edit));
+    QVERIFY(field->isEnabled() && field->isVisible());
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), shown);
+}
+
+// Each control the keyboard reaches has a name for a screen reader, at every stage: the empty
+// lists by their captions, the fields by what they hold, the two groups' buttons apart.
+void TestDeviceWindow::everyControlIsNamed() {
+    window_ = startWindow();
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    clickType("btnMediaPlayer");
+    QVERIFY(get<QComboBox>("ManufacturerCmb")->currentText().isEmpty());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    choose("ManufacturerCmb", "Apple");
+    choose("ModelCmb", "iPod video");
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    get<QPushButton>("AudioConfigShowBtn")->click();
+    QVERIFY(get<QLineEdit>("SamplingEdt")->isVisible());
+    QCOMPARE(UnnamedControls(window_.get()), QStringList());
+    const auto name = [this](const char* control) {
+        return QAccessible::queryAccessibleInterface(get<QWidget>(control))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(name("VideoBitRateEdt"), QStringLiteral("Video bit rate"));
+    QCOMPARE(name("AudioBitRateEdt"), QStringLiteral("Audio bit rate"));
+    QCOMPARE(name("ResolutionYEdt"), QStringLiteral("Height"));
+    QCOMPARE(name("VideoConfigShowBtn"), QStringLiteral("Edit video values"));
+    QCOMPARE(name("RemoveBtn"), QStringLiteral("Remove"));
+    QCOMPARE(name("FilesLvw"), QStringLiteral("Conversion list"));
 }
 
 void TestDeviceWindow::editExpandsAndCollapses() {

@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +36,18 @@ TExecStrCalculator workedExample() {
 }
 
 // The argument that follows `option`, or a null text when the option is absent.
+// Limits as a device file gives them: SCREEN TURNS PROFILE LEVEL WIDTH HEIGHT KBIT/S FPS RATES
+// CHANNELS SQUARE MOOV SOUND, blank-separated.
+TDeviceLimits limitsOf(const QString& codec, const QString& text) {
+    const QStringList t = text.split(QLatin1Char(' '));
+    Q_ASSERT(t.size() == 13);
+    const TDeviceLimitTexts texts{t[0], t[1], t[2], t[3],  t[4],  t[5], t[6],
+                                  t[7], t[8], t[9], t[10], t[11], t[12]};
+    const std::optional<TDeviceLimits> limits = ReadDeviceLimits(texts, codec);
+    Q_ASSERT(limits);
+    return *limits;
+}
+
 QString valueAfter(const QStringList& arguments, const QString& option) {
     const qsizetype at = arguments.indexOf(option);
     if (at < 0 || at + 1 >= arguments.size()) {
@@ -77,7 +90,17 @@ private Q_SLOTS:
     void creationTimeUnreadable();
     void bandsFillTheFrame_data();
     void bandsFillTheFrame();
+    void bandsKeepTheShownAspect_data();
+    void bandsKeepTheShownAspect();
     void emptyNamesLeaveOptionEmpty();
+    void deviceLimits_data();
+    void deviceLimits();
+
+private:
+    // The command's size and bands for a source of `resolution` and `pixelAspect` into a
+    // `width` x `height` frame: `size` and `padText`, the bands and picture making the frame.
+    void checkBands(const QString& resolution, const QString& pixelAspect, int width, int height,
+                    const QString& size, const QString& padText);
 };
 
 void ExecStrCalculatorTest::workedExample_text() {
@@ -637,9 +660,61 @@ void ExecStrCalculatorTest::bandsFillTheFrame() {
     QFETCH(int, height);
     QFETCH(QString, size);
     QFETCH(QString, padText);
+    checkBands(resolution, QString(), width, height, size, padText);
+}
 
+void ExecStrCalculatorTest::bandsKeepTheShownAspect_data() {
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("pixelAspect");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("padText");
+
+    // DVD and television pictures, and HDV, into a Nokia N95's 320x240 frame and a PSP's 480x272:
+    // fitted as they are shown, not as their pixels are stored.
+    QTest::newRow("PAL 16:9 into 320x240") << "720x576"
+                                           << "64:45" << 320 << 240 << "320x180"
+                                           << " -padtop 30 -padbottom 30";
+    QTest::newRow("PAL 4:3 into 320x240") << "720x576"
+                                          << "16:15" << 320 << 240 << "320x240"
+                                          << "";
+    QTest::newRow("NTSC 16:9 into 320x240") << "720x480"
+                                            << "40:33" << 320 << 240 << "320x176"
+                                            << " -padtop 32 -padbottom 32";
+    QTest::newRow("NTSC 4:3 into 320x240") << "720x480"
+                                           << "10:11" << 320 << 240 << "320x236"
+                                           << " -padtop 2 -padbottom 2";
+    QTest::newRow("HDV into 320x240") << "1440x1080"
+                                      << "4:3" << 320 << 240 << "320x180"
+                                      << " -padtop 30 -padbottom 30";
+    QTest::newRow("PAL 16:9 into 480x272") << "720x576"
+                                           << "64:45" << 480 << 272 << "480x272"
+                                           << "";
+    QTest::newRow("PAL 4:3 into 480x272") << "720x576"
+                                          << "16:15" << 480 << 272 << "364x272"
+                                          << " -padleft 58 -padright 58";
+    QTest::newRow("square pixels said") << "720x576"
+                                        << "1:1" << 320 << 240 << "300x240"
+                                        << " -padleft 10 -padright 10";
+}
+
+void ExecStrCalculatorTest::bandsKeepTheShownAspect() {
+    QFETCH(QString, resolution);
+    QFETCH(QString, pixelAspect);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, size);
+    QFETCH(QString, padText);
+    checkBands(resolution, pixelAspect, width, height, size, padText);
+}
+
+void ExecStrCalculatorTest::checkBands(const QString& resolution, const QString& pixelAspect,
+                                       int width, int height, const QString& size,
+                                       const QString& padText) {
     TExecStrCalculator calculator = workedExample();
     calculator.FileInfo.Resolution = resolution;
+    calculator.FileInfo.PixelAspect = pixelAspect;
     calculator.Parameters.Width = width;
     calculator.Parameters.Height = height;
     const TEncoderCommand command = calculator.CalculateCommand();
@@ -670,6 +745,161 @@ void ExecStrCalculatorTest::emptyNamesLeaveOptionEmpty() {
     QVERIFY(command.Text.contains(QStringLiteral(" -acodec  -ab 64k ")));
     QCOMPARE(valueAfter(command.Arguments, "-f"), QString(""));
     QCOMPARE(valueAfter(command.Arguments, "-acodec"), QString(""));
+}
+
+void ExecStrCalculatorTest::deviceLimits_data() {
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("limits");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QString>("resolution");
+    QTest::addColumn<QString>("pixelAspect");
+    QTest::addColumn<int>("zoomMode");
+    // The pieces of the line that the device decides: from " -s" to " -r", from " -b" to
+    // " -acodec", from " -async 100" to " -title".
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("coding");
+    QTest::addColumn<QString>("file");
+
+    const QString ipod = "exact no baseline 1.3 320 240 768 30 48000 2 yes no no";
+    const QString phone = "any yes high 4.2 1920 1080 62500 60 48000 2 no no no";
+    const QString tv = "any no high 4.2 1920 1080 62500 60 48000 2 yes yes no";
+    const QString psp = "exact no main 3.0 480 272 10000 30 24000 2 yes no yes";
+    const QString feature = "exact no baseline 10 176 144 64 15 8000 1 yes no no";
+    const QString wmv = "any yes none none 1920 1080 10000 30 48000 2 no no no";
+    const QString mpeg4 = "exact no simple 4a 640 480 4000 30 48000 2 yes no no";
+
+    // An exact frame keeps its bands; the encoder is given the profile, the level and three
+    // quarters of the device's rate, with a quarter as the buffer.
+    QTest::newRow("iPod: 16:9 gets bands")
+        << "libx264"
+        << "ipod" << ipod << QSize(320, 240) << "640x360"
+        << "" << 0
+        << " -s 320x180 -vcodec libx264 -vol 100 -deinterlace  -padtop 30 -padbottom 30 -r"
+        << " -b 256k -profile:v baseline -level 1.3 -maxrate 576k -bufsize 192k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("iPod: a small picture centred") << "libx264"
+                                                   << "ipod" << ipod << QSize(320, 240) << "176x144"
+                                                   << "" << 0
+                                                   << " -s 176x144 -vcodec libx264 -vol 100 "
+                                                      "-deinterlace  -padleft 72 -padright 72 "
+                                                      "-padtop 48 -padbottom 48 -r"
+                                                   << " -b 256k -profile:v baseline -level 1.3 "
+                                                      "-maxrate 576k -bufsize 192k -acodec"
+                                                   << " -async 100 -title";
+    // Any picture up to the frame: its own size, no bands; a portrait picture turns the frame.
+    QTest::newRow("phone: QCIF as it is")
+        << "libx264"
+        << "mp4" << phone << QSize(1920, 1080) << "176x144"
+        << "" << 0 << " -s 176x144 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("phone: portrait in the turned frame")
+        << "libx264"
+        << "mp4" << phone << QSize(1920, 1080) << "1080x1920"
+        << "" << 0 << " -s 1080x1920 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("phone: portrait larger than the turned frame")
+        << "libx264"
+        << "mp4" << phone << QSize(1280, 720) << "1080x1920"
+        << "" << 0 << " -s 720x1280 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("phone: DV's 10:11 pixels made square")
+        << "libx264"
+        << "mp4" << phone << QSize(1920, 1080) << "720x480"
+        << "10:11" << 0 << " -s 654x480 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("phone: Full Screen stretches to the turned frame")
+        << "libx264"
+        << "mp4" << phone << QSize(1920, 1080) << "1080x1920"
+        << "" << 1 << " -s 1080x1920 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    // A device that does not turn: the portrait picture fits the landscape frame, no bands.
+    QTest::newRow("TV stick: portrait not turned, the index first")
+        << "libx264"
+        << "mp4" << tv << QSize(1920, 1080) << "1080x1920"
+        << "" << 0 << " -s 608x1080 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -movflags +faststart -title";
+    QTest::newRow("TV stick in Matroska: no MP4 index to move")
+        << "libx264"
+        << "matroska" << tv << QSize(1920, 1080) << "640x480"
+        << "" << 0 << " -s 640x480 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v high -level 4.2 -maxrate 46875k -bufsize 15625k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("PSP: needs sound")
+        << "libx264"
+        << "psp" << psp << QSize(480, 272) << "480x272"
+        << "" << 0 << " -s 480x272 -vcodec libx264 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v main -level 3.0 -maxrate 7500k "
+           "-bufsize 2500k -acodec"
+        << " -async 100 -needsound -title";
+    // H.263 and WMV 8 write no profile or level: only the rate.
+    QTest::newRow("feature phone: H.263")
+        << "h263"
+        << "3gp" << feature << QSize(176, 144) << "176x144"
+        << "" << 0 << " -s 176x144 -vcodec h263 -vol 100 -deinterlace  -r"
+        << " -b 256k -maxrate 48k -bufsize 16k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("Windows tablet: WMV 8")
+        << "wmv2"
+        << "asf" << wmv << QSize(1366, 768) << "640x480"
+        << "" << 0 << " -s 640x480 -vcodec wmv2 -vol 100 -deinterlace  -r"
+        << " -b 256k -maxrate 7500k -bufsize 2500k -acodec"
+        << " -async 100 -title";
+    QTest::newRow("MPEG-4 phone: level 4a")
+        << "mpeg4"
+        << "mp4" << mpeg4 << QSize(320, 240) << "640x480"
+        << "" << 0 << " -s 320x240 -vcodec mpeg4 -vol 100 -deinterlace  -r"
+        << " -b 256k -profile:v simple -level 4a -maxrate 3000k -bufsize 1000k -acodec"
+        << " -async 100 -title";
+}
+
+// What the device takes decides the picture and adds the options that keep the output to it;
+// the text and the argument list say the same.
+void ExecStrCalculatorTest::deviceLimits() {
+    QFETCH(QString, codec);
+    QFETCH(QString, format);
+    QFETCH(QString, limits);
+    QFETCH(QSize, frame);
+    QFETCH(QString, resolution);
+    QFETCH(QString, pixelAspect);
+    QFETCH(int, zoomMode);
+    QFETCH(QString, picture);
+    QFETCH(QString, coding);
+    QFETCH(QString, file);
+    TExecStrCalculator calculator = workedExample();
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.VideoCodec = codec;
+    p.FileFormat = format;
+    p.Width = frame.width();
+    p.Height = frame.height();
+    p.ZoomMode = std::uint8_t(zoomMode);
+    p.DeviceLimits = limitsOf(codec, limits);
+    calculator.FileInfo.Resolution = resolution;
+    calculator.FileInfo.PixelAspect = pixelAspect;
+    const QString text = calculator.Calculate();
+    QVERIFY2(text.contains(picture), qPrintable(text));
+    QVERIFY2(text.contains(coding), qPrintable(text));
+    QVERIFY2(text.contains(file), qPrintable(text));
+    const TEncoderCommand command = calculator.CalculateCommand();
+    QCOMPARE(command.Text, text);
+    // Every option of the text is an argument of its own, its value the next one.
+    const QString size = picture.section(QLatin1Char(' '), 2, 2);
+    QCOMPARE(valueAfter(command.Arguments, QStringLiteral("-s")), size);
+    if (coding.contains(QLatin1String("-profile:v"))) {
+        QCOMPARE(valueAfter(command.Arguments, QStringLiteral("-level")), p.DeviceLimits.Level);
+    } else {
+        QVERIFY(!command.Arguments.contains(QStringLiteral("-level")));
+    }
+    QCOMPARE(command.Arguments.contains(QStringLiteral("-needsound")),
+             file.contains(QLatin1String("-needsound")));
+    QCOMPARE(valueAfter(command.Arguments, QStringLiteral("-movflags")),
+             file.contains(QLatin1String("faststart")) ? QStringLiteral("+faststart") : QString());
 }
 
 QTEST_GUILESS_MAIN(ExecStrCalculatorTest)

@@ -28,12 +28,18 @@ TFileInfo makeInfo(const QString& duration, double bitRate, const QString& video
     return info;
 }
 
+TFileInfo withAspect(TFileInfo info, const QString& pixelAspect) {
+    info.PixelAspect = pixelAspect;
+    return info;
+}
+
 // A record whose every field differs from what a parse could produce here.
 TFileInfo sentinel() {
     TFileInfo info = makeInfo("11:11:11.1", 777, "keep-v", "1x1", 7.5, "keep-a", 1234, 2, 99);
     info.FileName = QStringLiteral("keep.name");
     info.FilePath = QStringLiteral("/keep/keep.name");
     info.SizeMB = 42;
+    info.PixelAspect = QStringLiteral("7:5");
     return info;
 }
 
@@ -42,6 +48,7 @@ void compareMedia(const TFileInfo& actual, const TFileInfo& expected) {
     QCOMPARE(actual.BitRate, expected.BitRate);
     QCOMPARE(actual.VideoCodec, expected.VideoCodec);
     QCOMPARE(actual.Resolution, expected.Resolution);
+    QCOMPARE(actual.PixelAspect, expected.PixelAspect);
     QCOMPARE(actual.FrameRate, expected.FrameRate);
     QCOMPARE(actual.AudioCodec, expected.AudioCodec);
     QCOMPARE(actual.Sampling, expected.Sampling);
@@ -128,6 +135,34 @@ void FileInfoParserTest::parsesDescription_data() {
                        "  Duration: 00:00:09.5, start: 0.025057, bitrate: 129 kb/s",
                        "    Stream #0.0: Audio: mp3, 44100 Hz, stereo, 128 kb/s"}
         << "C" << makeInfo("00:00:09.5", 129, "", "", 0, "mp3", 44100, 2, 128);
+    // Pixels that are not square: their shape follows the size, as ffmpeg writes it.
+    QTest::newRow("pixel aspect after the size")
+        << QStringList{"    Stream #0.0: Video: mpeg2video, yuv420p, 720x576 [SAR 64:45 DAR 16:9], "
+                       "25.00 fps(r)"}
+        << "C" << withAspect(makeInfo("", 0, "mpeg2video", "720x576", 25, "", 0, 0, 0), "64:45");
+    QTest::newRow("pixel aspect and a stream bit rate")
+        << QStringList{"    Stream #0.0: Video: h264, yuv420p, 720x480 [SAR 10:11 DAR 15:11], "
+                       "1500 kb/s, 29.97 fps(r)"}
+        << "de_DE" << withAspect(makeInfo("", 0, "h264", "720x480", 29.97, "", 0, 0, 0), "10:11");
+    // Where the container's pixel shape differs from the stream's, ffmpeg adds it as a field of
+    // its own, and shows the picture so.
+    QTest::newRow("container's pixel aspect where it differs")
+        << QStringList{"    Stream #0.0: Video: h264, yuv420p, 720x576 [SAR 16:15 DAR 4:3], "
+                       "1500 kb/s, SAR 64:45 DAR 16:9, 25.00 fps(r)"}
+        << "C" << withAspect(makeInfo("", 0, "h264", "720x576", 25, "", 0, 0, 0), "64:45");
+    QTest::newRow("container's pixel aspect, no stream bit rate")
+        << QStringList{"    Stream #0.0: Video: h264, yuv420p, 1440x1080, SAR 4:3 DAR 16:9, "
+                       "25.00 fps(r)"}
+        << "C" << withAspect(makeInfo("", 0, "h264", "1440x1080", 25, "", 0, 0, 0), "4:3");
+    QTest::newRow("a later video line without an aspect has square pixels")
+        << QStringList{"    Stream #0.0: Video: mpeg2video, yuv420p, 720x576 [SAR 64:45 DAR 16:9], "
+                       "25.00 fps(r)",
+                       "    Stream #0.1: Video: h264, yuv420p, 640x480, 30.00 fps(r)"}
+        << "C" << makeInfo("", 0, "h264", "640x480", 30, "", 0, 0, 0);
+    // Anything else after the size stays with it, as it stood.
+    QTest::newRow("unreadable aspect stays in the size")
+        << QStringList{"    Stream #0.0: Video: h264, yuv420p, 720x576 [SAR wide], 25.00 fps(r)"}
+        << "C" << makeInfo("", 0, "h264", "720x576 [SAR wide]", 25, "", 0, 0, 0);
     QTest::newRow("no description")
         << QStringList{"encoder: cannot open the input"} << "C" << TFileInfo();
     QTest::newRow("empty output") << QStringList{} << "C" << TFileInfo();

@@ -43,7 +43,8 @@ private:
 
 void MediaDescriberTest::answersAsSeparateStartsDo() {
     const QString encoder = test::realEncoderPath();
-    if (!QFileInfo(encoder).isExecutable()) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo(encoder).isExecutable(),
+             qPrintable("the encoder program is not built: " + encoder));
     const QString clip = path(QStringLiteral("clip.avi"));
     const QString silent = path(QStringLiteral("silent.mp4"));
     const QString odd = path(QStringLiteral("two\nlines, é.mkv"));

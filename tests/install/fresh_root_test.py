@@ -42,6 +42,8 @@ CONTAINERS = {"mp4": "mov,mp4,m4a,3gp,3g2,mj2", "ipod": "mov,mp4,m4a,3gp,3g2,mj2
               "psp": "mov,mp4,m4a,3gp,3g2,mj2", "3gp": "mov,mp4,m4a,3gp,3g2,mj2",
               "matroska": "matroska,webm", "avi": "avi", "asf": "asf"}
 DEVICE_FILES = ("MediaPlayer.dat", "MobilePhone.dat", "PocketComputer.dat", "GameConsole.dat")
+# The clip every model is converted from: a phone's 720p recording.
+CLIP_SIZE = (1280, 720)
 
 
 def check(condition, what):
@@ -148,10 +150,20 @@ def device_models(folder):
                     height = int(model.findtext("ResolutionY"))
                 except (TypeError, ValueError):
                     continue
+                # A device that shows any picture up to its frame gets the clip in its own
+                # shape and size, shrunk to fit; one that takes exactly its frame, the frame.
+                if (model.findtext("Limits/Screen") or "").strip() == "any":
+                    width, height = fitted(CLIP_SIZE, (width, height))
                 models.append((kind, maker, model_name, model.findtext("VideoCodec"),
                                model.findtext("AudioCodec"), model.findtext("FileFormat"),
                                width, height))
     return models
+
+
+def fitted(picture, frame):
+    """The picture shrunk to fit the frame keeping its shape, never enlarged, sides even."""
+    shrink = max(picture[0] / frame[0], picture[1] / frame[1], 1.0)
+    return tuple(int(round(side / shrink)) // 2 * 2 for side in picture)
 
 
 def covering(models):
@@ -273,7 +285,7 @@ def run(build, work, phases):
     # A phone's recording: H.264 and AAC in MP4, 720p at 30 frames, stereo 48 kHz.
     made = subprocess.run(
         ["ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
-         "testsrc2=size=1280x720:rate=30:duration=2", "-f", "lavfi", "-i",
+         "testsrc2=size=%dx%d:rate=30:duration=2" % CLIP_SIZE, "-f", "lavfi", "-i",
          "sine=frequency=440:duration=2:sample_rate=48000", "-ac", "2", "-c:v", "libx264",
          "-threads", "1", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
          "-shortest", clip], stdin=subprocess.DEVNULL)

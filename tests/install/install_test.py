@@ -210,7 +210,7 @@ def run(build, harness, probe, work):
             ["ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
              "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
              "sine=frequency=440:duration=1", "-c:v", "mpeg4", "-c:a", "libmp3lame",
-             "-shortest", clip], stdin=subprocess.DEVNULL)
+             "-shortest", "-threads", "1", clip], stdin=subprocess.DEVNULL)
         check(made.returncode == 0, "fixture " + name)
         clips.append(clip)
 

@@ -4,7 +4,8 @@
   package_test.py BUILD_DIR SOURCE_DIR
 
 cpack -G DEB into a temporary folder; dpkg-deb --info and --contents must show the package's
-name, section, dependencies (computed from the binaries, plus libavcodec-extra), maintainer
+name, section, dependencies (computed from the binaries, plus libavcodec-extra and the
+libraries the encoder loads itself: libavfilter, libass), maintainer
 scripts and files; lintian must report no error and nothing about the copyright file. The
 licence is the GNU GPL 3 or later everywhere it is stated: the copyright file (machine-readable,
 DEP-5), the AppStream metadata and LICENSE at the source's root (Debian's GPL-3 text). The
@@ -120,9 +121,9 @@ def run(build, work, source):
     check(fields.get("Package") == "quenlix", "Package: quenlix")
     check(fields.get("Section") == "video", "Section: video")
     depends = [d.strip().split(" ")[0] for d in fields.get("Depends", "").split(",")]
-    # libavfilter: the encoder loads it on its first conversion, where dpkg-shlibdeps cannot see it.
+    # libavfilter and libass: the encoder loads them itself, where dpkg-shlibdeps cannot see them.
     for needed in ("libavcodec-extra", "libqt6widgets6", "libqt6core6", "libavformat59",
-                   "libavfilter"):
+                   "libavfilter", "libass9"):
         check(any(d == needed or d.startswith(needed) for d in depends),
               "depends on " + needed)
     for script in ("postinst", "prerm", "postrm"):

@@ -58,6 +58,7 @@ MainFormFixtures makeMainFormFixtures(const QString& folder) {
     f.clipB = f.folder + QStringLiteral("a-second.avi");
     f.clipC = f.folder + QStringLiteral("c-third.avi");
     f.audioOnly = f.folder + QStringLiteral("sound.m4a");
+    f.silent = f.folder + QStringLiteral("silent.avi");
     f.ok = makeFixture(clipArgs(QStringLiteral("320x240"), QStringLiteral("30000/1001"), f.ntsc)) &&
            padTo(f.ntsc, qint64(12.34 * 1024 * 1024)) &&
            makeFixture(clipArgs(QStringLiteral("160x120"), QStringLiteral("25"), f.clipA)) &&
@@ -65,7 +66,10 @@ MainFormFixtures makeMainFormFixtures(const QString& folder) {
            makeFixture(clipArgs(QStringLiteral("128x96"), QStringLiteral("10"), f.clipC)) &&
            makeFixture({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                         QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
-                        QStringLiteral("aac"), f.audioOnly});
+                        QStringLiteral("aac"), f.audioOnly}) &&
+           makeFixture({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc=size=160x120:rate=25:duration=1"),
+                        QStringLiteral("-c:v"), QStringLiteral("mpeg4"), f.silent});
     return f;
 }
 

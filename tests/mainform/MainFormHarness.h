@@ -21,6 +21,7 @@ struct MainFormFixtures {
     QString clipB;
     QString clipC;
     QString audioOnly;  // no video: refused by the list
+    QString silent;     // video without sound
     bool ok = false;
 };
 MainFormFixtures makeMainFormFixtures(const QString& folder);

@@ -159,8 +159,11 @@ void TestMainForm::addThree(TMainFrm& window) {
 void TestMainForm::frame() {
     auto window = makeWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("Quenlix"));
+    // The designed size on a screen with room for it (tst_screenfit: on every screen), and
+    // resizable.
     QCOMPARE(window->size(), QSize(856, 643));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(window->minimumWidth() <= 320 && window->minimumHeight() <= 240);
+    QCOMPARE(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -451,6 +454,17 @@ void TestMainForm::fileInfoPanel() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     QCOMPARE(labelText(*window, "ResolutionInfo"), QStringLiteral("320x240"));
     QCOMPARE(window->fileInfoManager()->SelectedRows(), QList<int>{0});
+
+    // A file without sound shows no audio values, its codec "none".
+    platform_->dialogs.fileAnswers.enqueue({fixtures_.silent});
+    window->DoAddFile();
+    QCOMPARE(window->fileInfoManager()->Count(), 3);
+    const QRect third = list->visualRect(window->fileInfoManager()->index(2, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(labelText(*window, "ResolutionInfo"), QStringLiteral("160x120"));
+    QCOMPARE(labelText(*window, "AudioCodecInfo"), QStringLiteral("none"));
+    for (const char* name : {"ChanelsInfo", "AudioBitRateInfo", "SamplingInfo"})
+        QVERIFY2(labelText(*window, name).isEmpty(), name);
 }
 
 // The panel empties on the timer's next tick once nothing is selected, and not before.
@@ -660,7 +674,7 @@ void TestMainForm::dropFromFileManager() {
     QVERIFY(waitForAdds(*window));
     QCOMPARE(window->fileInfoManager()->GetPathList(),
              (QStringList{longPath, fixtures_.clipB, fixtures_.clipA, fixtures_.clipC,
-                          fixtures_.ntsc, fixtures_.clipC}));
+                          fixtures_.ntsc, fixtures_.silent, fixtures_.clipC}));
     QCOMPARE(platform_->dialogs.calls.size(), 1);
     QCOMPARE(platform_->dialogs.calls.first().copyable,
              QStringLiteral("The file \"https://example.com/clip.avi\" was not added.\n"

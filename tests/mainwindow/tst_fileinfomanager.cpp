@@ -120,6 +120,7 @@ private Q_SLOTS:
     void play();
     void infoPanelTexts_data();
     void infoPanelTexts();
+    void noSoundShowsNoAudioValues();
 
 private:
     QString clip(const QString& name) const { return dir_.filePath(name); }
@@ -128,9 +129,8 @@ private:
 };
 
 void FileInfoManagerTest::initTestCase() {
-    if (!QFileInfo(realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(dir_.isValid());
     setProgramFolder(QStringLiteral(QUENLIX_BIN_DIR));
     QVERIFY(makeClip(clip("two.avi"), 2));
@@ -639,6 +639,22 @@ void FileInfoManagerTest::play() {
     QCOMPARE(call.icon, Dialogs::Icon::Warning);
     QCOMPARE(call.owner, &owner);
     QVERIFY2(call.text.contains(gone), qPrintable(call.text));
+
+    // No program for the file's kind: said in a box with the path to copy.
+    platform.dialogs.calls.clear();
+    platform.shell.openAnswers.enqueue(false);
+    selectRows(list, {0});
+    ListPrompts::PlaySelected(list, &owner);
+    QCOMPARE(platform.shell.calls.size(), 2);
+    QCOMPARE(platform.shell.calls.last().target, clip("three.mp4"));
+    QCOMPARE(platform.dialogs.calls.size(), 1);
+    const auto& notPlayed = platform.dialogs.calls.first();
+    QCOMPARE(notPlayed.kind, QString("copyableMessageBox"));
+    QCOMPARE(notPlayed.caption, QString("Warning"));
+    QCOMPARE(notPlayed.icon, Dialogs::Icon::Warning);
+    QCOMPARE(notPlayed.owner, &owner);
+    QCOMPARE(notPlayed.copyable, clip("three.mp4"));
+    QVERIFY2(notPlayed.text.contains("could not be played"), qPrintable(notPlayed.text));
 }
 
 void FileInfoManagerTest::infoPanelTexts_data() {
@@ -673,6 +689,7 @@ void FileInfoManagerTest::infoPanelTexts() {
     info.FrameRate = frameRate;
     info.SizeMB = sizeMB;
     info.Channels = static_cast<std::uint8_t>(channels);
+    info.AudioCodec = QStringLiteral("aac");
     info.BitRate = 1234;
     info.AudioBitRate = 128;
     info.Sampling = 44100;
@@ -685,6 +702,32 @@ void FileInfoManagerTest::infoPanelTexts() {
     QCOMPARE(texts.AudioBitRate, QString("128 kbit/s"));
     QCOMPARE(texts.Sampling, QString("44100 Hz"));
     QCOMPARE(texts.Path, QString("/nowhere/x.avi"));
+}
+
+// A file without sound shows no audio values: the codec reads "none", the rest is empty; the
+// command line's one line says "none" alone. A file with sound, even of an unknown layout, shows
+// its values.
+void FileInfoManagerTest::noSoundShowsNoAudioValues() {
+    ScopedDefaultLocale scoped{QLocale::c()};
+    TFileInfo silent = syntheticInfo("silent.avi", "00:00:03.5");
+    silent.BitRate = 300;
+    silent.FrameRate = 25;
+    const ListCommands::TFileInfoTexts none = ListCommands::FileInfoTexts(silent);
+    QCOMPARE(none.AudioCodec, QStringLiteral("none"));
+    QCOMPARE(none.Chanels, QString());
+    QCOMPARE(none.AudioBitRate, QString());
+    QCOMPARE(none.Sampling, QString());
+    QCOMPARE(ListCommands::AudioSummary(none), QStringLiteral("none"));
+    QCOMPARE(none.VideoBitRate, QStringLiteral("300 kbit/s"));
+    QCOMPARE(none.FrameRate, QStringLiteral("25 fps"));
+
+    TFileInfo sound = silent;
+    sound.AudioCodec = QStringLiteral("mp2");
+    sound.Sampling = 44100;
+    const ListCommands::TFileInfoTexts some = ListCommands::FileInfoTexts(sound);
+    QCOMPARE(some.AudioCodec, QStringLiteral("mp2"));
+    QCOMPARE(some.Chanels, QStringLiteral("stereo"));
+    QCOMPARE(ListCommands::AudioSummary(some), QStringLiteral("mp2, N/A, 44100 Hz, stereo"));
 }
 
 QTEST_GUILESS_MAIN(FileInfoManagerTest)

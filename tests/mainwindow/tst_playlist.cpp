@@ -70,9 +70,8 @@ private:
 };
 
 void PlayListTest::initTestCase() {
-    if (!QFileInfo(realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(dir_.isValid());
     QVERIFY(QDir(dir_.path()).mkpath("clips"));
     QVERIFY(makeClip(clip("one.avi"), 1));

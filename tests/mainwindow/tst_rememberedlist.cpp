@@ -66,9 +66,8 @@ private Q_SLOTS:
 };
 
 void RememberedListTest::readOnlyProgramFolder() {
-    if (!QFileInfo(realEncoderPath()).isExecutable()) {
-        QSKIP("the encoder program is not built in this build tree");
-    }
+    QVERIFY2(QFileInfo(realEncoderPath()).isExecutable(),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString dataHome = dir.filePath("data");

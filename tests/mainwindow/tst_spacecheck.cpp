@@ -72,9 +72,22 @@ void TestSpaceCheck::questions_data() {
         << QStringList{
                "The converted files need about 100 MB; the destination has 110 MB free. "
                "Convert anyway?"};
+    // The margin's edge, in literal sizes: 100 MiB need 15 MiB and 8 MiB more, 1000 MiB need
+    // 150 MiB and 8 MiB more.
+    QTest::newRow("a byte short of the margin")
+        << QList<TVolumeNeed>{need("/out", 100 * MiB, 123 * MiB - 1)}
+        << QStringList{
+               "The converted files need about 100 MB; the destination has 123 MB free. "
+               "Convert anyway?"};
     QTest::newRow("just beyond the margin")
-        << QList<TVolumeNeed>{need("/out", 100 * MiB, 100 * MiB + SpaceMargin(100 * MiB))}
-        << QStringList{};
+        << QList<TVolumeNeed>{need("/out", 100 * MiB, 123 * MiB)} << QStringList{};
+    QTest::newRow("a byte short of the margin, 1000 MiB")
+        << QList<TVolumeNeed>{need("/out", 1000 * MiB, 1158 * MiB - 1)}
+        << QStringList{
+               "The converted files need about 1000 MB; the destination has 1.1 GB free. "
+               "Convert anyway?"};
+    QTest::newRow("just beyond the margin, 1000 MiB")
+        << QList<TVolumeNeed>{need("/out", 1000 * MiB, 1158 * MiB)} << QStringList{};
     QTest::newRow("unknown free space") << QList<TVolumeNeed>{[] {
         TVolumeNeed n = need("/out", GiB, 0);
         n.Volume.Known = false;

@@ -293,6 +293,63 @@ private Q_SLOTS:
         QCOMPARE(process.wait(), 4);
     }
 
+    void childHasAGroupOfItsOwn() {
+        // A terminal's Ctrl-C and Ctrl-Z reach the program that started it, not the child.
+        Process process;
+        QVERIFY(process.start(fakeEncoderPath(), scripted(QStringLiteral("group.in"), "hang\n"),
+                              Process::Stream::StdErr));
+        QCOMPARE(::getpgid(process.pid()), process.pid());
+        QVERIFY(::getpgid(process.pid()) != ::getpgrp());
+        process.kill();
+        QCOMPARE(process.wait(), 128 + SIGKILL);
+    }
+
+    void suspendHoldsTheChildAndResumeLetsItGo_data() {
+        QTest::addColumn<bool>("beforeStart");  // held before it is started
+        QTest::newRow("held while it runs") << false;
+        QTest::newRow("held before it starts") << true;
+    }
+    void suspendHoldsTheChildAndResumeLetsItGo() {
+        QFETCH(bool, beforeStart);
+        Process process;
+        if (beforeStart) process.suspend();
+        QVERIFY(
+            process.start(fakeEncoderPath(),
+                          scripted(QStringLiteral("held.in"), "sleep 200\nerr after the wait\n"),
+                          Process::Stream::StdErr));
+        if (!beforeStart) process.suspend();
+        QVERIFY(process.isSuspended());
+        QTRY_COMPARE(processState(process.pid()), 'T');
+        // Held well past its wait: had it run, it would have written its line and ended.
+        QTest::qWait(500);
+        QCOMPARE(processState(process.pid()), 'T');
+        process.resume();
+        QVERIFY(!process.isSuspended());
+        QCOMPARE(readAll(process), QByteArray("after the wait"));
+        QCOMPARE(process.wait(), 0);
+    }
+
+    void terminateLetsAHeldChildEnd() {
+        // A held child cannot take a SIGTERM until it runs again: terminate() lets it go, so
+        // that it ends by the request, cleaning up, rather than staying held until killed.
+        const QString note = path(QStringLiteral("term.note"));
+        Process process;
+        QVERIFY(process.start(
+            fakeEncoderPath(),
+            scripted(QStringLiteral("term.in"), "onterm " + note.toUtf8() + "\nerr ready\nhang\n"),
+            Process::Stream::StdErr));
+        char buffer[64];
+        QCOMPARE(process.read(buffer, sizeof buffer), qint64(5));
+        process.suspend();
+        QTRY_COMPARE(processState(process.pid()), 'T');
+        process.terminate();
+        QCOMPARE(process.wait(), 143);
+        QCOMPARE(process.exitSignal(), 0);
+        QFile noted(note);
+        QVERIFY(noted.open(QIODevice::ReadOnly));
+        QCOMPARE(noted.readAll(), QByteArray("term\n"));
+    }
+
     void secondStartWhileRunningIsRefused() {
         Process process;
         QVERIFY(process.start(fakeEncoderPath(), scripted(QStringLiteral("busy.in"), "hang\n"),

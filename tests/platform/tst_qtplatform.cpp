@@ -1,16 +1,22 @@
+#include "platform/qt/CopyableMessageBox.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"
 
+#include "FormProbe.h"
+
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +25,7 @@
 #include <functional>
 
 using namespace quenlix;
+using namespace quenlix::test;
 
 // Receives what QDesktopServices would have handed to the desktop.
 class UrlCatcher : public QObject {
@@ -53,11 +60,30 @@ class QtPlatformTest : public QObject {
 
 private:
     UrlCatcher catcher_;
+    QTemporaryDir desktop_;
 
 private Q_SLOTS:
     void initTestCase() {
         for (const char* scheme : {"file", "https", "http"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher_, "handle");
+        // The desktop's registry of programs: a player for AVI videos and a file manager, and
+        // nothing else.
+        QVERIFY(desktop_.isValid());
+        QVERIFY(QDir().mkpath(desktop_.filePath("data/applications")));
+        QFile player(desktop_.filePath("data/applications/player.desktop"));
+        QVERIFY(player.open(QIODevice::WriteOnly));
+        player.write(
+            "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\n"
+            "MimeType=video/x-msvideo;inode/directory;\n");
+        player.close();
+        // The system's data folder holds only its type database, so what a machine has
+        // installed does not count.
+        QVERIFY(QDir().mkpath(desktop_.filePath("system")));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), desktop_.filePath("system/mime")));
+        qputenv("XDG_DATA_HOME", desktop_.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", desktop_.filePath("system").toUtf8());
+        qputenv("XDG_CONFIG_HOME", desktop_.filePath("config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", desktop_.filePath("none").toUtf8());
     }
     void cleanupTestCase() {
         for (const char* scheme : {"file", "https", "http"})
@@ -87,11 +113,38 @@ private Q_SLOTS:
         if (kind == "openUrl")
             QVERIFY(shell.openUrl(target));
         else if (kind == "openFile")
-            shell.openFile(target);
+            QVERIFY(shell.openFile(target));
         else
-            shell.exploreFolder(nullptr, target);
+            QVERIFY(shell.exploreFolder(nullptr, target));
         QCOMPARE(catcher_.urls, QList<QUrl>{url});
         if (kind != "openUrl") QCOMPARE(catcher_.urls.first().toLocalFile(), target);
+    }
+
+    // The box with a text to copy (the files a run could not convert, an address) is an alert
+    // to assistive technology, as a message box is, and says what it says.
+    void copyableBoxIsAnAlert() {
+        CopyableMessageBox box(nullptr, QStringLiteral("Some files were not converted:"),
+                               QStringLiteral("/media/b.avi: The file no longer exists."),
+                               QStringLiteral("Warning"), Dialogs::Icon::Warning, Dialogs::Ok);
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(alert != nullptr);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Warning"));
+        QCOMPARE(alert->text(QAccessible::Description),
+                 QStringLiteral("Some files were not converted:"));
+        QMessageBox plain(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("text"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::AlertMessage);
+        box.show();
+        QCOMPARE(UnnamedControls(&box), QStringList());
+    }
+
+    // A file of a kind no program is registered for is not handed on, and the answer says so.
+    void shellSaysWhenNoProgramIsRegistered() {
+        QtShell shell;
+        QVERIFY(!shell.openFile(QStringLiteral("/tmp/my clips/clip.mkv")));
+        QVERIFY(catcher_.urls.isEmpty());
+        QVERIFY(shell.openFile(QStringLiteral("/tmp/my clips/clip.avi")));
+        QCOMPARE(catcher_.urls.size(), 1);
     }
 
     void filterForms_data() {
@@ -184,6 +237,30 @@ private Q_SLOTS:
             dialogs.saveFile(nullptr, "Save play list", "Play lists|*.m3u", "m3u");
         QCOMPARE(seenTitle, QStringLiteral("Save play list"));
         QCOMPARE(chosen, dir.filePath("list.m3u"));
+    }
+
+    // The file dialog opens large enough for long names where the screen has room, and never
+    // larger than the screen (run at 2x too: CMakeLists.txt).
+    void fileDialogFitsTheScreen() {
+        QSize seen;
+        QRect area;
+        whenModalShows([&](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            if (picker == nullptr) return;
+            seen = picker->size();
+            area = picker->screen()->availableGeometry();
+            picker->reject();
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.openFiles(nullptr, "Open file", "All files|*.*"), QStringList());
+        QVERIFY(seen.isValid());
+        QVERIFY2(seen.width() < area.width() && seen.height() < area.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(seen.width())
+                                .arg(seen.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        if (area.width() >= 900 && area.height() >= 600) QCOMPARE(seen, QSize(860, 520));
     }
 
     void chooseFolderReturnsTheFolder() {

@@ -3,6 +3,8 @@
 // Helpers for tests that drive forms through their named controls (header only; the test links
 // Qt Widgets).
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,23 @@ inline QStringList TabOrder(QWidget* form, const QStringList& names) {
         widget = widget->nextInFocusChain();
     } while (widget != nullptr && widget != first);
     return order;
+}
+
+// The controls of `form` the keyboard can reach (shown, enabled or not, taking the focus) whose
+// accessible name, as a screen reader gets it, is empty or has blanks around it, each as
+// "objectName \"name\"". The inner parts of a control (a combo box's edit, a view's viewport)
+// count as the control.
+inline QStringList UnnamedControls(QWidget* form) {
+    QStringList unnamed;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(form)) continue;
+        if (qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.isEmpty() || name != name.trimmed())
+            unnamed.append(QStringLiteral("%1 \"%2\"").arg(widget->objectName(), name));
+    }
+    return unnamed;
 }
 
 }  // namespace quenlix::test

@@ -45,8 +45,8 @@ public:
     QQueue<QString> folderAnswers;
 };
 
-// A Shell that records every call. openUrl answers from urlAnswers; an empty queue answers that
-// the browser opened.
+// A Shell that records every call. openUrl answers from urlAnswers, openFile and exploreFolder
+// from openAnswers; an empty queue answers that the program started.
 class ScriptedShell : public Shell {
 public:
     struct Call {
@@ -58,12 +58,17 @@ public:
         calls.append({"openUrl", url, nullptr});
         return urlAnswers.isEmpty() ? true : urlAnswers.dequeue();
     }
-    void openFile(const QString& path) override { calls.append({"openFile", path, nullptr}); }
-    void exploreFolder(QObject* owner, const QString& folder) override {
+    bool openFile(const QString& path) override {
+        calls.append({"openFile", path, nullptr});
+        return openAnswers.isEmpty() ? true : openAnswers.dequeue();
+    }
+    bool exploreFolder(QObject* owner, const QString& folder) override {
         calls.append({"exploreFolder", folder, owner});
+        return openAnswers.isEmpty() ? true : openAnswers.dequeue();
     }
     QList<Call> calls;
     QQueue<bool> urlAnswers;
+    QQueue<bool> openAnswers;
 };
 
 // Installs a fresh ScriptedDialogs and ScriptedShell for its lifetime.

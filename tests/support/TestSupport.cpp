@@ -4,6 +4,7 @@
 #include "encoder/FileInfoParser.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -43,13 +44,55 @@ QString realEncoderPath() {
     return QStringLiteral(QUENLIX_BIN_DIR "/encoder/encoder");
 }
 
+QStringList fixedEncoderThreads(const QStringList& ffmpegArgs) {
+    if (ffmpegArgs.isEmpty()) return ffmpegArgs;
+    QStringList args = ffmpegArgs;
+    // The output's options: after the last input (and its name), before the output itself.
+    const qsizetype from = args.lastIndexOf(QStringLiteral("-i")) + 2;
+    const qsizetype output = args.size() - 1;
+    if (from > output) return args;
+    bool threads = false;
+    bool x265 = false;
+    qsizetype x265Params = -1;
+    for (qsizetype i = from; i < output; ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("-threads") || arg.startsWith(QLatin1String("-threads:")))
+            threads = true;
+        if (arg == QLatin1String("libx265")) x265 = true;
+        if (arg == QLatin1String("-x265-params") && i + 1 < output) x265Params = i + 1;
+    }
+    if (x265) {
+        QStringList params;
+        if (x265Params >= 0 && !args.at(x265Params).isEmpty())
+            params = args.at(x265Params).split(QLatin1Char(':'));
+        const auto names = [&params](const QString& name) {
+            for (const QString& param : params)
+                if (param.section(QLatin1Char('='), 0, 0) == name) return true;
+            return false;
+        };
+        if (!names(QStringLiteral("frame-threads"))) params << QStringLiteral("frame-threads=1");
+        if (!names(QStringLiteral("pools"))) params << QStringLiteral("pools=1");
+        if (x265Params >= 0) {
+            args[x265Params] = params.join(QLatin1Char(':'));
+        } else {
+            args.insert(output, params.join(QLatin1Char(':')));
+            args.insert(output, QStringLiteral("-x265-params"));
+        }
+    }
+    if (!threads) {
+        args.insert(args.size() - 1, QStringLiteral("-threads"));
+        args.insert(args.size() - 1, QStringLiteral("1"));
+    }
+    return args;
+}
+
 bool makeFixture(const QStringList& ffmpegArgs) {
     if (ffmpegArgs.isEmpty()) return false;
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error")};
-    arguments += ffmpegArgs;
+    arguments += fixedEncoderThreads(ffmpegArgs);
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForStarted(30000)) {
         qWarning() << "ffmpeg could not be started:" << ffmpeg.errorString();
@@ -115,6 +158,27 @@ QList<QStringList> readRecords(const QString& path) {
         }
     }
     return records;
+}
+
+QList<qint64> childProcessesWith(const QString& argument) {
+    QList<qint64> found;
+    const QByteArray wanted = QFile::encodeName(argument);
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLongLong() != self) continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly)) continue;
+        if (commandLine.readAll().split('\0').contains(wanted)) found.append(pid);
+    }
+    return found;
 }
 
 ScopedDefaultLocale::ScopedDefaultLocale(const QLocale& locale) : previous_(QLocale()) {
@@ -271,6 +335,67 @@ bool ScopedTmpfs::unmount() {
 
 ScopedTmpfs::~ScopedTmpfs() {
     unmount();
+}
+
+}  // namespace quenlix::test
+
+namespace quenlix::test {
+
+ScopedTrashHome::ScopedTrashHome(const QString& folder) {
+    hadHome_ = qEnvironmentVariableIsSet("HOME");
+    home_ = qgetenv("HOME");
+    hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    dataHomeBefore_ = qgetenv("XDG_DATA_HOME");
+    dataHome_ = QDir(folder).absoluteFilePath(QStringLiteral(".local/share"));
+    QDir().mkpath(dataHome_);
+    qputenv("HOME", QFile::encodeName(QDir(folder).absolutePath()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_));
+}
+
+ScopedTrashHome::~ScopedTrashHome() {
+    if (hadHome_)
+        qputenv("HOME", home_);
+    else
+        qunsetenv("HOME");
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", dataHomeBefore_);
+    else
+        qunsetenv("XDG_DATA_HOME");
+}
+
+QString ScopedTrashHome::filesFolder() const {
+    return dataHome_ + QStringLiteral("/Trash/files");
+}
+
+QStringList ScopedTrashHome::trashed() const {
+    return QDir(filesFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+QString ScopedTrashHome::originalPathOf(const QString& name) const {
+    QFile info(dataHome_ + QStringLiteral("/Trash/info/") + name + QStringLiteral(".trashinfo"));
+    if (!info.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        if (line.startsWith("Path="))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+    }
+    return {};
+}
+
+QString fileIdentity(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (name) S ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
 }
 
 }  // namespace quenlix::test

@@ -58,9 +58,19 @@ QString fakeEncoderPath();
 QString realEncoderPath();
 
 // Runs Debian's "ffmpeg -y -v error" with `ffmpegArgs` (the last one is the output), standard
-// input from /dev/null, for at most two minutes. True when it ended with status 0 and left the
-// output behind; otherwise its error text goes to the test log.
+// input from /dev/null, for at most two minutes, its encoders' threads fixed as
+// fixedEncoderThreads() says. True when it ended with status 0 and left the output behind;
+// otherwise its error text goes to the test log.
 bool makeFixture(const QStringList& ffmpegArgs);
+
+// `ffmpegArgs` (the last one is the output) with the encoders' threads fixed, so that a fixture is
+// the same stream on every machine. Left to themselves, ffmpeg gives an encoder as many threads as
+// the machine has processors, and libx264's frame threads, the slices of the MPEG encoders and
+// libvpx's partitions follow that count; libx265 sizes its thread pool and its frame threads from
+// the machine by itself. Unless the options after the last input name "-threads" (of any stream),
+// "-threads 1" goes before the output; where libx265 encodes, its "-x265-params" get
+// "frame-threads=1" and "pools=1" unless they name them.
+QStringList fixedEncoderThreads(const QStringList& ffmpegArgs);
 
 // Debian's ffprobe's JSON view of `path` (-show_format -show_streams): the reference outputs are
 // checked against. On failure an empty object, and the reason in `error` when one is given.
@@ -75,6 +85,14 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The records the fake encoder appends with "args", "env", "stdin" and "fds": each record is the
 // lines before a "--" line. A missing file gives no records.
 QList<QStringList> readRecords(const QString& path);
+
+// The processes this test program started itself (its children) with `argument` among their
+// arguments, by their ids.
+QList<qint64> childProcessesWith(const QString& argument);
+
+// The state letter of process `pid` as the kernel shows it ('T' stopped, 'S' sleeping, 'R'
+// running, 'Z' ended but not reaped), 0 when there is no such process.
+char processState(qint64 pid);
 
 // Sets the default QLocale for its lifetime and restores the previous one.
 class ScopedDefaultLocale {
@@ -109,6 +127,37 @@ QString writeFileDeeperThan(const QString& folder, int pathBytes, const QString&
 // Removes `folder` and everything below it, however deep (through "rm -rf"). True when it has
 // gone.
 bool removeTree(const QString& folder);
+
+// Points this test program's desktop trash at `folder`: HOME becomes `folder` and XDG_DATA_HOME
+// `folder`/.local/share (made), so that a file trashed from `folder`'s file system goes to
+// `folder`/.local/share/Trash and nothing reaches the user's own trash. Both are restored when the
+// object goes.
+class ScopedTrashHome {
+public:
+    explicit ScopedTrashHome(const QString& folder);
+    ~ScopedTrashHome();
+    ScopedTrashHome(const ScopedTrashHome&) = delete;
+    ScopedTrashHome& operator=(const ScopedTrashHome&) = delete;
+
+    QString dataHome() const { return dataHome_; }
+    // The trash's folder of trashed files: dataHome()/Trash/files.
+    QString filesFolder() const;
+    // The names in the trash's files folder, in name order.
+    QStringList trashed() const;
+    // The original path the .trashinfo of the trashed `name` records (decoded), empty without one.
+    QString originalPathOf(const QString& name) const;
+
+private:
+    QByteArray home_;
+    QByteArray dataHomeBefore_;
+    bool hadHome_ = false;
+    bool hadDataHome_ = false;
+    QString dataHome_;
+};
+
+// The device and inode of the file at `path` (links not followed) as "device:inode", empty when
+// there is none: a file moved by a rename keeps it, a copy does not.
+QString fileIdentity(const QString& path);
 
 // Restores the current directory when it goes out of scope.
 class ScopedCurrentDir {

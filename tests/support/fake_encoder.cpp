@@ -26,6 +26,11 @@
 //   outbytes N    the same to standard output
 //   sleep MS      sleep MS milliseconds
 //   output N      create or replace the output file (the last argument) with N bytes "x"
+//   part N        append N bytes "x" to the temporary output the encoder would write: beside the
+//                 output, ".<name>.<tag>.part" with the tag that follows "-part-tag" (created
+//                 when missing; nothing is written without that argument)
+//   place         rename that temporary output to the output path, as the encoder puts a
+//                 complete output in place
 //   args FILE     append the arguments (argv[1] onwards), one per line, to FILE, then a line "--"
 //   env FILE      append the environment, one "NAME=value" per line, to FILE, then "--"
 //   stdin FILE    read standard input to its end, then append "<n> bytes" to FILE (or
@@ -33,6 +38,9 @@
 //   fds FILE      append one line "<fd> <target>" per open descriptor (from /proc/self/fd, in
 //                 ascending order, the listing's own descriptor left out), then "--"
 //   hang          block until killed
+//   onterm FILE   from now on SIGTERM appends "term" and a line feed to FILE, removes the
+//                 temporary output (as the encoder removes its unfinished output) and ends the
+//                 program with status 143
 //   exit N        exit with status N
 // At the end of the script the program exits with status 0. An unknown command writes
 // "fake_encoder: unknown command <word>" to standard error and exits with 99.
@@ -44,6 +52,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +66,21 @@
 extern char** environ;
 
 namespace {
+
+// What SIGTERM does after "onterm": the file to note it in and the temporary output to remove,
+// made before the handler is set so that it only calls async-signal-safe functions.
+char g_termNote[4096];
+char g_termPart[4096];
+
+void onTerm(int) {
+    const int fd = ::open(g_termNote, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "term\n", 5);
+        ::close(fd);
+    }
+    if (g_termPart[0] != '\0') ::unlink(g_termPart);
+    ::_exit(143);
+}
 
 bool fileExists(const std::string& path) {
     struct stat info {};
@@ -230,6 +254,21 @@ std::vector<std::string> readScript(const std::string& scriptPath) {
     return lines;
 }
 
+// The temporary output the encoder would write for these arguments: ".<name>.<tag>.part" beside
+// the output, with the tag after "-part-tag"; empty without one.
+std::string partPath(int argc, char** argv) {
+    std::string tag;
+    for (int i = 1; i + 1 < argc - 1; ++i)
+        if (std::strcmp(argv[i], "-part-tag") == 0) tag = argv[i + 1];
+    if (argc < 2 || tag.empty()) return {};
+    const std::string output = argv[argc - 1];
+    const auto slash = output.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    return folder + "." + name + "." + tag + ".part";
+}
+
 // Runs `lines`; `errFd` takes what "err" writes. Returns the status the program ends with when
 // the script says so (exit, an unknown command), -1 when the script ran to its end.
 int runScript(const std::vector<std::string>& lines, int argc, char** argv, int errFd) {
@@ -259,6 +298,19 @@ int runScript(const std::vector<std::string>& lines, int argc, char** argv, int 
                 writeAll(fd, bytes.data(), bytes.size());
                 ::close(fd);
             }
+        } else if (word == "part" || word == "place") {
+            const std::string part = partPath(argc, argv);
+            if (part.empty()) continue;
+            if (word == "place") {
+                ::rename(part.c_str(), argv[argc - 1]);
+                continue;
+            }
+            const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string bytes(static_cast<size_t>(std::max(0LL, number(rest))), 'x');
+                writeAll(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
         } else if (word == "args") {
             appendRecord(rest, std::vector<std::string>(argv + 1, argv + argc));
         } else if (word == "env") {
@@ -270,6 +322,15 @@ int runScript(const std::vector<std::string>& lines, int argc, char** argv, int 
             appendRecord(rest, {readStandardInput()});
         } else if (word == "fds") {
             appendRecord(rest, openDescriptors());
+        } else if (word == "onterm") {
+            const std::string part = partPath(argc, argv);
+            if (rest.size() >= sizeof g_termNote || part.size() >= sizeof g_termPart) continue;
+            std::memcpy(g_termNote, rest.c_str(), rest.size() + 1);
+            std::memcpy(g_termPart, part.c_str(), part.size() + 1);
+            struct sigaction action {};
+            action.sa_handler = onTerm;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTERM, &action, nullptr);
         } else if (word == "hang") {
             for (;;) ::pause();
         } else if (word == "exit") {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
+
 using namespace quenlix;
 using namespace quenlix::test;
 
@@ -31,6 +33,39 @@ Run run(const QString& program, const QStringList& arguments, Process::Stream st
     }
     result.status = process.wait();
     return result;
+}
+
+// Runs this thread (and the programs it starts) on the first processor it may use, or on all of
+// them, for its lifetime; the processors it had come back after.
+class ScopedProcessors {
+public:
+    explicit ScopedProcessors(bool one) {
+        CPU_ZERO(&saved_);
+        ok_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+        if (!ok_ || !one) return;
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &first);
+                break;
+            }
+        }
+        ok_ = sched_setaffinity(0, sizeof first, &first) == 0;
+    }
+    ~ScopedProcessors() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    ScopedProcessors(const ScopedProcessors&) = delete;
+    ScopedProcessors& operator=(const ScopedProcessors&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    cpu_set_t saved_;
+    bool ok_ = false;
+};
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -148,6 +183,88 @@ private Q_SLOTS:
         const QString bad = path(QStringLiteral("bad.mp4"));
         QVERIFY(!makeFixture({"-f", "lavfi", "-i", "nosuchsource", bad}));
         QVERIFY(!QFileInfo::exists(bad));
+    }
+
+    void fixedEncoderThreads_data() {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList source{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"};
+        QTest::newRow("threads left to ffmpeg")
+            << source + QStringList{"-c:v", "libx264", "-c:a", "aac", "out.mp4"}
+            << source + QStringList{"-c:v", "libx264", "-c:a", "aac", "-threads", "1", "out.mp4"};
+        QTest::newRow("threads named")
+            << source + QStringList{"-c:v", "libx264", "-threads", "8", "out.mp4"}
+            << source + QStringList{"-c:v", "libx264", "-threads", "8", "out.mp4"};
+        QTest::newRow("threads of the video named")
+            << source + QStringList{"-c:v", "mpeg4", "-threads:v", "2", "out.avi"}
+            << source + QStringList{"-c:v", "mpeg4", "-threads:v", "2", "out.avi"};
+        // Before an input, -threads is the decoder's.
+        QTest::newRow("decoding threads only")
+            << QStringList{"-threads", "4", "-i", "in.mp4", "-c:v", "mpeg4", "out.avi"}
+            << QStringList{"-threads", "4",        "-i", "in.mp4", "-c:v",
+                           "mpeg4",    "-threads", "1",  "out.avi"};
+        QTest::newRow("libx265 without its parameters")
+            << source + QStringList{"-c:v", "libx265", "out.mp4"}
+            << source +
+                   QStringList{"-c:v",     "libx265", "-x265-params", "frame-threads=1:pools=1",
+                               "-threads", "1",       "out.mp4"};
+        QTest::newRow("libx265 with parameters")
+            << source + QStringList{"-c:v", "libx265", "-x265-params", "log-level=none", "out.mp4"}
+            << source + QStringList{"-c:v",         "libx265",
+                                    "-x265-params", "log-level=none:frame-threads=1:pools=1",
+                                    "-threads",     "1",
+                                    "out.mp4"};
+        QTest::newRow("libx265 naming its frame threads")
+            << source + QStringList{"-c:v",     "libx265", "-x265-params", "frame-threads=2",
+                                    "-threads", "2",       "out.mp4"}
+            << source +
+                   QStringList{"-c:v",     "libx265", "-x265-params", "frame-threads=2:pools=1",
+                               "-threads", "2",       "out.mp4"};
+        QTest::newRow("no input") << QStringList{"out.mp4"} << QStringList{"out.mp4"};
+    }
+    void fixedEncoderThreads() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        QCOMPARE(test::fixedEncoderThreads(given), expected);
+    }
+
+    void fixturesAreTheSameOnEveryMachine_data() {
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<QString>("name");
+        // The encoders whose streams follow their thread count: frame threads, slices and
+        // partitions.
+        QTest::newRow("libx264") << QStringList{"-c:v", "libx264", "-preset", "veryfast",
+                                                "-bf",  "3",       "-f",      "h264"}
+                                 << QStringLiteral("clip.h264");
+        QTest::newRow("mpeg4") << QStringList{"-c:v", "mpeg4", "-q:v", "4", "-f", "m4v"}
+                               << QStringLiteral("clip.m4v");
+        QTest::newRow("mpeg2video")
+            << QStringList{"-c:v", "mpeg2video", "-q:v", "2", "-f", "mpeg2video"}
+            << QStringLiteral("clip.m2v");
+        QTest::newRow("libvpx") << QStringList{"-c:v", "libvpx", "-b:v", "300k", "-f", "ivf"}
+                                << QStringLiteral("clip.ivf");
+    }
+    void fixturesAreTheSameOnEveryMachine() {
+        // The same fixture made on one processor and on all this test may use: ffmpeg would give
+        // the encoder one thread and then one per processor.
+        QFETCH(QStringList, encoding);
+        QFETCH(QString, name);
+        const QStringList args =
+            QStringList{"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=1"} + encoding;
+        QByteArray made[2];
+        for (const bool one : {true, false}) {
+            const ScopedProcessors processors(one);
+            QVERIFY(processors.ok());
+            const QString output =
+                path((one ? QStringLiteral("one_") : QStringLiteral("all_")) + name);
+            QVERIFY(makeFixture(args + QStringList{output}));
+            made[one ? 0 : 1] = contents(output);
+        }
+        QVERIFY(!made[0].isEmpty());
+        QVERIFY2(made[0] == made[1],
+                 qPrintable(QStringLiteral("%1 bytes on one processor, %2 bytes on all")
+                                .arg(made[0].size())
+                                .arg(made[1].size())));
     }
 };
 

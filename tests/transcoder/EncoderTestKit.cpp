@@ -167,7 +167,8 @@ QByteArray videoFramesHash(const QString& path) {
     return hashes;
 }
 
-double lumaPsnr(const QString& path, const QString& reference, const QString& referenceFilters) {
+PlanePsnr planePsnr(const QString& path, const QString& reference,
+                    const QString& referenceFilters) {
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
@@ -178,12 +179,24 @@ double lumaPsnr(const QString& path, const QString& reference, const QString& re
                                  "[1:v]%1,settb=AVTB,setpts=N*1000[b];[a][b]psnr")
                       .arg(referenceFilters),
                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    PlanePsnr result;
     if (!ffmpeg.waitForStarted(30000) || !ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
-        return std::nan("");
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("PSNR y:([0-9.]+|inf)"))
-                                              .match(QString::fromUtf8(ffmpeg.readAll()));
-    if (!match.hasMatch()) return std::nan("");
-    return match.captured(1) == QLatin1String("inf") ? INFINITY : match.captured(1).toDouble();
+        return result;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("PSNR y:([0-9.]+|inf) u:([0-9.]+|inf) v:([0-9.]+|inf)"))
+            .match(QString::fromUtf8(ffmpeg.readAll()));
+    if (!match.hasMatch()) return result;
+    const auto value = [&match](int n) {
+        return match.captured(n) == QLatin1String("inf") ? INFINITY : match.captured(n).toDouble();
+    };
+    result.y = value(1);
+    result.u = value(2);
+    result.v = value(3);
+    return result;
+}
+
+double lumaPsnr(const QString& path, const QString& reference, const QString& referenceFilters) {
+    return planePsnr(path, reference, referenceFilters).y;
 }
 
 }  // namespace quenlix::test

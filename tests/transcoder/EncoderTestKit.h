@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <optional>
 
 namespace quenlix::test {
@@ -66,9 +67,17 @@ QStringList temporaryOutputs(const QString& folder);
 // Hash of the decoded video frames (ffmpeg's framemd5 of the video stream).
 QByteArray videoFramesHash(const QString& path);
 
-// The mean luma PSNR (dB) of the video of `path` against `reference` passed through
+// The mean PSNR (dB) of each plane of the video of `path` against `reference` passed through
 // `referenceFilters` (a filter chain that makes its pictures the same size), frames matched in
-// their order; NaN when ffmpeg cannot measure it.
+// their order: luma, then the two chroma planes; NaN where ffmpeg cannot measure it.
+struct PlanePsnr {
+    double y = std::nan("");
+    double u = std::nan("");
+    double v = std::nan("");
+};
+PlanePsnr planePsnr(const QString& path, const QString& reference, const QString& referenceFilters);
+
+// The luma of planePsnr.
 double lumaPsnr(const QString& path, const QString& reference, const QString& referenceFilters);
 
 }  // namespace quenlix::test

@@ -57,6 +57,17 @@ QByteArray shrunkFramesHash(const QString& rawPath, QSize in, QSize out, ShrinkF
     return hashes;
 }
 
+// ffmpeg's filters that make the encoder's 2x2 averages: a convolution over each sample and its
+// right, lower and lower right neighbours (the edges repeated), then every other row, turned to
+// take every other column.
+QString halvingFilters() {
+    const QString average = QStringLiteral("'0 0 0 0 1 1 0 1 1'");
+    return QStringLiteral(
+               "convolution=0m=%1:1m=%1:2m=%1:0rdiv=0.25:1rdiv=0.25:2rdiv=0.25,"
+               "field=top,transpose=clock,field=top,transpose=cclock,")
+        .arg(average);
+}
+
 QString rateText(const QJsonObject& stream) {
     return stream.value(QLatin1String("r_frame_rate")).toString();
 }
@@ -221,6 +232,12 @@ void TestEncoderConvert::initTestCase() {
     // A camera's H.264 with deblocking and B-pictures, large enough to be shrunk to a quarter.
     QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"), x264b,
                    QStringLiteral("avc30.mp4")));
+    // The same made with libx264's frame threads, whose stream follows their number: 8, and 13,
+    // what libx264 takes by itself for this size on a machine of 15 processors.
+    for (const QString& threads : {QStringLiteral("8"), QStringLiteral("13")})
+        QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"),
+                       QStringList(x264b) << QStringLiteral("-threads") << threads,
+                       QStringLiteral("avc30_%1threads.mp4").arg(threads)));
     QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"), x265,
                    QStringLiteral("hevc30.mp4")));
 }
@@ -558,17 +575,17 @@ void TestEncoderConvert::nearestSupportedValue_data() {
                        QStringLiteral("-r"),      QStringLiteral("20")}
         << QStringLiteral("video") << QStringLiteral("r_frame_rate") << QStringLiteral("24000/1001")
         << QStringLiteral("20 fps");
-    if (ffmpegHasEncoder(QStringLiteral("libopencore_amrnb"))) {
-        QTest::newRow("amr-nb takes 8000 Hz")
-            << QStringList{QStringLiteral("-f"),      QStringLiteral("3gp"),
-                           QStringLiteral("-s"),      QStringLiteral("176x144"),
-                           QStringLiteral("-vcodec"), QStringLiteral("h263"),
-                           QStringLiteral("-acodec"), QStringLiteral("libopencore_amrnb"),
-                           QStringLiteral("-ac"),     QStringLiteral("1"),
-                           QStringLiteral("-ar"),     QStringLiteral("22050")}
-            << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("8000")
-            << QStringLiteral("8000");
-    }
+    // The AMR-NB encoder comes with libavcodec-extra, which the program needs for the classic
+    // 3GP phones: a build without it fails here rather than leaving the row out.
+    QTest::newRow("amr-nb takes 8000 Hz")
+        << QStringList{QStringLiteral("-f"),      QStringLiteral("3gp"),
+                       QStringLiteral("-s"),      QStringLiteral("176x144"),
+                       QStringLiteral("-vcodec"), QStringLiteral("h263"),
+                       QStringLiteral("-acodec"), QStringLiteral("libopencore_amrnb"),
+                       QStringLiteral("-ac"),     QStringLiteral("1"),
+                       QStringLiteral("-ar"),     QStringLiteral("22050")}
+        << QStringLiteral("audio") << QStringLiteral("sample_rate") << QStringLiteral("8000")
+        << QStringLiteral("8000");
 }
 
 void TestEncoderConvert::nearestSupportedValue() {
@@ -747,6 +764,17 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         QTest::newRow("H.264 with B-pictures, same size" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
             << QStringLiteral("704x432") << full << false << false;
+        // Streams made with libx264's frame threads.
+        for (const char* threads : {"8", "13"}) {
+            const QString made = QStringLiteral("avc30_%1threads.mp4").arg(QLatin1String(threads));
+            const QByteArray name = QByteArray("H.264 made with ") + threads + " threads";
+            QTest::newRow(name + ", shrunk to a quarter" + suffix)
+                << made << QStringLiteral("30") << false << codec << QStringLiteral("176x108")
+                << nonrefUnfiltered << false << true;
+            QTest::newRow(name + ", same size" + suffix)
+                << made << QStringLiteral("30") << false << codec << QStringLiteral("704x432")
+                << full << false << false;
+        }
     }
 }
 
@@ -773,14 +801,8 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     const EncoderResult result = runEncoder(args << QStringLiteral("-y") << output);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
 
-    // ffmpeg's filters make the same 2x2 averages: a convolution over each sample and its right,
-    // lower and lower right neighbours (the edges repeated), then every other row, turned to
-    // take every other column.
-    const QString average = QStringLiteral("'0 0 0 0 1 1 0 1 1'");
-    const QString halving = QStringLiteral(
-                                "convolution=0m=%1:1m=%1:2m=%1:0rdiv=0.25:1rdiv=0.25:2rdiv=0.25,"
-                                "field=top,transpose=clock,field=top,transpose=cclock,")
-                                .arg(average);
+    // ffmpeg's filters make the same 2x2 averages.
+    const QString halving = halvingFilters();
     const QString scale =
         shrunk ? QStringLiteral("null")
                : QStringLiteral("scale=%1:flags=%2")
@@ -822,21 +844,35 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("size");
-    QTest::newRow("H.264, a quarter") << QStringLiteral("avc30.mp4") << QStringLiteral("176x108");
-    QTest::newRow("H.264, a third") << QStringLiteral("avc30.mp4") << QStringLiteral("234x144");
-    QTest::newRow("HEVC, a quarter") << QStringLiteral("hevc30.mp4") << QStringLiteral("176x108");
-    // A fifth: halved before the scaler as well.
-    QTest::newRow("H.264, a fifth") << QStringLiteral("avc30.mp4") << QStringLiteral("140x86");
-    QTest::newRow("HEVC, a fifth") << QStringLiteral("hevc30.mp4") << QStringLiteral("140x86");
+    // Whether the pictures are halved before they are shrunk (to a fifth or less).
+    QTest::addColumn<bool>("halved");
+    const auto rows = [](const QString& source, const QByteArray& name, bool third) {
+        QTest::newRow(name + ", a quarter") << source << QStringLiteral("176x108") << false;
+        if (third)
+            QTest::newRow(name + ", a third") << source << QStringLiteral("234x144") << false;
+        QTest::newRow(name + ", a fifth") << source << QStringLiteral("140x86") << true;
+    };
+    rows(QStringLiteral("avc30.mp4"), "H.264", true);
+    rows(QStringLiteral("hevc30.mp4"), "HEVC", false);
+    for (const char* threads : {"8", "13"})
+        rows(QStringLiteral("avc30_%1threads.mp4").arg(QLatin1String(threads)),
+             QByteArray("H.264 made with ") + threads + " threads", true);
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
-    // Where the encoder leaves decoding work out for a shrunk picture or halves it before the
-    // scaler, its pictures stay as close to the source as ffmpeg's fully decoded, bicubic ones:
-    // luma PSNR against the source shrunk with lanczos at most 0.1 dB below ffmpeg's.
+    // Where the encoder leaves decoding work out for a shrunk picture, halves it, and shrinks it
+    // itself, its pictures stay as close to the source as ffmpeg's that take the same steps with
+    // every picture fully decoded: in every plane, PSNR against the source shrunk with `area` at
+    // most 0.1 dB below ffmpeg's. A reference of another filter than either side's favours
+    // neither (a lanczos one would favour the halved pictures' lanczos shrink). ffmpeg computes
+    // its filters exactly (accurate_rnd): its default sums truncate every product of the rows'
+    // pass and add a fixed correction, and on the test pattern's edges that rounding lands 0.1 to
+    // 0.2 dB nearer to smoother references (and further from sharper ones, and from every one on
+    // grainy pictures), which would measure its rounding, not the work left out here.
     QFETCH(QString, source);
     QFETCH(QString, size);
-    const QString scale = QStringLiteral("scale=%1:flags=%2")
+    QFETCH(bool, halved);
+    const QString scale = QStringLiteral("scale=%1:flags=%2+accurate_rnd")
                               .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
     const QString output = path(QStringLiteral("shrunk_ours.avi"));
     const EncoderResult result =
@@ -845,16 +881,27 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
                     QStringLiteral("rawvideo"), QStringLiteral("-y"), output});
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     const QString peer = path(QStringLiteral("shrunk_ffmpeg.avi"));
+    const QString steps = halved ? halvingFilters() + scale.arg(QStringLiteral("lanczos"))
+                                 : scale.arg(QStringLiteral("bicubic"));
     QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
-                         QStringLiteral("-vf"), scale.arg(QStringLiteral("bicubic")),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                         QStringLiteral("-c:v"), QStringLiteral("rawvideo"), peer}));
+                         QStringLiteral("-vf"), steps, QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                         QStringLiteral("rawvideo"), peer}));
     QCOMPARE(countVideoFrames(output), countVideoFrames(peer));
-    const QString reference = scale.arg(QStringLiteral("lanczos"));
-    const double ours = lumaPsnr(output, path(source), reference);
-    const double ffmpeg = lumaPsnr(peer, path(source), reference);
-    QVERIFY2(std::isfinite(ffmpeg) && ours >= ffmpeg - 0.1,
-             qPrintable(QStringLiteral("%1 dB against ffmpeg's %2 dB").arg(ours).arg(ffmpeg)));
+    const QString reference = scale.arg(QStringLiteral("area"));
+    const PlanePsnr ours = planePsnr(output, path(source), reference);
+    const PlanePsnr ffmpeg = planePsnr(peer, path(source), reference);
+    const QString scores = QStringLiteral("ours %1 / %2 / %3 dB against ffmpeg's %4 / %5 / %6 dB")
+                               .arg(ours.y)
+                               .arg(ours.u)
+                               .arg(ours.v)
+                               .arg(ffmpeg.y)
+                               .arg(ffmpeg.u)
+                               .arg(ffmpeg.v);
+    QVERIFY2(std::isfinite(ffmpeg.y) && std::isfinite(ffmpeg.u) && std::isfinite(ffmpeg.v),
+             qPrintable(scores));
+    QVERIFY2(ours.y >= ffmpeg.y - 0.1 && ours.u >= ffmpeg.u - 0.1 && ours.v >= ffmpeg.v - 0.1,
+             qPrintable(scores));
 }
 
 void TestEncoderConvert::commaDecimalsAndCodecNames() {

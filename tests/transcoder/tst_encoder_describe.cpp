@@ -20,8 +20,15 @@ const QRegularExpression kDurationLine(
 const QRegularExpression kVideoLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Video: ([^,]+), ([^,]+), (\\d+)x(\\d+)"
                    "(, (\\d+) kb/s)?, (\\d+\\.\\d\\d) fps\\(r\\)$"));
+// The same line with the pixels' shape after the size, where they are not square.
+const QRegularExpression kAspectVideoLine(
+    QStringLiteral("^    Stream #0\\.\\d+: Video: [^,]+, [^,]+, \\d+x\\d+ \\[SAR (\\d+:\\d+) DAR "
+                   "(\\d+:\\d+)\\](, \\d+ kb/s)?, \\d+\\.\\d\\d fps\\(r\\)$"));
 const QRegularExpression kAudioLine(
     QStringLiteral("^    Stream #0\\.(\\d+): Audio: ([^,]+), (\\d+) Hz, ([^,]+)(, (\\d+) kb/s)?$"));
+// Each sound and subtitle track of the file, after the streams a conversion uses.
+const QRegularExpression kTrackLine(
+    QStringLiteral("^    (Sound|Subtitle) #0\\.(\\d+): ([^, ]+)((, [^,]+)*)$"));
 // Why a file cannot be converted: a sentence, or a sentence's start, a colon and the libraries'
 // words.
 const QRegularExpression kRefusalLine(QStringLiteral("^  Cannot convert: It[^,]+$"));
@@ -67,7 +74,9 @@ struct Description {
     QStringList lines;
     QRegularExpressionMatch duration;
     QList<QRegularExpressionMatch> videos;
+    QList<QRegularExpressionMatch> aspects;  // of the video lines with a pixel shape
     QList<QRegularExpressionMatch> audios;
+    QList<QRegularExpressionMatch> tracks;
 };
 
 Description describe(const QString& path, EncoderResult* resultOut = nullptr) {
@@ -78,7 +87,14 @@ Description describe(const QString& path, EncoderResult* resultOut = nullptr) {
     for (const QString& line : d.lines) {
         if (auto m = kDurationLine.match(line); m.hasMatch()) d.duration = m;
         if (auto m = kVideoLine.match(line); m.hasMatch()) d.videos << m;
+        if (auto m = kAspectVideoLine.match(line); m.hasMatch()) {
+            // Read as the plain line, with the shape kept apart.
+            d.videos << kVideoLine.match(
+                QString(line).remove(QRegularExpression(QStringLiteral(" \\[SAR [^]]*\\]"))));
+            d.aspects << m;
+        }
         if (auto m = kAudioLine.match(line); m.hasMatch()) d.audios << m;
+        if (auto m = kTrackLine.match(line); m.hasMatch()) d.tracks << m;
     }
     return d;
 }
@@ -191,13 +207,26 @@ void TestEncoderDescribe::initTestCase() {
     // Video without audio.
     QVERIFY(makeFixture({f, lavfi, i, video, QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                          fixture(QStringLiteral("silent.mkv"))}));
+    // A 16:9 PAL DVD's pictures: 720x576 of 64:45 pixels.
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                         QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-aspect"),
+                         QStringLiteral("16:9"), f, QStringLiteral("vob"),
+                         fixture(QStringLiteral("dvd169.vob"))}));
+    // A 4:3 stream (16:15 pixels) whose container says 16:9, which players follow.
+    QVERIFY(makeFixture({f, lavfi, i, QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
+                         QStringLiteral("-vf"), QStringLiteral("setsar=16/15"),
+                         QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                         QStringLiteral("-threads"), QStringLiteral("1"), QStringLiteral("-aspect"),
+                         QStringLiteral("16:9"), fixture(QStringLiteral("container169.mkv"))}));
 }
 
 void TestEncoderDescribe::agreesWithFfprobe_data() {
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"mpeg4_mp3.avi", "h264_aac_2997.mp4", "interlaced_mpeg2.mpg", "stream_bitrate.mov",
-          "mono.mp4", "surround.mkv", "cover.mp3", "silent.mkv"})
+          "mono.mp4", "surround.mkv", "cover.mp3", "silent.mkv", "dvd169.vob", "container169.mkv"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -234,6 +263,17 @@ void TestEncoderDescribe::agreesWithFfprobe() {
         QCOMPARE(v.captured(8),
                  QString::number(rateValue(video.value(QLatin1String("r_frame_rate")).toString()),
                                  'f', 2));
+        // The pixels' shape as ffprobe shows the picture (the container's where it has one),
+        // given only where they are not square.
+        const QString sar = video.value(QLatin1String("sample_aspect_ratio")).toString();
+        if (sar.isEmpty() || sar == QLatin1String("1:1") || sar == QLatin1String("0:1")) {
+            QCOMPARE(d.aspects.size(), 0);
+        } else {
+            QCOMPARE(d.aspects.size(), 1);
+            QCOMPARE(d.aspects.first().captured(1), sar);
+            QCOMPARE(d.aspects.first().captured(2),
+                     video.value(QLatin1String("display_aspect_ratio")).toString());
+        }
     }
 
     const QJsonObject audio = probeStream(probed, QStringLiteral("audio"));
@@ -253,6 +293,19 @@ void TestEncoderDescribe::agreesWithFfprobe() {
         else
             QCOMPARE(a.captured(4), audio.value(QLatin1String("channel_layout")).toString());
     }
+
+    // Every sound track has its line, with ffprobe's codec and channel count.
+    for (const auto& s : probed.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = s.toObject();
+        if (stream.value(QLatin1String("codec_type")).toString() != QLatin1String("audio"))
+            continue;
+        const int index = stream.value(QLatin1String("index")).toInt();
+        const QString line = QStringLiteral("    Sound #0.%1: %2, channels %3")
+                                 .arg(index)
+                                 .arg(stream.value(QLatin1String("codec_name")).toString())
+                                 .arg(stream.value(QLatin1String("channels")).toInt());
+        QVERIFY2(!d.lines.filter(line).isEmpty(), qPrintable(d.lines.join(QLatin1Char('|'))));
+    }
 }
 
 void TestEncoderDescribe::lineShapes_data() {
@@ -268,13 +321,27 @@ void TestEncoderDescribe::lineShapes() {
     // A file without video ends with the line that says so, and only such a file.
     const bool refused = d.videos.isEmpty();
     const qsizetype streamLines = d.lines.size() - (refused ? 1 : 0);
-    for (qsizetype k = 2; k < streamLines; ++k)
-        QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() || kAudioLine.match(d.lines[k]).hasMatch(),
+    // The streams a conversion uses, then the tracks.
+    const qsizetype usedLines = 2 + d.videos.size() + d.audios.size();
+    for (qsizetype k = 2; k < usedLines; ++k)
+        QVERIFY2(kVideoLine.match(d.lines[k]).hasMatch() ||
+                     kAspectVideoLine.match(d.lines[k]).hasMatch() ||
+                     kAudioLine.match(d.lines[k]).hasMatch(),
                  qPrintable(d.lines[k]));
+    for (qsizetype k = usedLines; k < streamLines; ++k)
+        QVERIFY2(kTrackLine.match(d.lines[k]).hasMatch(), qPrintable(d.lines[k]));
     if (refused) QCOMPARE(d.lines.last(), QStringLiteral("  Cannot convert: It has no video."));
     QCOMPARE(d.lines.filter(kRefusalLine).size(), refused ? 1 : 0);
-    // At most one line of each stream kind: only what a conversion would use.
-    QCOMPARE(d.lines.size(), 2 + d.videos.size() + d.audios.size() + (refused ? 1 : 0));
+    // At most one line of each stream kind that a conversion uses, and one line per sound and
+    // subtitle track, as many as ffprobe finds.
+    int tracks = 0;
+    for (const auto& s : ffprobeJson(fixture(name)).value(QLatin1String("streams")).toArray()) {
+        const QString type = s.toObject().value(QLatin1String("codec_type")).toString();
+        if (type == QLatin1String("audio") || type == QLatin1String("subtitle")) ++tracks;
+    }
+    QCOMPARE(d.tracks.size(), tracks);
+    QCOMPARE(d.lines.size(),
+             2 + d.videos.size() + d.audios.size() + d.tracks.size() + (refused ? 1 : 0));
     QVERIFY(d.videos.size() <= 1);
     QVERIFY(d.audios.size() <= 1);
 }
@@ -346,13 +413,14 @@ void TestEncoderDescribe::noNameOrTagInLines() {
     // A name and tags that look like the converter's markers never reach the printed lines.
     const QString path = fixture(QStringLiteral("Video: 1, 2 bitrate: 3.mp4"));
     const QString lavfi = QStringLiteral("lavfi");
-    QVERIFY(makeFixture({QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"),
-                         QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
-                         QStringLiteral("sine=duration=1"), QStringLiteral("-c:v"),
-                         QStringLiteral("mpeg4"), QStringLiteral("-metadata"),
-                         QStringLiteral("title=Audio: x, 1 Hz, mono"), QStringLiteral("-metadata"),
-                         QStringLiteral("comment=time=12.3 Duration: 99"), path}));
+    QVERIFY(makeFixture(
+        {QStringLiteral("-f"), lavfi, QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"), QStringLiteral("-f"), lavfi,
+         QStringLiteral("-i"), QStringLiteral("sine=duration=1"), QStringLiteral("-c:v"),
+         QStringLiteral("mpeg4"), QStringLiteral("-metadata"),
+         QStringLiteral("title=Audio: x, 1 Hz, mono"), QStringLiteral("-metadata"),
+         QStringLiteral("comment=time=12.3 Duration: 99"), QStringLiteral("-metadata:s:a:0"),
+         QStringLiteral("title=Audio: y, 2 Hz time=4.5 bitrate: 7"), path}));
     EncoderResult result;
     const Description d = describe(path, &result);
     QCOMPARE(result.exitCode, 0);
@@ -362,9 +430,28 @@ void TestEncoderDescribe::noNameOrTagInLines() {
     QVERIFY(!text.contains(QLatin1String("Audio: x")));
     QVERIFY(!text.contains(QLatin1String("time=")));
     QVERIFY(!text.contains(QLatin1String("Duration: 99")));
-    QCOMPARE(d.lines.size(), 4);
+    QCOMPARE(d.lines.size(), 5);
     QCOMPARE(d.videos.size(), 1);
     QCOMPARE(d.audios.size(), 1);
+    QCOMPARE(d.tracks.size(), 1);
+
+    // A track's own title (Matroska keeps one per track) comes percent-encoded, so that no marker
+    // can stand in it.
+    const QString titled = fixture(QStringLiteral("titled.mkv"));
+    QVERIFY(
+        makeFixture({QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
+                     QStringLiteral("-metadata:s:a:0"),
+                     QStringLiteral("title=Audio: y, 2 Hz time=4.5 bitrate: 12345 kb/s"), titled}));
+    const Description t = describe(titled, &result);
+    QCOMPARE(result.exitCode, 0);
+    const QString titledText = QString::fromUtf8(result.errorText);
+    QVERIFY(!titledText.contains(QLatin1String("Audio: y")));
+    QVERIFY(!titledText.contains(QLatin1String("bitrate: 12345")));
+    QVERIFY(!titledText.contains(QLatin1String("time=4.5")));
+    QCOMPARE(t.tracks.size(), 1);
+    QVERIFY2(t.lines.last().endsWith(QLatin1String(
+                 ", title Audio%3A%20y%2C%202%20Hz%20time%3D4.5%20bitrate%3A%2012345%20kb%2Fs")),
+             qPrintable(t.lines.last()));
 }
 
 QTEST_GUILESS_MAIN(TestEncoderDescribe)

@@ -88,6 +88,9 @@ class ValendroTest : public QObject {
 private Q_SLOTS:
     void feedbackLayout() {
         TForm1 form;
+        // Every control is named for a screen reader, the comment box by the question above it.
+        QCOMPARE(UnnamedControls(&form), QStringList());
+        QCOMPARE(NamedControl<QLabel>(&form, "Label1")->buddy(), NamedControl(&form, "txbComment"));
         QCOMPARE(form.objectName(), QStringLiteral("Form1"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Uninstall Feedback"));
         QCOMPARE(form.size(), QSize(428, 347));
@@ -152,6 +155,7 @@ private Q_SLOTS:
 
     void requestLayout() {
         TForm2 form;
+        QCOMPARE(UnnamedControls(&form), QStringList());
         QCOMPARE(form.objectName(), QStringLiteral("Form2"));
         QCOMPARE(form.windowTitle(), QStringLiteral("FREE Device Request"));
         QCOMPARE(form.size(), QSize(453, 330));

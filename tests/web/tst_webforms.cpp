@@ -97,10 +97,20 @@ private Q_SLOTS:
         texts.sort();
         QCOMPARE(texts, QStringList({"(Optional)", "(Optional)",
                                      "Bug Description:", "Your Email:", "Your Name:"}));
+        // Each field is named by its caption, which leads to it.
+        QCOMPARE(UnnamedControls(&form), QStringList());
+        QCOMPARE(NamedControl<QLabel>(&form, "lblName")->buddy(), NamedControl(&form, "txbName"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(NamedControl(&form, "txbBugDescription"))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Bug Description"));
     }
 
     void requestDeviceLayout() {
         TformRequestDevice form;
+        QCOMPARE(UnnamedControls(&form), QStringList());
+        QCOMPARE(QAccessible::queryAccessibleInterface(NamedControl(&form, "lstDeviceTypes"))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Device Type"));
         QCOMPARE(form.objectName(), QStringLiteral("formRequestDevice"));
         QCOMPARE(form.windowTitle(), QStringLiteral("FREE Device Request"));
         QCOMPARE(form.size(), QSize(431, 351));

@@ -9,9 +9,6 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/MainForm.h"
 
-#include <QLabel>
-#include <QPushButton>
-
 namespace quenlix::screenshots {
 
 // The main window with its five sample clips (MainWindowShots.cpp).
@@ -61,18 +58,16 @@ const Registration paused{{QStringLiteral("progress-paused"), Look::Converter, [
                                auto form = std::make_unique<TProgressFrm>();
                                ConversionRun& run = form->Conversion();
                                // A run that is over does not start when the window shows; its
-                               // signals and the pause texts then show a run that waits after
-                               // its second file of five.
+                               // signals then show a run that waits after its second file of
+                               // five.
                                run.stop();
                                Q_EMIT run.fileStarted(1, 5, QStringLiteral("holiday.avi"));
                                Q_EMIT run.fileProgress(100);
                                Q_EMIT run.totalProgress(38);
                                Q_EMIT run.elapsedChanged(65);
                                form->ShowEstimatedTime(1710);
-                               form->findChild<QPushButton*>(QStringLiteral("PauseBtn"))
-                                   ->setText(QStringLiteral("Resume"));
-                               form->findChild<QLabel*>(QStringLiteral("PauseStateLabel"))
-                                   ->setText(QStringLiteral("Paused"));
+                               Q_EMIT run.pauseRequestChanged(true);
+                               Q_EMIT run.stateChanged(ConversionRun::State::Paused);
                                return std::unique_ptr<QWidget>(std::move(form));
                            }}};
 

@@ -1,6 +1,7 @@
 #include "conversion/forms/OverwriteFilePromtForm.h"
 
 #include "platform/qt/SkinColours.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -40,6 +41,9 @@ TOverwriteFilePromt::TOverwriteFilePromt(QWidget* parent)
     setFont(skin::Font());
     setFixedSize(285, 177);
     setModal(true);
+    // The run waits for the answer: the question takes the keyboard when it opens, even where
+    // the window manager gives it to another window of the program.
+    KeepKeyboard(this);
 
     Label1 = makeLabel(this, "Label1", QStringLiteral("File:"), 24, 16);
     FileNameLbl = makeLabel(this, "FileNameLbl", QString(), 50, 16);

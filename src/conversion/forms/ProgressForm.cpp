@@ -5,7 +5,9 @@
 #include "platform/DesktopSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/qt/ShellPrompts.h"
 #include "platform/qt/SkinColours.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace quenlix {
@@ -54,6 +57,8 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("Progress"));
     setFont(skin::Font());
     setFixedSize(505, 237);
+    // Pause and Stop by keyboard: the window keeps the keyboard while the main window waits.
+    KeepKeyboard(this);
     // The labels are light blue-grey, as in the converter's dark skin: the window keeps a dark
     // panel of its own so they stay readable wherever it is shown.
     QPalette panel = palette();
@@ -66,10 +71,10 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     FileConversionProgress = makeBar(this, "FileConversionProgress", 43);
     TotalProgressLabel = makeLabel(this, "TotalProgressLabel", QString(), 216, 88, 265);
     FilesConversionProgress = makeBar(this, "FilesConversionProgress", 107);
-    // Pause stands left of Stop, in the row's free space, so no other control moves; the pause
-    // line uses the free space left of the total. Made first, Pause comes first in the keyboard
-    // order, as it stands: the window opens with Pause focused, so a stray Return does not end
-    // the run.
+    // Pause stands left of Stop and "Pause after this file" right of it, in the row's free
+    // space, so no other control moves; the pause line uses the free space left of the total.
+    // Made first, Pause comes first in the keyboard order, as it stands: the window opens with
+    // Pause focused, so a stray Return does not end the run.
     PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
     PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
     PauseBtn->setGeometry(93, 144, 99, 41);
@@ -78,6 +83,15 @@ TProgressFrm::TProgressFrm(QWidget* parent)
     DoStopBtn->setObjectName(QStringLiteral("DoStopBtn"));
     DoStopBtn->setGeometry(200, 144, 99, 41);
     DoStopBtn->setAutoDefault(false);
+    // Only for a run of more than one file: with one, after this file is the end.
+    PauseAfterFileBtn = new QPushButton(QStringLiteral("Pause after\nthis file"), this);
+    PauseAfterFileBtn->setObjectName(QStringLiteral("PauseAfterFileBtn"));
+    PauseAfterFileBtn->setAccessibleName(QStringLiteral("Pause after this file"));
+    PauseAfterFileBtn->setGeometry(307, 144, 99, 41);
+    PauseAfterFileBtn->setAutoDefault(false);
+    PauseAfterFileBtn->setCheckable(true);
+    PauseAfterFileBtn->setEnabled(false);
+    PauseAfterFileBtn->hide();
     PauseStateLabel = makeLabel(this, "PauseStateLabel", QString(), 24, 88, 185);
     TimeElapsedLabel =
         makeLabel(this, "TimeElapsedLabel", QStringLiteral("Time Elapsed:"), 24, 206, 160);
@@ -91,18 +105,29 @@ TProgressFrm::TProgressFrm(QWidget* parent)
 
     connect(DoStopBtn, &QPushButton::clicked, this, &TProgressFrm::DoStopBtnClick);
     connect(PauseBtn, &QPushButton::clicked, this, &TProgressFrm::DoPauseBtnClick);
+    connect(PauseAfterFileBtn, &QPushButton::toggled, this,
+            &TProgressFrm::DoPauseAfterFileBtnToggled);
     connect(ExecuteTaskTimer, &QTimer::timeout, this, &TProgressFrm::ExecuteTaskTimerTimer);
 
     connect(run_, &ConversionRun::overwriteQuestion, this, &TProgressFrm::CheckOverwrites);
     connect(run_, &ConversionRun::finished, this, &TProgressFrm::runFinished);
-    connect(run_, &ConversionRun::pauseRequestChanged, this, &TProgressFrm::showPauseState);
-    connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::showPauseState);
+    connect(run_, &ConversionRun::pauseRequestChanged, this, [this](bool requested) {
+        pauseAsked_ = requested;
+        showPauseState();
+    });
+    connect(run_, &ConversionRun::stateChanged, this, [this](ConversionRun::State state) {
+        shownState_ = state;
+        showPauseState();
+    });
     connect(run_, &ConversionRun::stateChanged, this, &TProgressFrm::followSleepLock);
     connect(run_, &ConversionRun::fileStarted, this,
             [this](int index, int count, const QString& fileName) {
                 FileNameLabel->setText(fileName);
                 CurrentConversingLabel->setText(
                     QStringLiteral("Files %1 of %2").arg(index + 1).arg(count));
+                PauseAfterFileBtn->setVisible(count > 1);
+                lastFile_ = index + 1 >= count;
+                showPauseState();
             });
     connect(run_, &ConversionRun::fileProgress, FileConversionProgress, &QProgressBar::setValue);
     connect(run_, &ConversionRun::totalProgress, this, [this](int percent) {
@@ -173,27 +198,47 @@ void TProgressFrm::ShowEstimatedTime(std::int64_t estimateTicks) {
 }
 
 void TProgressFrm::DoStopBtnClick() {
+    stopped_ = true;
     run_->stop();
-    PauseBtn->setEnabled(false);  // a stopped run neither pauses nor resumes
     showPauseState();
 }
 
 void TProgressFrm::DoPauseBtnClick() {
-    if (run_->isPauseRequested())
+    if (run_->isPaused())
         run_->resume();
     else
+        run_->pauseNow();
+}
+
+void TProgressFrm::DoPauseAfterFileBtnToggled(bool checked) {
+    // The button follows the run (showPauseState): only what the user changed is passed on.
+    if (checked == run_->isPauseRequested() || run_->isPaused()) return;
+    if (checked)
         run_->pause();
+    else
+        run_->resume();
 }
 
 void TProgressFrm::showPauseState() {
-    const bool requested = run_->isPauseRequested() && !run_->isStopped();
-    PauseBtn->setText(requested ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    if (!requested)
-        PauseStateLabel->clear();
-    else if (run_->isPaused())
+    using S = ConversionRun::State;
+    const bool over = stopped_ || shownState_ == S::Finished;
+    const bool paused = !over && (shownState_ == S::Paused || shownState_ == S::Suspended);
+    const bool pending = !over && !paused && pauseAsked_;
+    const bool converting = shownState_ == S::Converting || shownState_ == S::Checking;
+    PauseBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    PauseBtn->setEnabled(!over);  // a stopped run neither pauses nor resumes
+    {
+        const QSignalBlocker quiet(PauseAfterFileBtn);
+        PauseAfterFileBtn->setChecked(pending);
+    }
+    // After this file: while a file converts that is not the last, or to take the wish back.
+    PauseAfterFileBtn->setEnabled(!over && !paused && (pending || (converting && !lastFile_)));
+    if (paused)
         PauseStateLabel->setText(QStringLiteral("Paused"));
-    else
+    else if (pending)
         PauseStateLabel->setText(QStringLiteral("Pausing after this file"));
+    else
+        PauseStateLabel->clear();
 }
 
 QString TProgressFrm::TimeText(std::int64_t seconds) {
@@ -234,6 +279,7 @@ void TProgressFrm::followSleepLock(ConversionRun::State state) {
         case ConversionRun::State::Idle:
             break;
         case ConversionRun::State::Paused:
+        case ConversionRun::State::Suspended:
         case ConversionRun::State::Finished:
             DesktopSession::instance().releaseSleep();
             break;
@@ -261,18 +307,20 @@ void TProgressFrm::runFinished() {
         const RunNotice notice = RunNoticeOf(run_->summary());
         DesktopSession::instance().notify(notice.Title, notice.Body);
     }
-    const QString report = run_->FailureReport();
     // The files and their reasons go into a scrolling list, so the box fits the screen however
-    // many there are.
-    QString heading = ConversionRun::FailureReportHeading();
-    if (run_->reports().size() > 1)
-        heading += QLatin1Char('\n') + ConversionRun::SummaryText(run_->summary());
-    if (!report.isEmpty())
-        Dialogs::instance().copyableMessageBox(this, heading, report, QStringLiteral("Warning"),
-                                               Dialogs::Icon::Warning, Dialogs::Ok);
+    // many there are; a run stopped with no file gone wrong says only what the stop left.
+    const ConversionRun::EndMessage end = run_->endMessage();
+    if (!end.details.isEmpty()) {
+        Dialogs::instance().copyableMessageBox(this, end.text, end.details,
+                                               QStringLiteral("Warning"), Dialogs::Icon::Warning,
+                                               Dialogs::Ok);
+    } else if (!end.text.isEmpty()) {
+        Dialogs::instance().messageBox(this, end.text, QStringLiteral("Conversion stopped"),
+                                       Dialogs::Icon::Information, Dialogs::Ok);
+    }
     hide();
     if (run_->OpensDestinationFolder())
-        Shell::instance().exploreFolder(this, run_->parameters().DestinationFolder);
+        ExploreFolderOrSay(this, run_->parameters().DestinationFolder);
     done(run_->isStopped() ? QDialog::Rejected : QDialog::Accepted);
 }
 

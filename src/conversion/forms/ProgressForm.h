@@ -54,8 +54,12 @@ public:
 
 public Q_SLOTS:
     void DoStopBtnClick();
-    // Pause, or Resume once a pause was asked for: passed on to the run.
+    // Pause (now: the encoder is held where it is), or Resume once the run is paused: passed on
+    // to the run.
     void DoPauseBtnClick();
+    // "Pause after this file", a toggle: the run finishes the file it converts and then waits;
+    // taken back before that, the run goes on.
+    void DoPauseAfterFileBtnToggled(bool checked);
     void ExecuteTaskTimerTimer();
     void ElapsedTimerTimer();
     void EstimatedTimerTimer();
@@ -69,7 +73,7 @@ private:
     void FormShow();
     bool runPending() const;  // the run is about to start or on
     void runFinished();
-    // The Pause button's caption and the pause line follow the run.
+    // The Pause buttons and the pause line follow the run.
     void showPauseState();
     // The computer may not suspend while the run converts: held from the start, let go while
     // the run waits in a pause, and at its end.
@@ -86,12 +90,18 @@ private:
     QProgressBar* FilesConversionProgress;
     QPushButton* DoStopBtn;
     QPushButton* PauseBtn;
+    QPushButton* PauseAfterFileBtn;
     QLabel* PauseStateLabel;
     QLabel* TimeElapsedLabel;
     QLabel* EstimatedTimeLabel;
     QTimer* ExecuteTaskTimer;
     QPointer<TOverwriteFilePromt> prompt_;  // the open overwrite question, if any
     int shownElapsed_ = 0;                  // the elapsed seconds last shown
+    // What the run last said of itself (through its signals).
+    ConversionRun::State shownState_ = ConversionRun::State::Idle;
+    bool pauseAsked_ = false;
+    bool stopped_ = false;
+    bool lastFile_ = false;  // the file converted now is the run's last
 };
 
 }  // namespace quenlix

@@ -6,6 +6,8 @@
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/InterfaceFieldsShot.h"
 #include "mainwindow/QualityLevels.h"
+#include "mainwindow/forms/ValueValidator.h"
+#include "platform/qt/FormStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace quenlix {
 
@@ -187,7 +190,9 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
 
     // Manufacturer and model with their pictures.
     ManufacturerPanel = panel("ManufacturerPanel", host);
-    auto* makerRow = new QHBoxLayout(ManufacturerPanel);
+    auto* makerColumn = new QVBoxLayout(ManufacturerPanel);
+    makerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* makerRow = new QHBoxLayout;
     makerRow->setContentsMargins(0, 0, 0, 0);
     ManufacturerImage = named(new QLabel(ManufacturerPanel), "ManufacturerImage");
     ManufacturerImage->setFixedSize(LogoFrame);
@@ -208,6 +213,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* caption = new QLabel(QLatin1String(label));
+        LinkLabel(caption, combo);
         caption->setFixedWidth(84);
         layout->addWidget(caption);
         layout->addWidget(combo, 1);
@@ -222,6 +228,16 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     makerRow->addWidget(ManufacturerImage);
     makerRow->addLayout(selects, 1);
     makerRow->addWidget(DeviceImage);
+    makerColumn->addLayout(makerRow);
+    // What the chosen device takes, under its picture: the codec, the largest picture, the bit
+    // rate and whether it turns, then its screen, frame rate and sound.
+    DeviceLimitsLbl = named(new QLabel(ManufacturerPanel), "DeviceLimitsLbl");
+    DeviceLimitsLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DeviceLimitsLbl->setWordWrap(true);
+    DeviceLimitsLbl->setTextFormat(Qt::PlainText);
+    DeviceLimitsLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    DeviceLimitsLbl->setVisible(false);
+    makerColumn->addWidget(DeviceLimitsLbl);
     outer->addWidget(ManufacturerPanel);
     connect(ManufacturerCmb, &QComboBox::activated, this, &DeviceSidePanel::manufacturerChosen);
     connect(ModelCmb, &QComboBox::activated, this, &DeviceSidePanel::modelChosen);
@@ -243,15 +259,22 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
         combo = dropDown(comboName, qualityNames(), false);
         combo->setCurrentIndex(-1);
         edit = named(new QPushButton(QStringLiteral("Edit")), editName);
-        layout->addWidget(new QLabel(QLatin1String(label)));
+        auto* caption = new QLabel(QLatin1String(label));
+        LinkLabel(caption, combo);
+        layout->addWidget(caption);
         layout->addWidget(combo, 1);
         layout->addWidget(edit);
         return row;
     };
+    // A value field with its caption and unit; `spoken` is its accessible name, the unit its
+    // description.
     auto unitEdit = [](QGridLayout* grid, int row, const char* label, QLineEdit*& edit,
-                       const char* name, const char* unit) {
+                       const char* name, const char* unit, const char* spoken) {
         edit = named(new QLineEdit, name);
-        grid->addWidget(new QLabel(QLatin1String(label)), row, 0);
+        auto* caption = new QLabel(QLatin1String(label));
+        LinkLabel(caption, edit, QLatin1String(spoken));
+        edit->setAccessibleDescription(QLatin1String(unit));
+        grid->addWidget(caption, row, 0);
         grid->addWidget(edit, row, 1);
         grid->addWidget(new QLabel(QLatin1String(unit)), row, 2);
     };
@@ -266,13 +289,19 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     auto* videoGrid = new QGridLayout(VideoOptionsPanel);
     videoGrid->setContentsMargins(0, 0, 0, 0);
     videoGrid->setVerticalSpacing(2);
-    unitEdit(videoGrid, 0, "Bit Rate:", VideoBitRateEdt, "VideoBitRateEdt", "kbit/s");
-    unitEdit(videoGrid, 1, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps");
+    unitEdit(videoGrid, 0, "Bit Rate:", VideoBitRateEdt, "VideoBitRateEdt", "kbit/s",
+             "Video bit rate");
+    unitEdit(videoGrid, 1, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps",
+             "Frame rate");
     ZoomModeCmb = dropDown("ZoomModeCmb", {"Fit to Screen", "Full Screen"}, false);
-    videoGrid->addWidget(new QLabel(QStringLiteral("Zoom Mode:")), 2, 0);
+    auto* zoomCaption = new QLabel(QStringLiteral("Zoom Mode:"));
+    LinkLabel(zoomCaption, ZoomModeCmb);
+    videoGrid->addWidget(zoomCaption, 2, 0);
     videoGrid->addWidget(ZoomModeCmb, 2, 1, 1, 2);
     ResolutionTypeCmb = dropDown("ResolutionTypeCmb", {"Original", "Custom"}, false);
-    videoGrid->addWidget(new QLabel(QStringLiteral("Resolution:")), 3, 0);
+    auto* resolutionCaption = new QLabel(QStringLiteral("Resolution:"));
+    LinkLabel(resolutionCaption, ResolutionTypeCmb);
+    videoGrid->addWidget(resolutionCaption, 3, 0);
     videoGrid->addWidget(ResolutionTypeCmb, 3, 1, 1, 2);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(4);
@@ -283,7 +312,12 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     sizeRow->addWidget(ResolutionXEdt);
     sizeRow->addWidget(new QLabel(QStringLiteral("X")));
     sizeRow->addWidget(ResolutionYEdt);
-    videoGrid->addWidget(new QLabel(QStringLiteral("Size:")), 4, 0);
+    auto* sizeCaption = new QLabel(QStringLiteral("Size:"));
+    LinkLabel(sizeCaption, ResolutionXEdt, QStringLiteral("Width"));
+    ResolutionYEdt->setAccessibleName(QStringLiteral("Height"));
+    ResolutionXEdt->setAccessibleDescription(QStringLiteral("pixels"));
+    ResolutionYEdt->setAccessibleDescription(QStringLiteral("pixels"));
+    videoGrid->addWidget(sizeCaption, 4, 0);
     videoGrid->addLayout(sizeRow, 4, 1, 1, 2);
     ResetVideoOptionsBtn = named(new QPushButton(QStringLiteral("Reset")), "ResetVideoOptionsBtn");
     videoGrid->addWidget(ResetVideoOptionsBtn, 5, 0);
@@ -301,8 +335,9 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     auto* audioGrid = new QGridLayout(AudioOptionsPanel);
     audioGrid->setContentsMargins(0, 0, 0, 0);
     audioGrid->setVerticalSpacing(2);
-    unitEdit(audioGrid, 0, "Bit Rate:", AudioBitRateEdt, "AudioBitRateEdt", "kbit/s");
-    unitEdit(audioGrid, 1, "Sampling:", SamplingEdt, "SamplingEdt", "Hz");
+    unitEdit(audioGrid, 0, "Bit Rate:", AudioBitRateEdt, "AudioBitRateEdt", "kbit/s",
+             "Audio bit rate");
+    unitEdit(audioGrid, 1, "Sampling:", SamplingEdt, "SamplingEdt", "Hz", "Sampling");
     auto* channels = new QWidget;
     auto* channelRow = new QHBoxLayout(channels);
     channelRow->setContentsMargins(0, 0, 0, 0);
@@ -319,7 +354,11 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     volumeRow->addWidget(VolumeSelectCmb);
     volumeRow->addWidget(VolumeInputEdt);
     volumeRow->addWidget(new QLabel(QStringLiteral("%")));
-    audioGrid->addWidget(new QLabel(QStringLiteral("Volume:")), 3, 0);
+    auto* volumeCaption = new QLabel(QStringLiteral("Volume:"));
+    LinkLabel(volumeCaption, VolumeSelectCmb);
+    VolumeInputEdt->setAccessibleName(QStringLiteral("Volume level"));
+    VolumeInputEdt->setAccessibleDescription(QStringLiteral("%"));
+    audioGrid->addWidget(volumeCaption, 3, 0);
     audioGrid->addLayout(volumeRow, 3, 1, 1, 2);
     ResetAudioOption = named(new QPushButton(QStringLiteral("Reset")), "ResetAudioOption");
     audioGrid->addWidget(ResetAudioOption, 4, 0);
@@ -340,6 +379,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     SaveFilesToFolderRdo =
         named(new QRadioButton(QStringLiteral("Save files to folder")), "SaveFilesToFolderRdo");
     DestPathEdt = named(new QLineEdit, "DestPathEdt");
+    DestPathEdt->setAccessibleName(QStringLiteral("Destination folder"));
     DestPathEdt->setEnabled(false);
     BrowseBtn = named(new QPushButton(QStringLiteral("Browse")), "BrowseBtn");
     BrowseBtn->setEnabled(false);
@@ -385,6 +425,21 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     commands->addStretch(1);
     commands->addWidget(ConvertBtn);
     outer->addWidget(CmdPanel);
+
+    // The two groups' buttons share their captions; their names tell them apart.
+    VideoConfigShowBtn->setAccessibleName(QStringLiteral("Edit video values"));
+    AudioConfigShowBtn->setAccessibleName(QStringLiteral("Edit audio values"));
+    ResetVideoOptionsBtn->setAccessibleName(QStringLiteral("Reset video values"));
+    ResetAudioOption->setAccessibleName(QStringLiteral("Reset audio values"));
+
+    // Each value field takes only what its setting can be.
+    const std::pair<QLineEdit*, TValueField> valueFields[] = {
+        {VideoBitRateEdt, TValueField::VideoBitRate}, {VideoFrameRateEdt, TValueField::FrameRate},
+        {ResolutionXEdt, TValueField::Width},         {ResolutionYEdt, TValueField::Height},
+        {AudioBitRateEdt, TValueField::AudioBitRate}, {SamplingEdt, TValueField::Sampling},
+        {VolumeInputEdt, TValueField::Volume}};
+    for (const auto& [edit, field] : valueFields)
+        edit->setValidator(new TValueValidator(field, edit));
 
     // Handlers.
     connect(VideoQualityCmb, &QComboBox::activated, this, &DeviceSidePanel::videoQualityChosen);
@@ -562,6 +617,9 @@ void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
         }
     }
     DeviceImage->setVisible(options && !shownPicture_.isEmpty());
+    const QStringList limits = options ? side.ModelLimitsLines() : QStringList();
+    DeviceLimitsLbl->setText(limits.join(QLatin1Char('\n')));
+    DeviceLimitsLbl->setVisible(!limits.isEmpty());
 }
 
 void DeviceSidePanel::setChannelButtons(bool stereo, bool mono) {

@@ -77,6 +77,7 @@ private:
     QWidget* ManufacturerPanel = nullptr;
     QLabel* ManufacturerImage = nullptr;
     QLabel* DeviceImage = nullptr;
+    QLabel* DeviceLimitsLbl = nullptr;
     QWidget* ManufacturerSelectPanel = nullptr;
     QComboBox* ManufacturerCmb = nullptr;
     QWidget* ModelSelectPanel = nullptr;

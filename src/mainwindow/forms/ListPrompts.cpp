@@ -5,6 +5,7 @@
 #include "mainwindow/ListCommands.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/qt/ShellPrompts.h"
 
 namespace quenlix::ListPrompts {
 
@@ -107,7 +108,7 @@ void PlaySelected(const TFileInfoManager& manager, QObject* owner) {
                                        Dialogs::Icon::Warning, Dialogs::Ok);
         return;
     }
-    if (!target.Path.isEmpty()) Shell::instance().openFile(target.Path);
+    if (!target.Path.isEmpty()) OpenFileOrSay(owner, target.Path);
 }
 
 }  // namespace quenlix::ListPrompts

@@ -15,9 +15,11 @@
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
 #include "mainwindow/forms/PathLabel.h"
+#include "mainwindow/forms/TrackInfoPanel.h"
 #include "mainwindow/forms/about.h"
 #include "platform/Dialogs.h"
 #include "platform/qt/FormFont.h"
+#include "platform/qt/ScreenFit.h"
 #include "platform/qt/SkinColours.h"
 #include "web/RequestAddress.h"
 #include "web/forms/BrowserOpen.h"
@@ -25,6 +27,7 @@
 #include "web/forms/RequestDevice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -36,10 +39,13 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenlix {
 
@@ -47,6 +53,20 @@ namespace {
 
 constexpr int kClientWidth = 856;
 constexpr int kClientHeight = 643;
+// The designed place of the window's frame on the screen.
+const QPoint kDesignPosition(88, 47);
+// The panels' places in the designed client area; a larger window gives its extra width to the
+// conversion list's panel and its extra height to both panels.
+constexpr int kPanelTop = 33;
+constexpr int kInputLeft = 5;
+constexpr int kInputWidth = 272 - 5;
+constexpr int kPanelGap = 280 - 272;
+constexpr int kOutputWidth = 851 - 280;
+constexpr int kPanelHeight = 635 - 33;
+// The least size the window can be made: below the client area's own least size, its contents
+// scroll.
+constexpr int kLeastWidth = 320;
+constexpr int kLeastHeight = 240;
 // The file information panel's wrap: as created, with the panel shown, and with it folded.
 constexpr int kInfoWrapCreated = 202;
 constexpr int kInfoWrapShown = 208;
@@ -115,8 +135,13 @@ TMainFrm::TMainFrm(QWidget* parent)
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral("Quenlix"));
     setFont(FormFont());
-    setFixedSize(kClientWidth, kClientHeight);
-    move(88, 47);
+    // At its designed size where the screen has room, as large as the screen holds where it has
+    // not (a large scale factor, a small screen), and resizable: the contents scroll below their
+    // least size and grow above the designed one.
+    setMinimumSize(kLeastWidth, kLeastHeight);
+    resize(kClientWidth, kClientHeight);
+    move(kDesignPosition);
+    FitToScreenWhenShown(this, QSize(kClientWidth, kClientHeight), kDesignPosition);
     // Dark of its own, as the skin paints it, so the light headings read even without the skin.
     QPalette panel = palette();
     panel.setColor(QPalette::Window, skin::WindowBackground());
@@ -162,17 +187,40 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::buildFrame() {
-    InputLbl = makeHeading(this, "InputLbl", QStringLiteral("Input"), 16, 8);
-    OutputLbl = makeHeading(this, "OutputLbl", QStringLiteral("Output"), 289, 8);
+    // The client area scrolls inside the window when the window is smaller than it can be.
+    auto* frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    ClientScroll = new QScrollArea(this);
+    ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
+    ClientScroll->setFrameShape(QFrame::NoFrame);
+    ClientScroll->setWidgetResizable(true);
+    ClientScroll->setFocusPolicy(Qt::NoFocus);
+    ClientScroll->viewport()->setAutoFillBackground(false);
+    frameLayout->addWidget(ClientScroll);
+    ClientArea = new QWidget(ClientScroll);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea->setMinimumSize(kClientWidth, kClientHeight);
+    ClientArea->installEventFilter(this);
+    ClientScroll->setWidget(ClientArea);
+    // The window's own dark background shows through (the scroll area would paint its own).
+    ClientArea->setAutoFillBackground(false);
+    // A control that takes the keyboard is scrolled into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && ClientArea->isAncestorOf(now)) ClientScroll->ensureWidgetVisible(now);
+    });
 
-    InputPanel = makePanel(this, "InputPanel");
-    InputPanel->setGeometry(5, 33, 272 - 5, 635 - 33);
-    OutputPanel = makePanel(this, "OutputPanel");
-    OutputPanel->setGeometry(280, 33, 851 - 280, 635 - 33);
+    QWidget* client = ClientArea;
+    InputLbl = makeHeading(client, "InputLbl", QStringLiteral("Input"), 16, 8);
+    OutputLbl = makeHeading(client, "OutputLbl", QStringLiteral("Output"), 289, 8);
+
+    InputPanel = makePanel(client, "InputPanel");
+    OutputPanel = makePanel(client, "OutputPanel");
+    OutputPanel->installEventFilter(this);
 
     buildInputPanel();
     BuildDeviceSide(OutputPanel);
     buildHelp();
+    placeClientArea();
     // The run's output size estimate, just left of Convert.
     QPushButton* convert = DevicePanel->convertButton();
     auto* outputSize = new QLabel(convert->parentWidget());
@@ -202,9 +250,17 @@ void TMainFrm::buildInputPanel() {
 
     FilesLvw = new TListBoxDragExt(InputPanel);
     FilesLvw->setObjectName(QStringLiteral("FilesLvw"));
+    FilesLvw->setAccessibleName(QStringLiteral("Conversion list"));
     FilesLvw->setContextMenuPolicy(Qt::CustomContextMenu);
     FilesLvw->installEventFilter(this);
+    FilesLvw->viewport()->installEventFilter(this);
     connect(FilesLvw, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Opened on a row (by the keyboard: on the current one), the menu chooses its sound.
+        QModelIndex index = FilesLvw->indexAt(at);
+        if (!index.isValid() && FilesLvw->currentIndex().isValid() &&
+            FilesLvw->selectionModel()->isSelected(FilesLvw->currentIndex()))
+            index = FilesLvw->currentIndex();
+        showTrackItems(index.isValid() ? index.row() : -1);
         FilesWorksMnu->popup(FilesLvw->viewport()->mapToGlobal(at));
     });
     connect(FilesLvw, &TListBoxDragExt::OnDropFile, this, &TMainFrm::FilesLvwDropFile);
@@ -246,7 +302,9 @@ QMenu* TMainFrm::buildListMenus() {
 
     makeMenuButton(FilesCmdBar, "AddBtn", QStringLiteral("Add"), miAddPopup);
     FilesCmdBar->addSeparator();
-    makeMenuButton(FilesCmdBar, "RemoveBtn", QStringLiteral("  Remove  "), miRemovePopup);
+    // The caption keeps its blanks, which widen the button; the name has none.
+    makeMenuButton(FilesCmdBar, "RemoveBtn", QStringLiteral("  Remove  "), miRemovePopup)
+        ->setAccessibleName(QStringLiteral("Remove"));
     FilesCmdBar->addSeparator();
     makeMenuButton(FilesCmdBar, "ListBtn", QStringLiteral("List"), miListPopup);
     FilesCmdBar->addSeparator();
@@ -299,6 +357,7 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
 
     FileInfoPanel = new QFrame(wrap);
     FileInfoPanel->setObjectName(QStringLiteral("FileInfoPanel"));
+    FileInfoPanel->installEventFilter(this);
     layout->addWidget(FileInfoPanel, 1);
 
     // Two columns: the video values on the left, the audio values and the size on the right; the
@@ -370,13 +429,18 @@ void TMainFrm::buildFileInfoPanel(QFrame* wrap) {
     path->setProperty("infoValue", true);
     path->setGeometry(kLeftCaption, top + kRow + 1, 265 - 2 * kLeftCaption, 3 * kRow);
     lblPath = path;
+
+    // The file's sound and subtitle tracks, below the path, when it has some to choose from; the
+    // wrap grows by their height.
+    TracksPanel = new TTrackInfoPanel(FileInfoPanel);
+    TracksPanel->move(0, top + 4 * kRow + 4);
+    TracksPanel->setFixedWidth(265);
 }
 
 void TMainFrm::buildHelp() {
-    btnRequestDevice = new QToolButton(this);
+    btnRequestDevice = new QToolButton(ClientArea);
     btnRequestDevice->setObjectName(QStringLiteral("btnRequestDevice"));
     btnRequestDevice->setText(QStringLiteral("Request Device"));
-    btnRequestDevice->setGeometry(698, 5, 90, 22);
     connect(btnRequestDevice, &QToolButton::clicked, this, &TMainFrm::btnRequestDeviceClick);
 
     menuHelp = new QMenu(this);
@@ -391,15 +455,69 @@ void TMainFrm::buildHelp() {
     connect(addItem(menuHelp, "Forum1", QStringLiteral("Forum")), &QAction::triggered, this,
             &TMainFrm::Forum1Click);
 
-    sSpeedButton1 = new QToolButton(this);
+    sSpeedButton1 = new QToolButton(ClientArea);
     sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
     sSpeedButton1->setText(QStringLiteral("Help"));
     sSpeedButton1->setMenu(menuHelp);
     sSpeedButton1->setPopupMode(QToolButton::InstantPopup);
-    sSpeedButton1->setGeometry(789, 5, 59, 22);
+}
+
+void TMainFrm::widenNameColumn() {
+    if (FileInfoManager == nullptr) return;
+    QHeaderView* header = FilesLvw->header();
+    // The width the "#" column took for the rows' marks comes off the name, as designed; the
+    // list's width beyond its designed one goes to the name.
+    const int room = header->sectionSize(TFileInfoManager::NumberColumn) -
+                     TFileInfoManager::ColumnWidth(TFileInfoManager::NumberColumn);
+    const int extra = std::max(InputPanel->width() - kInputWidth, 0);
+    header->resizeSection(
+        TFileInfoManager::FileNameColumn,
+        TFileInfoManager::ColumnWidth(TFileInfoManager::FileNameColumn) - room + extra);
+}
+
+void TMainFrm::placeClientArea() {
+    // The least client area: the designed width, less what the device side can give up, and the
+    // designed height, less what both panels can give up.
+    const int outputLeast = std::min(kOutputWidth, OutputPanel->minimumSizeHint().width());
+    const int panelsLeast = std::min(
+        kPanelHeight,
+        std::max(OutputPanel->minimumSizeHint().height(), InputPanel->minimumSizeHint().height()));
+    const QSize least(kClientWidth - (kOutputWidth - outputLeast),
+                      kClientHeight - (kPanelHeight - panelsLeast));
+    if (ClientArea->minimumSize() != least) ClientArea->setMinimumSize(least);
+
+    const int width = std::max(ClientArea->width(), least.width());
+    const int height = std::max(ClientArea->height(), least.height());
+    // Extra width goes to the list; missing width comes off the device side.
+    const int extra = width - kClientWidth;
+    const int inputWidth = kInputWidth + std::max(extra, 0);
+    const int outputWidth = kOutputWidth + std::min(extra, 0);
+    const int panelHeight = kPanelHeight + (height - kClientHeight);
+    const int outputLeft = kInputLeft + inputWidth + kPanelGap;
+    InputPanel->setGeometry(kInputLeft, kPanelTop, inputWidth, panelHeight);
+    OutputPanel->setGeometry(outputLeft, kPanelTop, outputWidth, panelHeight);
+    // The heading and the buttons above the device side keep their places over it.
+    OutputLbl->move(outputLeft + 9, 8);
+    const int right = outputLeft + outputWidth;
+    btnRequestDevice->setGeometry(right - (851 - 698), 5, 90, 22);
+    sSpeedButton1->setGeometry(right - (851 - 789), 5, 59, 22);
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == ClientArea && event->type() == QEvent::Resize) ||
+        (watched == OutputPanel && event->type() == QEvent::LayoutRequest)) {
+        placeClientArea();
+    }
+    if (FilesLvw != nullptr && watched == FilesLvw->viewport() && event->type() == QEvent::Resize)
+        widenNameColumn();
+    if (watched == FileInfoPanel && event->type() == QEvent::Resize) {
+        // A wider panel widens the values of the right-hand column and the path.
+        const int width = FileInfoPanel->width();
+        for (QLabel* value :
+             {ChanelsInfo, AudioCodecInfo, AudioBitRateInfo, SamplingInfo, SizeInfo})
+            value->resize(std::max(width - value->x() - 3, 0), value->height());
+        lblPath->resize(std::max(width - 2 * lblPath->x(), 0), lblPath->height());
+    }
     if (watched == FilesLvw && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
@@ -421,6 +539,9 @@ void TMainFrm::DoAppInitialize() {
     // Files dropped from the desktop's file manager land on the list.
     FilesLvw->setAcceptDrops(true);
     bindList();
+    // The name column keeps the list's extra width also when the rows' marks change it.
+    connect(FileInfoManager, &TFileInfoManager::RowResultsChanged, this,
+            &TMainFrm::widenNameColumn);
     // The remembered list fills in while the window shows, with the progress of any long add.
     remembered_.Start(*FileAdder);
     HideDeviceDetails();
@@ -507,6 +628,10 @@ void TMainFrm::clearFileInfo() {
          {DurationInfo, VideoCodecInfo, AudioCodecInfo, VideoBitRateInfo, FrameRateInfo,
           ResolutionInfo, lblPath, ChanelsInfo, AudioBitRateInfo, SamplingInfo, SizeInfo})
         label->clear();
+    if (!TracksPanel->Lines().isEmpty()) {
+        TracksPanel->ShowLines({});
+        fitFileInfoWrap();
+    }
     PlayBtn->setEnabled(false);
 }
 
@@ -514,6 +639,20 @@ void TMainFrm::ShowFileInfoChkClick() {
     const bool shown = ShowFileInfoChk->isChecked();
     FileInfoPanelWrap->setFixedHeight(shown ? kInfoWrapShown : kCaptionStrip);
     FileInfoPanel->setVisible(shown);
+    fitFileInfoWrap();
+}
+
+void TMainFrm::fitFileInfoWrap() {
+    // The panel shows as the box says, or as created before any settings were applied.
+    if (!FileInfoPanel->isVisibleTo(this)) {
+        TracksPanel->hide();
+        return;
+    }
+    const int tracks = TracksPanel->WantedHeight();
+    TracksPanel->setVisible(tracks > 0);
+    const int base = ShowFileInfoChk->isChecked() ? kInfoWrapShown : kInfoWrapCreated;
+    FileInfoPanelWrap->setFixedHeight(
+        tracks > 0 ? std::max(base, kCaptionStrip + TracksPanel->y() + tracks) : base);
 }
 
 }  // namespace quenlix

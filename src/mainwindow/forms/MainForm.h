@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QMenu;
+class QScrollArea;
 class QToolBar;
 class QToolButton;
 class QTimer;
@@ -36,6 +37,7 @@ class TAddProgressForm;
 class TBatchAdder;
 class TFileInfoManager;
 class TListBoxDragExt;
+class TTrackInfoPanel;
 
 // The converter's main window: the conversion list on the left ("Input"), the device side on the
 // right ("Output"), the Help menu and "Request Device" at the top right. It lives for the whole
@@ -104,6 +106,12 @@ public Q_SLOTS:
     void DoSavePlaylist();
     void DoLoadPlaylist();
     void DoPlay();
+
+    // ---- sound and subtitles (MainFormTracks.cpp) ----------------------------------------------
+    // "Sound and Subtitles...": the preferred languages and the subtitles burnt in, remembered.
+    void DoLanguageSettings();
+    // A sound track chosen for `row`'s file in the list's menu (a stream of the file).
+    void DoChooseSound(int row, int stream);
 
     // =============================================================================================
     // Device side (the "Output" panel): device type, manufacturer and model, quality levels,
@@ -184,12 +192,21 @@ protected:
 
 private:
     void buildFrame();
+    // Places the headings, the two panels and the buttons in the client area for its size.
+    void placeClientArea();
+    // The file name column takes the list's width beyond its designed one.
+    void widenNameColumn();
     void buildInputPanel();
     void buildFileInfoPanel(QFrame* parent);
     void buildHelp();
     QMenu* buildListMenus();
     void showFileInfo(int row);
     void clearFileInfo();
+    // The wrap's height for the panel and its tracks' lines, while the panel is shown.
+    void fitFileInfoWrap();
+    // The list's context menu opened on `row` (-1: on no row): its items that choose the row's
+    // sound and open "Sound and Subtitles...", added anew each time.
+    void showTrackItems(int row);
     void bindList();
     void FilesLvwSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -200,6 +217,8 @@ private:
     ListCommands::RememberedLoad remembered_;
     bool closed_ = false;
 
+    QScrollArea* ClientScroll = nullptr;
+    QWidget* ClientArea = nullptr;
     QLabel* InputLbl = nullptr;
     QLabel* OutputLbl = nullptr;
     QFrame* InputPanel = nullptr;
@@ -226,6 +245,7 @@ private:
     QLabel* SamplingInfo = nullptr;
     QLabel* SizeInfo = nullptr;
     QLabel* lblPath = nullptr;
+    TTrackInfoPanel* TracksPanel = nullptr;
 
     QToolButton* btnRequestDevice = nullptr;
     QToolButton* sSpeedButton1 = nullptr;

@@ -11,6 +11,7 @@
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
 #include "platform/Dialogs.h"
+#include "platform/qt/WindowFocus.h"
 #include "session/ConversionSession.h"
 
 #include <QCheckBox>
@@ -342,14 +343,26 @@ void TMainFrm::DoConvert() {
             Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault);
         if (answer != Dialogs::Yes) return;
     }
+    // What becomes of the sources: asked once a run, a No keeps them.
+    TSessionPlan run = plan;
+    const auto ask = [this](const QString& question, Dialogs::Icon icon) {
+        return Dialogs::instance().messageBox(this, question, QStringLiteral("Warning"), icon,
+                                              Dialogs::Yes | Dialogs::No | Dialogs::NoIsDefault) ==
+               Dialogs::Yes;
+    };
+    if (!run.TrashQuestion.isEmpty())
+        run.AnswerTrashQuestion(ask(run.TrashQuestion, Dialogs::Icon::Question));
+    if (!run.ForGoodQuestion.isEmpty())
+        run.AnswerForGoodQuestion(ask(run.ForGoodQuestion, Dialogs::Icon::Warning));
     TProgressFrm progress(this);
-    progress.Parameters = plan.Parameters;
+    session.Prepare(progress.Conversion(), run);
+    progress.Parameters = run.Parameters;
     progress.Files = session.RunFiles();
     ShowRunResults(progress.Conversion());
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
     // keyboard comes back to the list's window.
-    activateWindow();
+    ReturnKeyboardLater(this);
 }
 
 }  // namespace quenlix

@@ -6,8 +6,10 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/RunResults.h"
 #include "conversion/forms/ResultMarks.h"
+#include "encoder/TrackChoice.h"
 #include "mainwindow/BatchAdder.h"
 #include "mainwindow/FileInfoManager.h"
+#include "mainwindow/LanguageSettingsStore.h"
 #include "mainwindow/ListCommands.h"
 #include "mainwindow/ListSaver.h"
 #include "mainwindow/OutputSizeView.h"
@@ -15,6 +17,7 @@
 #include "mainwindow/forms/AddProgressForm.h"
 #include "mainwindow/forms/ListBoxDragExt.h"
 #include "mainwindow/forms/ListPrompts.h"
+#include "mainwindow/forms/TrackInfoPanel.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
@@ -170,6 +173,9 @@ void TMainFrm::showFileInfo(int row) {
     SamplingInfo->setText(texts.Sampling);
     SizeInfo->setText(texts.Size);
     lblPath->setText(texts.Path);
+    // The tracks, and which of them a run with the remembered settings takes.
+    TracksPanel->ShowLines(TrackLines(info, ChooseTracks(info, ReadLanguageSettings())));
+    fitFileInfoWrap();
     PlayBtn->setEnabled(true);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/qt/CopyableMessageBox.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,13 +31,28 @@ std::optional<QStyle::StandardPixmap> standardPixmap(Dialogs::Icon icon) {
     return std::nullopt;
 }
 
+// The box is a message to notice, as QMessageBox is: assistive technology announces it as an
+// alert, not as a plain dialog.
+QAccessibleInterface* alertFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String(CopyableMessageBox::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    return nullptr;
+}
+
 }  // namespace
 
 CopyableMessageBox::CopyableMessageBox(QWidget* owner, const QString& text, const QString& copyable,
                                        const QString& caption, Dialogs::Icon icon, int buttons)
     : QDialog(owner), offered_(buttons == 0 ? int(Dialogs::Ok) : buttons) {
+    static const bool alertRole = [] {
+        QAccessible::installFactory(alertFactory);
+        return true;
+    }();
+    Q_UNUSED(alertRole);
     setObjectName(QStringLiteral("copyableMessageBox"));
     setWindowTitle(caption);
+    setAccessibleDescription(text);
 
     auto* iconLabel = new QLabel(this);
     if (const auto pixmap = standardPixmap(icon)) {
@@ -52,6 +69,7 @@ CopyableMessageBox::CopyableMessageBox(QWidget* owner, const QString& text, cons
 
     auto* copyBox = new QPlainTextEdit(this);
     copyBox->setObjectName(QStringLiteral("copyable"));
+    copyBox->setAccessibleName(QStringLiteral("Details"));
     copyBox->setPlainText(copyable);
     copyBox->setReadOnly(true);
     copyBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -104,6 +122,12 @@ CopyableMessageBox::CopyableMessageBox(QWidget* owner, const QString& text, cons
     grid->setColumnStretch(1, 1);
 
     copyBox->setFocus();
+}
+
+void CopyableMessageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 int CopyableMessageBox::answer() const {

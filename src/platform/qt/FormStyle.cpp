@@ -23,6 +23,18 @@ QLabel* PlaceLabel(QWidget* parent, const QString& objectName, const QString& te
     return label;
 }
 
+void LinkLabel(QLabel* label, QWidget* field, const QString& name) {
+    label->setBuddy(field);
+    QString text = name;
+    if (text.isEmpty()) {
+        text = label->text();
+        text.remove(QLatin1Char('&'));
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    }
+    field->setAccessibleName(text.trimmed());
+}
+
 Qt::WindowFlags DialogFrameFlags() {
     return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }

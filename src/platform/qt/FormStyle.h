@@ -25,6 +25,11 @@ QLabel* PlaceLabel(QWidget* parent, const QString& objectName, const QString& te
                    int width, int height,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
+// Links `label` to the field it names: the label's mnemonic moves the focus there, and the
+// field's accessible name becomes `name`, or the label's text without its "&" and its closing
+// ":" when `name` is empty ("Your Name:" gives "Your Name").
+void LinkLabel(QLabel* label, QWidget* field, const QString& name = {});
+
 // Window flags of a fixed dialog frame with the close box only.
 Qt::WindowFlags DialogFrameFlags();
 

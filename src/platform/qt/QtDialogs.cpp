@@ -1,6 +1,8 @@
 #include "platform/qt/QtDialogs.h"
 
 #include "platform/qt/CopyableMessageBox.h"
+#include "platform/qt/ScreenFit.h"
+#include "platform/qt/WindowFocus.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -63,11 +65,14 @@ int fromQtButton(int pressed, int offered) {
     return Dialogs::Ok;
 }
 
-// Opens a file dialog large enough to read long video names with their sizes and dates: the
-// details view, the name column wide, the others wide enough for their longest values.
+// Opens a file dialog large enough to read long video names with their sizes and dates (where the
+// screen has room): the details view, the name column wide, the others wide enough for their
+// longest values.
 void giveRoom(QFileDialog& dialog) {
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(860, 520);
+    // No larger than the screen (a large scale factor, a small screen): its buttons stay on it.
+    BoundToScreen(&dialog);
     if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = tree->header();
         const QFontMetrics metrics = tree->fontMetrics();
@@ -80,13 +85,14 @@ void giveRoom(QFileDialog& dialog) {
     }
 }
 
-// When a modal window closes, its owner's window takes the keyboard back: a window manager may
-// otherwise give the focus to no window at all, and every key after the dialog would be lost.
+// When a modal window closes, the keyboard goes back to its owner's window, or to the modal
+// window that has opened since: a window manager may otherwise give the focus to no window at
+// all, and every key after the dialog would be lost (ReturnKeyboardLater).
 class ReturnFocus {
 public:
     explicit ReturnFocus(QWidget* owner) : owner_(owner ? owner->window() : nullptr) {}
     ~ReturnFocus() {
-        if (owner_ && owner_->isVisible()) owner_->activateWindow();
+        if (owner_) ReturnKeyboardLater(owner_);
     }
     ReturnFocus(const ReturnFocus&) = delete;
     ReturnFocus& operator=(const ReturnFocus&) = delete;

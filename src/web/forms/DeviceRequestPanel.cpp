@@ -38,11 +38,11 @@ QLineEdit* placeEdit(QWidget* form, const DeviceRequestPanel::Placement& at, con
 }
 
 // The caption beside a field, right-aligned against the placement's caption edge.
-void placeCaption(QWidget* form, const DeviceRequestPanel::Placement& at, const QString& name,
-                  const QString& text, int y) {
+QLabel* placeCaption(QWidget* form, const DeviceRequestPanel::Placement& at, const QString& name,
+                     const QString& text, int y) {
     constexpr int left = 4;
-    PlaceLabel(form, name, text, left, at.top + y, at.captionRight - left, fieldHeight,
-               Qt::AlignRight | Qt::AlignVCenter);
+    return PlaceLabel(form, name, text, left, at.top + y, at.captionRight - left, fieldHeight,
+                      Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void placeOptional(QWidget* form, const DeviceRequestPanel::Placement& at, const QString& name,
@@ -54,15 +54,20 @@ void placeOptional(QWidget* form, const DeviceRequestPanel::Placement& at, const
 }  // namespace
 
 DeviceRequestPanel::DeviceRequestPanel(QWidget* form, const Placement& at) {
-    placeCaption(form, at, QStringLiteral("lblFullName"), QStringLiteral("Full Name:"), fullNameY);
+    QLabel* fullName = placeCaption(form, at, QStringLiteral("lblFullName"),
+                                    QStringLiteral("Full Name:"), fullNameY);
     txbFullName = placeEdit(form, at, QStringLiteral("txbFullName"), fullNameY, wideField);
+    LinkLabel(fullName, txbFullName);
 
-    placeCaption(form, at, QStringLiteral("lblEmail"), QStringLiteral("Email:"), emailY);
+    QLabel* email =
+        placeCaption(form, at, QStringLiteral("lblEmail"), QStringLiteral("Email:"), emailY);
     txbEmail = placeEdit(form, at, QStringLiteral("txbEmail"), emailY, wideField);
+    LinkLabel(email, txbEmail);
 
-    placeCaption(form, at, QStringLiteral("lblDeviceType"), QStringLiteral("Device Type:"),
-                 deviceTypeY);
+    QLabel* deviceType = placeCaption(form, at, QStringLiteral("lblDeviceType"),
+                                      QStringLiteral("Device Type:"), deviceTypeY);
     lstDeviceTypes = new QComboBox(form);
+    LinkLabel(deviceType, lstDeviceTypes);
     lstDeviceTypes->setObjectName(QStringLiteral("lstDeviceTypes"));
     lstDeviceTypes->setEditable(true);
     lstDeviceTypes->setInsertPolicy(QComboBox::NoInsert);
@@ -72,23 +77,28 @@ DeviceRequestPanel::DeviceRequestPanel(QWidget* form, const Placement& at) {
     lstDeviceTypes->setGeometry(at.fieldX, at.top + deviceTypeY, narrowField, fieldHeight);
     PaintRequestField(lstDeviceTypes);
 
-    placeCaption(form, at, QStringLiteral("lblManufacturer"), QStringLiteral("Manufacturer:"),
-                 manufacturerY);
+    QLabel* manufacturer = placeCaption(form, at, QStringLiteral("lblManufacturer"),
+                                        QStringLiteral("Manufacturer:"), manufacturerY);
     txbManufacturer =
         placeEdit(form, at, QStringLiteral("txbManufacturer"), manufacturerY, narrowField);
+    LinkLabel(manufacturer, txbManufacturer);
 
-    placeCaption(form, at, QStringLiteral("lblModel"), QStringLiteral("Model:"), modelY);
+    QLabel* model =
+        placeCaption(form, at, QStringLiteral("lblModel"), QStringLiteral("Model:"), modelY);
     txbModel = placeEdit(form, at, QStringLiteral("txbModel"), modelY, narrowField);
+    LinkLabel(model, txbModel);
 
-    placeCaption(form, at, QStringLiteral("lblSpecificationURL"),
-                 QStringLiteral("Specification URL:"), urlFieldY);
+    QLabel* url = placeCaption(form, at, QStringLiteral("lblSpecificationURL"),
+                               QStringLiteral("Specification URL:"), urlFieldY);
     txbSpecificationURL =
         placeEdit(form, at, QStringLiteral("txbSpecificationURL"), urlFieldY, wideField);
+    LinkLabel(url, txbSpecificationURL);
     placeOptional(form, at, QStringLiteral("lblSpecificationURLOptional"), urlFieldY);
 
-    placeCaption(form, at, QStringLiteral("lblComments"), QStringLiteral("Your Comments:"),
-                 commentsY);
+    QLabel* comments = placeCaption(form, at, QStringLiteral("lblComments"),
+                                    QStringLiteral("Your Comments:"), commentsY);
     txbComments = new QTextEdit(form);
+    LinkLabel(comments, txbComments);
     txbComments->setObjectName(QStringLiteral("txbComments"));
     txbComments->setAcceptRichText(false);
     txbComments->setTabChangesFocus(true);

@@ -34,21 +34,24 @@ TfrmReportBug::TfrmReportBug(QWidget* parent) : QDialog(parent, DialogFrameFlags
     // Labels right-aligned against the edits, "(Optional)" after them.
     constexpr int editX = 86;
     constexpr int labelRight = editX - 6;
-    PlaceLabel(this, QStringLiteral("lblName"), QStringLiteral("Your Name:"), 8, 12, labelRight - 8,
-               21, Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* name = PlaceLabel(this, QStringLiteral("lblName"), QStringLiteral("Your Name:"), 8, 12,
+                              labelRight - 8, 21, Qt::AlignRight | Qt::AlignVCenter);
     txbName = placeEdit(this, QStringLiteral("txbName"), editX, 12, 219);
+    LinkLabel(name, txbName);
     PlaceLabel(this, QStringLiteral("lblNameOptional"), QStringLiteral("(Optional)"),
                editX + 219 + 6, 12, 370 - (editX + 219 + 6), 21);
 
-    PlaceLabel(this, QStringLiteral("lblEmail"), QStringLiteral("Your Email:"), 8, 40,
-               labelRight - 8, 21, Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* email = PlaceLabel(this, QStringLiteral("lblEmail"), QStringLiteral("Your Email:"), 8,
+                               40, labelRight - 8, 21, Qt::AlignRight | Qt::AlignVCenter);
     txbEmail = placeEdit(this, QStringLiteral("txbEmail"), editX, 40, 219);
+    LinkLabel(email, txbEmail);
     PlaceLabel(this, QStringLiteral("lblEmailOptional"), QStringLiteral("(Optional)"),
                editX + 219 + 6, 40, 370 - (editX + 219 + 6), 21);
 
-    PlaceLabel(this, QStringLiteral("lblBugDescription"), QStringLiteral("Bug Description:"), 17,
-               70, 200, 16);
+    QLabel* description = PlaceLabel(this, QStringLiteral("lblBugDescription"),
+                                     QStringLiteral("Bug Description:"), 17, 70, 200, 16);
     txbBugDescription = new QTextEdit(this);
+    LinkLabel(description, txbBugDescription);
     txbBugDescription->setObjectName(QStringLiteral("txbBugDescription"));
     txbBugDescription->setAcceptRichText(false);
     txbBugDescription->setGeometry(17, 88, 335, 182);
