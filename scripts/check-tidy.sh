@@ -15,6 +15,7 @@ build=${1:-build}
 shift || true
 only=("$@")
 jobs=${QUENLIX_TIDY_JOBS:-$(nproc)}
+start=$SECONDS
 
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
@@ -99,8 +100,9 @@ sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -e "^$tidy " -e '^[0-9]* warnings\? g
     -e '^[0-9]* warnings\? treated as errors' || true
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -c -E ': (error|warning): ' || true)
 if ((status != 0 || findings != 0)); then
-    echo "check-tidy: FAILED: $findings findings in ${#files[@]} files (.clang-tidy says why" \
-        "each check is on or off; a wrong finding takes a NOLINT with its reason)"
+    echo "check-tidy: FAILED: $findings findings in ${#files[@]} files ($((SECONDS - start)) s;" \
+        ".clang-tidy says why each check is on or off; a wrong finding takes a NOLINT with its" \
+        "reason)"
     exit 1
 fi
-echo "check-tidy: ${#files[@]} files, no finding"
+echo "check-tidy: ${#files[@]} files, no finding ($((SECONDS - start)) s)"
