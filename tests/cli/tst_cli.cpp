@@ -881,7 +881,7 @@ private Q_SLOTS:
         if (json) {
             const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
             QVERIFY(!events.isEmpty());
-            const QJsonObject last = events.last();
+            const QJsonObject& last = events.last();
             QCOMPARE(last.value(QStringLiteral("event")).toString(),
                      QStringLiteral("run-finished"));
             QCOMPARE(last.value(QStringLiteral("stopped")).toBool(), true);
