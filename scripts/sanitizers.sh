@@ -135,6 +135,15 @@ run_kind() {
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$test_jobs" -R "$regex"
     ) || status=$?
 
+    # GCC's UndefinedBehaviorSanitizer beside AddressSanitizer writes to the standard error
+    # whatever its log_path says (the two runtimes each carry the report path, and the program's
+    # setting reaches AddressSanitizer's only): its reports are also looked for in what the tests
+    # printed, their own and what they pass on of the programs they start.
+    local test_log=$build/Testing/Temporary/LastTest.log
+    if [ -f "$test_log" ] && grep -q -E 'runtime error: |UndefinedBehaviorSanitizer' "$test_log"; then
+        grep -n -B2 -A12 -E 'runtime error: |UndefinedBehaviorSanitizer' "$test_log" \
+            >"$reports/ubsan.in-test-output" || true
+    fi
     local found=()
     mapfile -t found < <(find "$reports" -type f | sort)
     if ((${#found[@]})); then
