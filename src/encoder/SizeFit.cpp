@@ -21,12 +21,12 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // The most a size to fit into may be: 16 TiB, beyond any device a converter writes to.
 constexpr double kLargestTarget = 16.0 * 1024.0 * 1024.0 * kMiB;
 
-// How the video bytes an encoder writes follow its rate near a rate it missed: they grow more
-// slowly than the rate (at low rates the rate control runs out of ways to save), about as the
-// rate to this power for FFmpeg's MPEG family, measured on clips of ten kinds (bench/fit.sh);
-// x264 follows its rate closely, and with this power a second attempt ends somewhat under its
-// share rather than over it again.
-constexpr double kRateResponse = 0.6;
+// How the video bytes an encoder writes follow its rate near a rate it missed, as the rate to
+// this power. A fit holds the encoder to its rate over a buffer (HoldVideoBitRate), and held so
+// the bytes follow the rate nearly in proportion: measured on clips of several kinds through the
+// run (bench/fit.sh), a second attempt at the proportional rate ends within a few per cent of its
+// share, somewhat under rather than over.
+constexpr double kRateResponse = 1.0;
 
 double floorTenth(double kbps) {
     return std::floor(kbps * 10.0 + 1e-9) / 10.0;
@@ -55,6 +55,7 @@ std::optional<double> numberAfter(const QStringList& arguments, const QString& o
 TCommonConversionParameters withVideoRate(TCommonConversionParameters parameters, double kbps) {
     parameters.VideoBitRate = kbps;
     parameters.UseVideoBitRateFromDataBase = false;
+    parameters.HoldVideoBitRate = true;
     return parameters;
 }
 

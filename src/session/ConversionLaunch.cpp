@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cmath>
+
 namespace quenlix {
 
 namespace {
@@ -209,12 +211,19 @@ QString OutputFolderOf(const QString& source, const TCommonConversionParameters&
 
 QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
                                const TCommonConversionParameters& parameters,
-                               const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+                               const std::function<TVolumeInfo(const QString&)>& volumeOf,
+                               const TSizeFit* fit) {
     QList<TVolumeNeed> needs;
     QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
-    for (const TFileInfo& info : files) {
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const TFileInfo& info = files.at(index);
         if (info.FilePath.isEmpty()) continue;  // the closing record
-        const std::optional<std::int64_t> bytes = EstimateOutputSize(info, parameters);
+        const bool kept = fit && fit->Holds(static_cast<int>(index));
+        const std::optional<std::int64_t> bytes =
+            kept ? std::optional<std::int64_t>(static_cast<std::int64_t>(
+                       std::ceil(static_cast<double>(fit->ShareBytes(static_cast<int>(index))) *
+                                 (1 + TSizeFit::kTolerance))))
+                 : EstimateOutputSize(info, parameters);
         if (!bytes) continue;
         const QString folder = OutputFolderOf(info.FilePath, parameters);
         qsizetype at = byFolder.value(folder, -1);
@@ -234,12 +243,60 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
         }
         TVolumeNeed& need = needs[at];
         need.NeedBytes += *bytes;
+        if (kept) need.KeptToSize = true;
         if (*bytes > need.LargestBytes) {
             need.LargestBytes = *bytes;
             need.LargestSource = info.FilePath;
         }
     }
     return needs;
+}
+
+std::optional<TVolumeNeed> RemovableDestination(
+    const TFileInfoArray& files, const TCommonConversionParameters& parameters,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    const QList<TVolumeNeed> needs = VolumeNeeds(files, parameters, volumeOf);
+    if (needs.size() != 1 || !needs.first().Volume.Known || !needs.first().Volume.Removable)
+        return std::nullopt;
+    return needs.first();
+}
+
+TFitRequest FitRequestOf(const TDeviceSideFields& fields, const TFileInfoArray& files,
+                         const TCommonConversionParameters& parameters, QString& error,
+                         const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    TFitRequest request;
+    error.clear();
+    if (fields.FitOnDevice) {
+        const std::optional<TVolumeNeed> device = RemovableDestination(files, parameters, volumeOf);
+        if (!device) {
+            error = QStringLiteral(
+                "The outputs do not go to a removable device, so they cannot be fitted on "
+                "one. Choose a folder on the device as the destination, or fit into a size.");
+            return request;
+        }
+        int count = 0;
+        for (const TFileInfo& info : files) count += info.FilePath.isEmpty() ? 0 : 1;
+        request.TargetBytes = DeviceFitTarget(device->Volume.FreeBytes, count);
+        request.OnDevice = true;
+        if (request.TargetBytes <= 0) {
+            error = QStringLiteral("The device has no room left (%1 free).")
+                        .arg(SizeText(device->Volume.FreeBytes));
+            request.TargetBytes = 0;
+        }
+        return request;
+    }
+    if (fields.FitSize.trimmed().isEmpty()) return request;
+    const std::optional<std::int64_t> size = ReadFitSize(fields.FitSize);
+    if (!size) {
+        error = QStringLiteral(
+                    "\"%1\" is not a size to fit into: give megabytes (700) or a size with its "
+                    "unit (700M, 1.5G).")
+                    .arg(fields.FitSize.trimmed());
+        return request;
+    }
+    request.TargetBytes = *size;
+    request.Scope = fields.FitEachFile ? TFitScope::EachFile : TFitScope::WholeList;
+    return request;
 }
 
 QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
@@ -249,7 +306,8 @@ QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
         if (need.Volume.Known) ++known;
     for (const TVolumeNeed& need : needs) {
         if (!need.Volume.Known || need.NeedBytes <= 0) continue;
-        if (need.Volume.FreeBytes < need.NeedBytes + SpaceMargin(need.NeedBytes)) {
+        const std::int64_t margin = need.KeptToSize ? 0 : SpaceMargin(need.NeedBytes);
+        if (need.Volume.FreeBytes < need.NeedBytes + margin) {
             const QString destination =
                 known > 1 ? QStringLiteral("the destination \"%1\"").arg(need.Folder)
                           : QStringLiteral("the destination");
