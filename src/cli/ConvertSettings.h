@@ -28,6 +28,11 @@ struct TConvertOptions {
     bool KeepDates = false;
     bool Json = false;
     bool Force = false;  // convert even where the outputs may not fit
+    // --fit SIZE (as typed), --fit-each (the size holds each file) and --fit-device (the room on
+    // the removable device the outputs go to).
+    QString FitSize;
+    bool FitEachFile = false;
+    bool FitOnDevice = false;
     // --language and --burn-subtitles: normal language codes; unset, the remembered settings.
     std::optional<QStringList> Languages;
     std::optional<QString> BurnSubtitles;  // empty: "none"
