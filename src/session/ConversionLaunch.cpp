@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QSet>
 
 #include <cmath>
 
@@ -255,10 +257,49 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
 std::optional<TVolumeNeed> RemovableDestination(
     const TFileInfoArray& files, const TCommonConversionParameters& parameters,
     const std::function<TVolumeInfo(const QString&)>& volumeOf) {
-    const QList<TVolumeNeed> needs = VolumeNeeds(files, parameters, volumeOf);
-    if (needs.size() != 1 || !needs.first().Volume.Known || !needs.first().Volume.Removable)
-        return std::nullopt;
-    return needs.first();
+    std::optional<TVolumeNeed> device;
+    QSet<QString> seen;
+    for (const TFileInfo& info : files) {
+        if (info.FilePath.isEmpty()) continue;  // the closing record
+        const QString folder = OutputFolderOf(info.FilePath, parameters);
+        if (seen.contains(folder)) continue;
+        seen.insert(folder);
+        const TVolumeInfo volume = volumeOf(folder);
+        if (!volume.Known || !volume.Removable) return std::nullopt;
+        if (!device) {
+            device = TVolumeNeed();
+            device->Folder = folder;
+            device->Volume = volume;
+        } else if (device->Volume.Id != volume.Id) {
+            return std::nullopt;
+        }
+    }
+    return device;
+}
+
+std::optional<TVolumeNeed> RemovableDestination(
+    const TDeviceSideFields& fields, const TFileInfoArray& files,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    TCommonConversionParameters parameters;
+    parameters.DestinationMode = fields.SaveFilesToFolder ? 1 : 0;
+    if (fields.SaveFilesToFolder) {
+        if (fields.DestPath.trimmed().isEmpty()) return std::nullopt;
+        parameters.DestinationFolder = WithTrailingSeparator(fields.DestPath);
+        // One folder for every output: its device, with or without files listed yet.
+        const TFileInfo any = [&] {
+            TFileInfo info;
+            info.FilePath = parameters.DestinationFolder + QStringLiteral("any");
+            return info;
+        }();
+        return RemovableDestination(TFileInfoArray{any}, parameters, volumeOf);
+    }
+    return RemovableDestination(files, parameters, volumeOf);
+}
+
+QString FitOnDeviceText(std::int64_t freeBytes) {
+    QLocale locale;
+    return QStringLiteral("Fit on the device (%1 MB free)")
+        .arg(locale.toString(static_cast<qlonglong>(freeBytes / (1024 * 1024))));
 }
 
 TFitRequest FitRequestOf(const TDeviceSideFields& fields, const TFileInfoArray& files,

@@ -140,11 +140,19 @@ QList<TVolumeNeed> VolumeNeeds(
     const TSizeFit* fit = nullptr);
 
 // The removable device every output of `files` goes to (a card, a stick, a player), with its
-// free space: the one file system of VolumeNeeds when it is known and removable; nullopt
-// otherwise (no file, several file systems, a fixed disk).
+// free space (Folder the first output folder there, NeedBytes 0): one file system for all the
+// output folders, known and removable; nullopt otherwise (no file, several file systems, a
+// fixed disk).
 std::optional<TVolumeNeed> RemovableDestination(
     const TFileInfoArray& files, const TCommonConversionParameters& parameters,
     const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
+// The same for the destination the device side's fields show ("Save files to folder" and its
+// folder, or beside each source), before any run is planned.
+std::optional<TVolumeNeed> RemovableDestination(
+    const TDeviceSideFields& fields, const TFileInfoArray& files,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
+// What "Fit on the device" says beside its box: "Fit on the device (1,234 MB free)".
+QString FitOnDeviceText(std::int64_t freeBytes);
 
 // The size a run keeps to as `fields` ask for it, for `files` going out with `parameters`: none
 // (TargetBytes 0) when neither a size nor the device is asked for. `error` says why it cannot
