@@ -198,7 +198,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     if (options.Inputs.isEmpty())
         return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
     const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-    if (options.Overwrite == 0 && !canAsk) {
+    if (options.Overwrite == TOverwriteMode::Ask && !canAsk) {
         return usageError(
             QStringLiteral("--overwrite ask needs a terminal to ask on; use "
                            "replace, skip or rename"));
@@ -279,7 +279,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
-    if (options.Overwrite == 0) {
+    if (options.Overwrite == TOverwriteMode::Ask) {
         presenter.askOnTerminal();
     }
 

@@ -151,8 +151,11 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     }
     p.VideoBitRate = f.FromSource.VideoBitRate ? 0 : readNumber(f.VideoBitRate).value_or(0);
     p.FrameRate = f.FromSource.FrameRate ? 0 : readNumber(f.FrameRate).value_or(0);
-    p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
-    p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
+    // The first zoom item fits the picture; any other position stretches it.
+    p.ZoomMode =
+        f.Zoom() == TZoomMode::FitToScreen ? TZoomMode::FitToScreen : TZoomMode::FullScreen;
+    // Informational: a list without a selection keeps its position's byte, as the levels do.
+    p.ResolutionType = static_cast<TResolutionType>(f.ResolutionType);
 
     // A frame of no size cannot be fitted into, so width and height must be above 0.
     if (auto error = readField(QStringLiteral("Resolution width"), f.ResolutionX, true, p.Width)) {
@@ -166,17 +169,16 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
         return error;
     }
 
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        p.OverwriteMode = static_cast<std::uint8_t>(f.OverwriteChoice);
-    }
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) p.OverwriteMode = *mode;
     if (f.PreserveFilesLocation) {
-        p.DestinationMode = 0;
+        p.DestinationMode = TDestinationMode::BesideSource;
     } else if (f.SaveFilesToFolder) {
-        p.DestinationMode = 1;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = WithTrailingSeparator(f.DestPath);
     }
-    p.AudioQuality = static_cast<std::uint8_t>(f.AudioQuality);
-    p.VideoQuality = static_cast<std::uint8_t>(f.VideoQuality);
+    // A list without a selection (-1) gives a code outside the levels, which caps nothing.
+    p.AudioQuality = static_cast<TQualityLevel>(f.AudioQuality);
+    p.VideoQuality = static_cast<TQualityLevel>(f.VideoQuality);
     p.DeleteSource = f.DeleteAfterConversion;
     p.KeepOriginalDates = f.SetConvertedAsOriginal;
     p.VideoCodec = model.VideoCodec;
@@ -203,7 +205,9 @@ std::int64_t SpaceMargin(std::int64_t needBytes) {
 }
 
 QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters) {
-    if (parameters.DestinationMode == 1) return parameters.DestinationFolder;
+    if (parameters.DestinationMode == TDestinationMode::DestinationFolder) {
+        return parameters.DestinationFolder;
+    }
     return QFileInfo(source).absolutePath();
 }
 

@@ -28,7 +28,9 @@ struct TakeFromSource {
 };
 
 // What the main window shows on its device side (and the two facts of the list a launch needs),
-// read from its controls. Positions are item positions, -1 when nothing is selected.
+// read from its controls. Positions are item positions, -1 when nothing is selected; for the
+// lists and radio groups of fixed choices they are the choices' codes (Choices.h), which the
+// accessors at the end read as choices.
 struct TDeviceSideFields {
     int FileCount = 0;          // rows of the conversion list
     int CurrentDeviceType = 0;  // 0 none, 1 to 4
@@ -61,6 +63,22 @@ struct TDeviceSideFields {
     bool VideoConfigVisible = false;
     bool AudioConfigVisible = false;
     TakeFromSource FromSource;
+
+    // The choices the positions above stand for; nullopt where none is selected.
+    std::optional<TQualityLevel> VideoLevel() const {
+        return ChoiceOf<TQualityLevel>(VideoQuality);
+    }
+    std::optional<TQualityLevel> AudioLevel() const {
+        return ChoiceOf<TQualityLevel>(AudioQuality);
+    }
+    std::optional<TZoomMode> Zoom() const { return ChoiceOf<TZoomMode>(ZoomIndex); }
+    std::optional<TResolutionType> Resolution() const {
+        return ChoiceOf<TResolutionType>(ResolutionType);
+    }
+    std::optional<TVolumeChoice> Volume() const { return ChoiceOf<TVolumeChoice>(VolumeSelect); }
+    std::optional<TOverwriteMode> Overwrite() const {
+        return ChoiceOf<TOverwriteMode>(OverwriteChoice);
+    }
 };
 
 // The outcome of the launch checks: Number 0 when every check passed, otherwise the number

@@ -204,11 +204,11 @@ TCommonConversionParameters bestParameters(const TDeviceModel& model, const QStr
     p.Width = model.ResolutionX.toInt();
     p.Height = model.ResolutionY.toInt();
     p.Volume = 100;
-    p.ZoomMode = 0;
-    p.VideoQuality = 0;
-    p.AudioQuality = 0;
-    p.OverwriteMode = 1;
-    p.DestinationMode = 1;
+    p.ZoomMode = TZoomMode::FitToScreen;
+    p.VideoQuality = TQualityLevel::Best;
+    p.AudioQuality = TQualityLevel::Best;
+    p.OverwriteMode = TOverwriteMode::Replace;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = folder + QLatin1Char('/');
     p.UseVideoBitRateFromDataBase = q.Video.BitRate.isEmpty();
     p.VideoBitRate = StrToFloatLoose(q.Video.BitRate);

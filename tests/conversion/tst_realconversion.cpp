@@ -70,7 +70,7 @@ TCommonConversionParameters mp4Parameters(const QString& outFolder) {
     p.Height = 120;
     p.FrameRate = 15;
     p.VideoBitRate = 200;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = outFolder;
     return p;
 }

@@ -206,9 +206,9 @@ TCommonConversionParameters TestRunSafety::parameters(const QList<TFileInfo>& fi
     p.Height = 120;
     p.FrameRate = 15;
     p.VideoBitRate = 200;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = out_;
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 0;
     for (const TFileInfo& info : files)
         p.TotalDuration += static_cast<std::int32_t>(tenthsOf(info));

@@ -91,8 +91,8 @@ void TestOutputSize::rates() {
     p.UseAudioBitRateFromDataBase = audioFromSource;
     if (videoFromSource) p.VideoBitRate = 0;
     p.AudioBitRate = requestedAudio;
-    p.VideoQuality = static_cast<std::uint8_t>(quality);
-    p.AudioQuality = static_cast<std::uint8_t>(quality);
+    p.VideoQuality = static_cast<TQualityLevel>(quality);
+    p.AudioQuality = static_cast<TQualityLevel>(quality);
 
     const std::optional<TOutputRates> rates = OutputRates(info, p);
     QVERIFY(rates.has_value());

@@ -155,7 +155,7 @@ void TestSpaceCheck::needsAreSummedPerFileSystem() {
 
 void TestSpaceCheck::outputsInOneFolderGoToItsFileSystem() {
     TCommonConversionParameters p = settings();
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = QStringLiteral("/out/");
     const TFileInfoArray files{clip("/a/one.avi", "00:00:10.0"), clip("/c/two.avi", "00:00:40.0"),
                                TFileInfo{}};

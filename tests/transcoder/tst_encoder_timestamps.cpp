@@ -560,8 +560,8 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     }
     files << TFileInfo{};
     TCommonConversionParameters parameters = mp4Settings(200);
-    parameters.OverwriteMode = 1;
-    parameters.DestinationMode = 1;
+    parameters.OverwriteMode = TOverwriteMode::Replace;
+    parameters.DestinationMode = TDestinationMode::DestinationFolder;
     parameters.DestinationFolder = out + QLatin1Char('/');
     parameters.TotalDuration = total;
 
