@@ -210,7 +210,7 @@ void ConversionRun::setClock(Clock clock) {
 }
 
 int ConversionRun::fileCount() const {
-    return std::max<int>(0, static_cast<int>(files_.size()) - 1);
+    return static_cast<int>(files_.size());
 }
 
 ConversionRun::Summary ConversionRun::summary() const {

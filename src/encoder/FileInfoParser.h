@@ -49,6 +49,14 @@ struct TFileInfo {
 
 using TFileInfoArray = QList<TFileInfo>;
 
+// The conversion list hands its files to a progress window as one array: a record per file, in
+// list order, then one empty closing record (TFileInfoManager::GetFileInfos, TProgressFrm::Files).
+// Everything between them, the session, the run and the estimates, holds the files alone; these
+// two cross from one form to the other, and nothing else knows of the closing record.
+TFileInfoArray WithClosingRecord(TFileInfoArray files);
+// The files of such an array: all but its last record, when that names no file.
+TFileInfoArray WithoutClosingRecord(TFileInfoArray array);
+
 // The text that refuses a file the list does not take.
 inline constexpr char kUnsupportedFileText[] =
     "Sorry, the file format is unsuported or file is broken";

@@ -150,7 +150,6 @@ std::int64_t EstimateRunSize(const TFileInfoArray& files,
     std::int64_t total = 0;
     int missing = 0;
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty() && info.Duration.isEmpty()) continue;  // the closing record
         if (const auto bytes = EstimateOutputSize(info, parameters)) {
             total += *bytes;
         } else {

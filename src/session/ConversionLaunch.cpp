@@ -217,7 +217,6 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
     QList<TVolumeNeed> needs;
     QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty()) continue;  // the closing record
         const std::optional<std::int64_t> bytes = EstimateOutputSize(info, parameters);
         if (!bytes) continue;
         const QString folder = OutputFolderOf(info.FilePath, parameters);

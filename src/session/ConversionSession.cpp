@@ -279,15 +279,9 @@ void TSessionPlan::AnswerForGoodQuestion(bool yes) {
     DeleteWithoutTrash = yes;
 }
 
-TFileInfoArray ConversionSession::RunFiles() const {
-    TFileInfoArray files = files_;
-    files.append(TFileInfo{});  // the closing record
-    return files;
-}
-
 void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
     run.setParameters(plan.Parameters);
-    run.setFiles(RunFiles());
+    run.setFiles(files_);
     run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
 }
 

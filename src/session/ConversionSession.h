@@ -135,8 +135,9 @@ public:
     // The run these files would be with `settings`: the launch checks in their order, then the
     // parameters, then the questions and notices. Only a plan whose Ready() is true may start.
     TSessionPlan Plan(const TSessionSettings& settings) const;
-    // The files as the run takes them: the list, then the empty closing record.
-    TFileInfoArray RunFiles() const;
+    // The files as a progress window takes them (TProgressFrm::Files): the list, then the empty
+    // closing record.
+    TFileInfoArray RunFiles() const { return WithClosingRecord(files_); }
     // Gives `run` the plan's parameters and the files; the front end then starts it.
     void Prepare(ConversionRun& run, const TSessionPlan& plan) const;
 

@@ -121,13 +121,12 @@ std::int32_t totalOf(const QList<TFileInfo>& files) {
     return total;
 }
 
-// Hands the files over as the conversion list does: followed by one empty closing record.
+// Hands the files over: to a run, one record per file; to a progress window as the conversion
+// list does, followed by one empty closing record.
 void load(ConversionRun& run, const TCommonConversionParameters& parameters,
           const QList<TFileInfo>& files) {
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     run.setParameters(parameters);
-    run.setFiles(listed);
+    run.setFiles(files);
 }
 void load(TProgressFrm& form, const TCommonConversionParameters& parameters,
           const QList<TFileInfo>& files) {

@@ -349,7 +349,6 @@ void TestDeviceFit::initTestCase() {
         QVERIFY2(info.IsConvertible(), source.file);
         files.append(info);
     }
-    files.append(TFileInfo{});  // the closing record
     QCOMPARE(files.at(2).Resolution, QStringLiteral("360x640"));
     QCOMPARE(files.at(4).PixelAspect, QStringLiteral("10:11"));
 
@@ -505,7 +504,6 @@ void TestDeviceFit::outsideItsDeviceIsSaid() {
         QVERIFY(!parser.Probe(info, describer));
         files.append(info);
     }
-    files.append(TFileInfo{});
 
     QDomDocument document;
     LoadDeviceFile(QStringLiteral(QUENLIX_BIN_DIR "/MobilePhone.dat"), document);
@@ -527,7 +525,7 @@ void TestDeviceFit::outsideItsDeviceIsSaid() {
         if (i == 0) run.FrameRate = 30;
         ConversionRun job;
         job.setParameters(run);
-        job.setFiles({files.at(i), TFileInfo{}});
+        job.setFiles({files.at(i)});
         QEventLoop loop;
         connect(&job, &ConversionRun::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(0, &job, &ConversionRun::start);

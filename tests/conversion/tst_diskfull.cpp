@@ -73,7 +73,6 @@ void TestDiskFull::fullDiskFailsTheFileAndStopsWhenNoRoomIsBack() {
         QVERIFY2(info.IsConvertible(), qPrintable(path));
         files << info;
     }
-    files << TFileInfo{};
 
     TCommonConversionParameters p = mp4Settings(2000);
     p.OverwriteMode = TOverwriteMode::Replace;

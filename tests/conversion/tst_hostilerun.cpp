@@ -139,7 +139,6 @@ void TestHostileRun::faults() {
         QVERIFY2(info.IsConvertible(), qPrintable(path));
         files.append(info);
     }
-    files.append(TFileInfo{});
 
     TCommonConversionParameters p = baseParameters();
     p.Width = 160;

@@ -295,10 +295,8 @@ void TestRealConversion::pauseAfterTheFirstFileStarts() {
     ConversionRun job;
     TCommonConversionParameters p = mp4Parameters(out_);
     p.TotalDuration = totalOf(files);
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     job.setParameters(p);
-    job.setFiles(listed);
+    job.setFiles(files);
     QElapsedTimer real;
     real.start();
     qint64 skipped = 0;
@@ -352,10 +350,8 @@ void TestRealConversion::stopWhilePaused() {
     ConversionRun job;
     TCommonConversionParameters p = mp4Parameters(out_);
     p.TotalDuration = totalOf(files);
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     job.setParameters(p);
-    job.setFiles(listed);
+    job.setFiles(files);
     connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
         if (index == 0) job.pause();
     });

@@ -217,10 +217,8 @@ TCommonConversionParameters TestRunSafety::parameters(const QList<TFileInfo>& fi
 
 void TestRunSafety::load(ConversionRun& run, const TCommonConversionParameters& parameters,
                          const QList<TFileInfo>& files) {
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     run.setParameters(parameters);
-    run.setFiles(listed);
+    run.setFiles(files);
 }
 
 void TestRunSafety::stopDuringTheCheckKeepsTheOutput_data() {

@@ -558,7 +558,6 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
         total += TDurationParser(info.Duration).TotalTenths();
         files << info;
     }
-    files << TFileInfo{};
     TCommonConversionParameters parameters = mp4Settings(200);
     parameters.OverwriteMode = TOverwriteMode::Replace;
     parameters.DestinationMode = TDestinationMode::DestinationFolder;

@@ -324,7 +324,7 @@ void TMainFrm::DoConvert() {
     // must ask and shows what stops the launch.
     readDeviceFields();
     ConversionSession session;
-    session.SetFiles(FileInfoManager->GetFileInfos());
+    session.SetFiles(FileInfoManager->Files());
     const TSessionPlan plan = session.Plan(deviceSide_->SessionSettings());
     if (!plan.Check.Passed()) {
         showLaunchCheck(plan.Check);
