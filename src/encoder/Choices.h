@@ -52,8 +52,10 @@ constexpr int ChoiceCount(TResolutionType) {
     return 2;
 }
 
-// The volume: unchanged (100), or a level the user types.
+// The volume: unchanged, or a level the user types.
 enum class TVolumeChoice : std::uint8_t { Original = 0, Custom = 1 };
+// The volume level an "Original" volume shows and passes on, in percent.
+inline constexpr char OriginalVolumeText[] = "100";
 constexpr int ChoiceCount(TVolumeChoice) {
     return 2;
 }

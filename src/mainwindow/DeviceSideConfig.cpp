@@ -22,9 +22,6 @@ namespace {
 using S = DeviceSideSettings;
 using F = TakeFromSource;
 
-// The volume an "Original" volume shows and passes on: unchanged.
-const char* const kOriginalVolume = "100";
-
 // The position of a list of fixed choices, -1 when it names none of them.
 template <typename Choice>
 int choiceOrNone(int position) {
@@ -193,12 +190,7 @@ void SaveDeviceSideSettings(TInterfaceFieldsShot& shot, const DeviceSideSettings
 // ---- the device side ------------------------------------------------------------------------
 
 DeviceSideConfig::DeviceSideConfig(QString programFolder, PictureCheck canShowPicture)
-    : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {
-    Fields.VolumeLevel = QLatin1String(kOriginalVolume);
-    Fields.ZoomText = QLatin1String(ZoomModeNames[CodeOf(TZoomMode::FitToScreen)]);
-    // The file information panel shows on a first start, and the box says so.
-    Fields.ShowFileInfo = true;
-}
+    : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {}
 
 DeviceSideConfig::~DeviceSideConfig() = default;
 
@@ -472,7 +464,7 @@ void DeviceSideConfig::ApplyVolumeSelect() {
     if (!volume) return;
     switch (*volume) {
         case TVolumeChoice::Original:
-            Fields.VolumeLevel = QLatin1String(kOriginalVolume);
+            Fields.VolumeLevel = QLatin1String(OriginalVolumeText);
             volumeEditable_ = false;
             break;
         case TVolumeChoice::Custom:

@@ -351,7 +351,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     audioGrid->addWidget(new QLabel(QStringLiteral("Chanels:")), 2, 0);
     audioGrid->addWidget(channels, 2, 1, 1, 2);
     VolumeSelectCmb = dropDown("VolumeSelectCmb", {"Original", "Custom"}, false);
-    VolumeInputEdt = named(new QLineEdit(QStringLiteral("100")), "VolumeInputEdt");
+    VolumeInputEdt = named(new QLineEdit(QLatin1String(OriginalVolumeText)), "VolumeInputEdt");
     VolumeInputEdt->setEnabled(false);
     auto* volumeRow = new QHBoxLayout;
     volumeRow->addWidget(VolumeSelectCmb);
