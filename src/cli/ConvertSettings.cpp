@@ -200,7 +200,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
         }
         QString error;
         const int type = MatchDeviceType(parts.at(0), error);
-        if (type == 0) return error;
+        if (type == NoDeviceType) return error;
         if (QString e = LoadDeviceType(device, type); !e.isEmpty()) return e;
         if (QString e = PickManufacturer(device, parts.at(1)); !e.isEmpty()) return e;
         if (QString e = PickModel(device, parts.at(2)); !e.isEmpty()) return e;

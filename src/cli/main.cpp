@@ -110,7 +110,7 @@ int devicesCommand(QStringList args) {
     }
     QString error;
     const int type = MatchDeviceType(args.at(0), error);
-    if (type == 0) return usageError(error);
+    if (type == NoDeviceType) return usageError(error);
     // The lists as the window shows them, chosen on a device side of its own.
     DeviceSideConfig device{QString()};
     if (const QString e = LoadDeviceType(device, type); !e.isEmpty()) {

@@ -26,6 +26,15 @@ constexpr std::optional<Choice> ChoiceOf(int code) {
     return static_cast<Choice>(code);
 }
 
+// The device types, as the device type buttons number them and "DeviceType" stores them: 1
+// "Media Player", 2 "Mobile Phone", 3 "Pocket Computer", 4 "Game Console"; NoDeviceType while
+// none is chosen.
+inline constexpr int NoDeviceType = 0;
+inline constexpr int DeviceTypeCount = 4;
+constexpr bool IsDeviceType(int number) {
+    return number >= 1 && number <= DeviceTypeCount;
+}
+
 // The quality levels, in the order of the quality lists, of the levels of a device model and of
 // the stored settings.
 enum class TQualityLevel : std::uint8_t { Best = 0, Good = 1, Medium = 2, Low = 3 };

@@ -251,7 +251,7 @@ void DeviceSideConfig::HideOptions() {
 }
 
 bool DeviceSideConfig::SelectDeviceType(int deviceType) {
-    if (deviceType < 1 || deviceType > DeviceTypeCount) return false;
+    if (!IsDeviceType(deviceType)) return false;
     SaveSettings();
     HideDetails();
     startType_ = false;
@@ -262,13 +262,13 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
 }
 
 bool DeviceSideConfig::TakeStoredDeviceType() {
-    if (deviceType_ == 0) {
+    if (deviceType_ == NoDeviceType) {
         deviceType_ = ReadStoredDeviceType();
-        startType_ = deviceType_ != 0;
+        startType_ = deviceType_ != NoDeviceType;
         Fields.CurrentDeviceType = deviceType_;
         deviceFile_ = DeviceTypeFileName(deviceType_);
     }
-    return deviceType_ != 0;
+    return deviceType_ != NoDeviceType;
 }
 
 QString DeviceSideConfig::DeviceFilePath() const {
@@ -336,7 +336,7 @@ std::optional<QString> DeviceSideConfig::FinishDeviceTypeLoad(DeviceFileRead rea
 }
 
 std::optional<QString> DeviceSideConfig::RestoreStoredSettings() {
-    if (deviceType_ == 0) return std::nullopt;
+    if (deviceType_ == NoDeviceType) return std::nullopt;
     // The snapshot records the device type when it goes, whatever the restore did.
     const TInterfaceFieldsShot shot(deviceType_);
     const bool shownInfo = Fields.ShowFileInfo;
@@ -513,7 +513,7 @@ DeviceSideSettings DeviceSideConfig::CurrentSettings() const {
 }
 
 void DeviceSideConfig::SaveSettings() const {
-    if (deviceType_ == 0 || loading_) return;
+    if (deviceType_ == NoDeviceType || loading_) return;
     TInterfaceFieldsShot shot(deviceType_);
     SaveDeviceSideSettings(shot, CurrentSettings());
 }

@@ -130,7 +130,7 @@ public:
     bool VolumeEditable() const { return volumeEditable_; }
     bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
     // Whether the empty side tells a newcomer to choose a device type: until one is chosen.
-    bool ShowsTypeHint() const { return deviceType_ == 0; }
+    bool ShowsTypeHint() const { return deviceType_ == NoDeviceType; }
 
     // The controls' values. Item positions outside a list read as -1 once an operation ran.
     TDeviceSideFields Fields;
@@ -241,7 +241,7 @@ private:
 
     QString programFolder_;
     PictureCheck canShowPicture_;
-    int deviceType_ = 0;
+    int deviceType_ = NoDeviceType;
     QString deviceFile_;
     Stage stage_ = StageDeviceType;
     // The loaded device file; declared before the store over it, so the store goes first.

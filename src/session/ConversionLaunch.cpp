@@ -95,7 +95,7 @@ QString WithTrailingSeparator(const QString& folder) {
 
 TLaunchCheck CheckConversionFields(const TDeviceSideFields& f, const TDeviceModel& model) {
     if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
-    if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
+    if (f.CurrentDeviceType == NoDeviceType) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
     if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
     if (!f.FromSource.AudioBitRate && f.AudioBitRate.isEmpty()) {

@@ -33,8 +33,8 @@ struct TakeFromSource {
 // choices they are the choices' codes (Choices.h), which the accessors at the end read as
 // choices.
 struct TDeviceSideFields {
-    int FileCount = 0;          // rows of the conversion list
-    int CurrentDeviceType = 0;  // 0 none, 1 to 4
+    int FileCount = 0;                     // rows of the conversion list
+    int CurrentDeviceType = NoDeviceType;  // or 1 to DeviceTypeCount
     QString ManufacturerText;
     int ManufacturerIndex = -1;
     QString ModelText;

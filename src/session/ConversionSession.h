@@ -41,10 +41,10 @@ struct TDescription {
 
 // The device side a run is planned with (DeviceSideConfig::SessionSettings gives it).
 struct TSessionSettings {
-    TDeviceSideFields Fields;  // FileCount and CurrentDeviceType are the plan's to fill
-    int DeviceType = 0;        // 0 none, 1 to 4
-    TDeviceModel Model;        // the store's record of the chosen model
-    QString ModelError;        // why the chosen model's record cannot be used, when it cannot
+    TDeviceSideFields Fields;       // FileCount and CurrentDeviceType are the plan's to fill
+    int DeviceType = NoDeviceType;  // or 1 to DeviceTypeCount
+    TDeviceModel Model;             // the store's record of the chosen model
+    QString ModelError;             // why the chosen model's record cannot be used, when it cannot
     TCommonConversionParameters Parameters;  // as the last run left them
 };
 
