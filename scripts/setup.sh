@@ -11,6 +11,7 @@ packages=(
     ffmpeg
     libfuse3-dev  # the encoder's read-error tests mount a small file system of their own
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
+    python3-numpy handbrake-cli  # ... numpy for their frame-matched PSNR, HandBrakeCLI a peer
     clang libclang-rt-14-dev
     clang-format clang-tidy  # the source format and lint checks of the test suite
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font

@@ -75,9 +75,13 @@ std::string describeMedia(const InputMedia& media) {
     // start. The container's stated length only where they have none; it may count what no stream
     // holds (an empty edit at the start, a header written before the recording ended, a subtitle
     // long after the end).
+    // Recordings joined end to end count as long as their parts together, as a conversion joins
+    // them; not the time their clocks jump between them.
     const int64_t start = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
-    const double held =
-        heldSeconds(media.spans(), {media.videoStream(), media.audioStream()}, start);
+    double held = heldSeconds(media.spans(), {media.videoStream(), media.audioStream()}, start);
+    if (const ClockJumps& jumps = media.clockJumps();
+        held > 0 && jumps.looked && jumps.joins > 0 && held - jumps.skippedSeconds > 0)
+        held -= jumps.skippedSeconds;
     const int64_t duration = held > 0 ? static_cast<int64_t>(held * AV_TIME_BASE) : ctx->duration;
     const bool durationKnown = duration != AV_NOPTS_VALUE && duration > 0;
     // The container's bit rate is its size over its stated length: with another length, so is it.

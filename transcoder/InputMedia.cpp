@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "H264Header.h"
 #include "MediaPaths.h"
+#include "SideReader.h"
 #include "StopSignals.h"
 
 extern "C" {
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quenlix {
@@ -55,6 +57,46 @@ std::string unusableRawSize(const std::string& path) {
         return {};
     return "Its picture size " + std::to_string(width) + "x" + std::to_string(height) +
            " cannot be decoded.";
+}
+
+// Whether `path` is an MP4 or QuickTime recording that was never finished: the camera or phone
+// stopped before it wrote the index ('moov'), which these files hold at their end while they are
+// recorded, and without which the pictures and sound in the 'mdat' box cannot be found. Read from
+// the top-level boxes: an 'mdat' and no 'moov', every box's type four printable characters.
+bool recordingNeverFinished(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool data = false;
+    bool index = false;
+    for (int boxes = 0; boxes < 1000; ++boxes) {
+        const off_t at = ::ftello(file);
+        unsigned char header[16] = {};
+        if (at < 0 || std::fread(header, 1, 8, file) != 8) break;
+        for (int i = 4; i < 8; ++i)
+            if (header[i] < 0x20 || header[i] > 0x7e) {
+                std::fclose(file);
+                return false;  // not a box: not such a file
+            }
+        uint64_t size = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) |
+                        (uint64_t{header[2]} << 8) | header[3];
+        const std::string type(reinterpret_cast<const char*>(header) + 4, 4);
+        data = data || type == "mdat";
+        index = index || type == "moov";
+        if (size == 0) break;  // the last box, to the end of the file
+        if (size == 1) {
+            if (std::fread(header + 8, 1, 8, file) != 8) break;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+            if (size < 16) break;
+        } else if (size < 8) {
+            break;
+        }
+        if (size > static_cast<uint64_t>(INT64_MAX - at) ||
+            ::fseeko(file, at + static_cast<off_t>(size), SEEK_SET) != 0)
+            break;
+    }
+    std::fclose(file);
+    return data && !index;
 }
 
 // Pictures that belong to the file rather than being its video: cover art, thumbnails.
@@ -104,6 +146,60 @@ std::string undecodableVideo(const AVCodecParameters* par) {
     return "Its video is in a format not known here (" + printable(tag ? fourcc : "unnamed") + ").";
 }
 
+// Matroska and WebM store the time each picture is shown and no decoding time. The stream
+// analysis then learns where an H.264 stream starts only once it has decoded enough pictures to
+// know how far they are reordered; without decoding, the stream would be given the file's start,
+// which may be a subtitle's first cue or a later sound.
+bool storesShowTimesOnly(const AVInputFormat* format) {
+    return format && format->name && std::strncmp(format->name, "matroska", 8) == 0;
+}
+
+// The time the first picture of each of `streams` (index, and how many pictures may come before
+// one shown earlier) is shown, in the stream's time base, from the packets at the start of the
+// file at `url`: the earliest of the first reorder + 1, among which the first shown one is.
+// AV_NOPTS_VALUE where the first packets do not tell.
+std::vector<int64_t> firstShownTimes(const AVFormatContext* in, const std::string& url,
+                                     const std::vector<std::pair<int, int>>& streams) {
+    std::vector<int64_t> times(streams.size(), AV_NOPTS_VALUE);
+    if (streams.empty()) return times;
+    SideReader reader;
+    if (!reader.open(url, in->iformat) || reader.context()->nb_streams != in->nb_streams)
+        return times;
+    AVFormatContext* side = reader.context();
+    std::vector<int> wanted(in->nb_streams, 0);  // packets still to look at, per stream
+    for (const auto& [index, reorder] : streams) {
+        if (side->streams[index]->codecpar->codec_id != in->streams[index]->codecpar->codec_id)
+            return times;
+        wanted[static_cast<std::size_t>(index)] = reorder + 1;
+    }
+    for (unsigned i = 0; i < side->nb_streams; ++i)
+        if (wanted[i] == 0) side->streams[i]->discard = AVDISCARD_ALL;
+    std::vector<int64_t> earliest(in->nb_streams, AV_NOPTS_VALUE);
+    AVPacket* packet = av_packet_alloc();
+    int left = 0;
+    for (const int count : wanted) left += count;
+    // The first pictures come with the first cluster; a file that holds none in its first
+    // packets is left to the decoding analysis.
+    constexpr int kPacketsLooked = 4096;
+    for (int read = 0; packet && left > 0 && read < kPacketsLooked && reader.read(packet); ++read) {
+        const auto index = static_cast<std::size_t>(packet->stream_index);
+        if (index >= wanted.size() || wanted[index] == 0 || packet->pts == AV_NOPTS_VALUE ||
+            (packet->flags & AV_PKT_FLAG_DISCARD))
+            continue;
+        if (earliest[index] == AV_NOPTS_VALUE || packet->pts < earliest[index])
+            earliest[index] = packet->pts;
+        --wanted[index];
+        --left;
+    }
+    av_packet_free(&packet);
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const auto index = static_cast<std::size_t>(streams[i].first);
+        // All the packets looked for came, or the file ended first (it holds no more of them).
+        if (wanted[index] == 0 || left > 0) times[i] = earliest[index];
+    }
+    return times;
+}
+
 }  // namespace
 
 InputMedia::~InputMedia() {
@@ -117,6 +213,7 @@ std::string InputMedia::refuse(std::string reason) {
 
 std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     refusal_.clear();
+    clockJumps_.reset();
     const auto url = localFileUrl(path);
     if (!url) return refuse("It cannot be opened: the current folder is not available");
 
@@ -140,9 +237,12 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     if (opened < 0) {
         context_ = nullptr;  // freed by avformat_open_input
         if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return refuse(size);
+        if (recordingNeverFinished(url->substr(5)))
+            return refuse(
+                "It cannot be read: the recording was never finished: its index is missing");
         return refuse("Its header cannot be read: " + errorText(opened));
     }
-    const int analysed = analyseStreams(formatsFromHeaders);
+    const int analysed = analyseStreams(*url, formatsFromHeaders);
     if (analysed < 0) return refuse("Its streams cannot be read: " + errorText(analysed));
 
     chooseStreams();
@@ -162,14 +262,24 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     // Before the conversion reads on: an index that grows as packets are read says only what
     // was read, not what the file holds.
     spans_ = measureStreams(context_, url->substr(5));
+    url_ = *url;
     return {};
 }
 
-int InputMedia::analyseStreams(bool formatsFromHeaders) {
+const ClockJumps& InputMedia::clockJumps() const {
+    if (!clockJumps_)
+        clockJumps_ = context_ ? findClockJumps(context_, url_, videoStream_) : ClockJumps{};
+    return *clockJumps_;
+}
+
+int InputMedia::analyseStreams(const std::string& url, bool formatsFromHeaders) {
     // The analysis decodes pictures only to learn what they are: where the picture format is
     // known from the header, it decodes none (the format is set first, so nothing is missing
     // when the analysis ends; the timing is still read from the packets).
     std::vector<AVDictionary*> options(context_->nb_streams, nullptr);
+    // Streams whose start the analysis cannot learn without decoding (index, reorder bound).
+    std::vector<std::pair<int, int>> startsToRead;
+    std::vector<AVPixelFormat> formats(context_->nb_streams, AV_PIX_FMT_NONE);
     for (unsigned i = 0; formatsFromHeaders && i < context_->nb_streams; ++i) {
         AVCodecParameters* par = context_->streams[i]->codecpar;
         if (par->codec_id != AV_CODEC_ID_H264 || par->format != AV_PIX_FMT_NONE) continue;
@@ -179,8 +289,25 @@ int InputMedia::analyseStreams(bool formatsFromHeaders) {
         // The decoding analysis also settles how many pictures come out of order; where the
         // container's count differs from the header's, it is left to do so.
         if (header.format == AV_PIX_FMT_NONE || header.reorderFrames != par->video_delay) continue;
+        formats[i] = header.format;
+        if (context_->streams[i]->start_time == AV_NOPTS_VALUE &&
+            storesShowTimesOnly(context_->iformat))
+            startsToRead.emplace_back(static_cast<int>(i), header.reorderFrames);
+    }
+    // The start as the decoding analysis would find it: where it cannot be read, the stream is
+    // decoded as before.
+    const std::vector<int64_t> starts = firstShownTimes(context_, url, startsToRead);
+    for (std::size_t k = 0; k < startsToRead.size(); ++k) {
+        const auto index = static_cast<std::size_t>(startsToRead[k].first);
+        if (starts[k] == AV_NOPTS_VALUE)
+            formats[index] = AV_PIX_FMT_NONE;
+        else
+            context_->streams[index]->start_time = starts[k];
+    }
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        if (formats[i] == AV_PIX_FMT_NONE) continue;
         if (av_dict_set(&options[i], "skip_frame", "all", 0) < 0) continue;
-        par->format = header.format;
+        context_->streams[i]->codecpar->format = formats[i];
     }
     const int analysed = avformat_find_stream_info(context_, options.data());
     for (AVDictionary*& dictionary : options) av_dict_free(&dictionary);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ClockJumps.h"
 #include "InputLength.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,12 @@ public:
     // Where each stream's data starts and ends, measured when the file was opened (see
     // InputLength.h); indexed like the streams.
     const std::vector<StreamSpan>& spans() const { return spans_; }
+    // The joins of recordings in the main video stream (see ClockJumps.h), looked for on the
+    // first call: only the description needs them.
+    const ClockJumps& clockJumps() const;
 
 private:
-    int analyseStreams(bool formatsFromHeaders);
+    int analyseStreams(const std::string& url, bool formatsFromHeaders);
     void chooseStreams();
     std::string refuse(std::string reason);
 
@@ -53,6 +58,8 @@ private:
     long long sizeAtOpen_ = 0;
     std::string refusal_;
     std::vector<StreamSpan> spans_;
+    std::string url_;
+    mutable std::optional<ClockJumps> clockJumps_;
 };
 
 // FFmpeg's text for an error code, for message lines (it never names a file).

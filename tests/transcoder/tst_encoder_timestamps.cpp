@@ -37,8 +37,9 @@ const QString kDamaged = QStringLiteral(
     "The input's time stamps are damaged: the output grew beyond the input's length");
 const QString kJumped =
     QStringLiteral("The input's time stamps are damaged: they jump forward by hours");
-const QString kCut =
-    QStringLiteral("The input ends before its stated duration: it is truncated or damaged");
+// Where a cut input ends and the length it states, in seconds.
+const QRegularExpression kCut(
+    QStringLiteral("^converted incompletely: the source ends at (\\d+) s of its stated (\\d+) s$"));
 
 // A phone's settings for the device: 160x120 MPEG-4 at 15 fps, AAC, sound kept in step as the
 // converter asks for it.
@@ -362,7 +363,8 @@ private Q_SLOTS:
     void outputHoldsWhatTheSourceHolds_data();
     void outputHoldsWhatTheSourceHolds();
     void runFindsTheOutputWhole();
-    void clockJumpingAheadIsAJoin();
+    void clockJumpsAreJoins_data();
+    void clockJumpsAreJoins();
     void damagedTimeStampsEndTheConversion_data();
     void damagedTimeStampsEndTheConversion();
     void pausedSoundKeepsMemoryFlat();
@@ -416,6 +418,20 @@ void TestEncoderTimestamps::initTestCase() {
                         << QStringLiteral("-c:s") << QStringLiteral("mov_text")
                         << path(QStringLiteral("late_cue.mp4"))));
 
+    // A screen recording without sound, with a subtitle track whose first cue comes at 1 s:
+    // H.264 without B-pictures in Matroska, whose blocks carry only the time each is shown.
+    QFile cues(path(QStringLiteral("cues.srt")));
+    QVERIFY(cues.open(QIODevice::WriteOnly));
+    cues.write(
+        "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n00:00:03,000 --> 00:00:03,500\nlast\n");
+    cues.close();
+    QVERIFY(makeFixture(
+        QStringList{f, lavfi, i, QStringLiteral("testsrc2=size=160x120:rate=25:duration=4"), i,
+                    path(QStringLiteral("cues.srt")), QStringLiteral("-map"), QStringLiteral("0:v"),
+                    QStringLiteral("-map"), QStringLiteral("1:s")}
+        << h264 << QStringLiteral("-bf") << QStringLiteral("0") << QStringLiteral("-c:s")
+        << QStringLiteral("srt") << path(QStringLiteral("silent_cues.mkv"))));
+
     // Pictures and sound that start at 10 s: an empty edit counts 10 s that hold nothing.
     QVERIFY(makeFixture(QStringList(clip)
                         << h264 << QStringLiteral("-output_ts_offset") << QStringLiteral("10")
@@ -465,9 +481,8 @@ void TestEncoderTimestamps::initTestCase() {
          QStringLiteral("1"),
          path(QStringLiteral("jumps_live.mkv"))}));
     // Two transport stream recordings of 2 s joined end to end, the second one's clock 2 hours
-    // ahead of the first one's.
-    QFile joined(path(QStringLiteral("jumps.ts")));
-    QVERIFY(joined.open(QIODevice::WriteOnly));
+    // ahead of the first one's; and two whose second clock starts again where the first one's
+    // started.
     for (const QString& offset : {QStringLiteral("0"), QStringLiteral("7200")}) {
         const QString part = path(QStringLiteral("part_%1.ts").arg(offset));
         QVERIFY(makeFixture(
@@ -476,9 +491,11 @@ void TestEncoderTimestamps::initTestCase() {
              QStringLiteral("mpeg2video"), QStringLiteral("-threads"), QStringLiteral("1"),
              QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-output_ts_offset"),
              offset, f, QStringLiteral("mpegts"), part}));
-        QVERIFY(joined.write(readBytes(part)) > 0);
     }
-    joined.close();
+    const QByteArray first = readBytes(path(QStringLiteral("part_0.ts")));
+    QVERIFY(writeBytes(path(QStringLiteral("jumps.ts")),
+                       first + readBytes(path(QStringLiteral("part_7200.ts")))));
+    QVERIFY(writeBytes(path(QStringLiteral("restarts.ts")), first + first));
 }
 
 void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds_data() {
@@ -490,11 +507,13 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds_data() {
     QTest::newRow("pictures start at 10 s") << QStringLiteral("late.mp4") << false << 4;
     QTest::newRow("subtitle cue after the end") << QStringLiteral("late_cue.mp4") << false << 4;
     QTest::newRow("fragmented") << QStringLiteral("fragmented.mp4") << false << 4;
+    QTest::newRow("no sound, subtitles from 1 s")
+        << QStringLiteral("silent_cues.mkv") << false << 4;
     // Its index of fragments tells where they are: those past the first seconds are read as the
     // conversion goes, and the header's length holds.
     QTest::newRow("fragmented, with an index of its fragments")
         << QStringLiteral("fragment_index.mp4") << false << 20;
-    // Files that really end early are still refused.
+    // Files that really end early are converted as far as they go, and said to be incomplete.
     QTest::newRow("fragmented, header states 39 hours, cut")
         << QStringLiteral("fragmented_39h.mp4") << true << 4;
     QTest::newRow("fragmented, cut") << QStringLiteral("fragmented.mp4") << true << 4;
@@ -525,9 +544,19 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds() {
         runEncoder(QStringList{QStringLiteral("-i"), input} << deviceArgs() << output);
     QVERIFY(result.finished);
     if (cut) {
-        QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.messageLines(), QStringList{kCut});
-        QVERIFY(!QFile::exists(output));
+        // What the file still holds is kept, and said to be incomplete: never a whole output.
+        QCOMPARE(result.exitCode, 4);
+        const QStringList lines = result.messageLines();
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpressionMatch said = kCut.match(lines.first());
+        QVERIFY2(said.hasMatch(), qPrintable(lines.first()));
+        const int endsAt = said.captured(1).toInt();
+        QCOMPARE(said.captured(2).toInt(), seconds);
+        QVERIFY2(endsAt < seconds, qPrintable(lines.first()));
+        // The output holds the pictures up to where the source ends.
+        QVERIFY(QFile::exists(output));
+        QVERIFY2(std::abs(formatSeconds(output) - endsAt) <= 0.6,
+                 qPrintable(QString::number(formatSeconds(output))));
         return;
     }
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
@@ -550,7 +579,8 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     TFileInfoArray files;
     std::int32_t total = 0;
     for (const QString& name : {QStringLiteral("fragmented_39h.mp4"), QStringLiteral("late.mp4"),
-                                QStringLiteral("late_cue.mp4")}) {
+                                QStringLiteral("late_cue.mp4"), QStringLiteral("silent_cues.mkv"),
+                                QStringLiteral("jumps.ts"), QStringLiteral("restarts.ts")}) {
         TFileInfo info;
         TFileInfoParser(path(name)).Probe(info);
         QVERIFY2(info.IsConvertible(), qPrintable(name));
@@ -575,7 +605,7 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     setProgramFolder({});
     QCOMPARE(run.state(), ConversionRun::State::Finished);
     const QList<ConversionRun::FileReport> reports = run.reports();
-    QCOMPARE(reports.size(), 3);
+    QCOMPARE(reports.size(), 6);
     for (const ConversionRun::FileReport& report : reports) {
         QVERIFY2(report.result == ConversionRun::FileResult::Converted,
                  qPrintable(report.source + QStringLiteral(": ") + report.reason));
@@ -583,18 +613,29 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
     }
 }
 
-void TestEncoderTimestamps::clockJumpingAheadIsAJoin() {
-    // A transport stream's clock jumps 2 hours ahead at 2 s: two recordings joined. Its stated
-    // length runs from its first time to its last, 2 hours; its data is 4 s, all of which the
-    // output holds. Not a file cut short.
-    const QString output = path(QStringLiteral("joined.mp4"));
+void TestEncoderTimestamps::clockJumpsAreJoins_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("firstToLast");  // seconds from its first time stamp to its last
+    QTest::newRow("clock 2 hours ahead") << QStringLiteral("jumps.ts") << 7202;
+    QTest::newRow("clock started again") << QStringLiteral("restarts.ts") << 2;
+}
+
+void TestEncoderTimestamps::clockJumpsAreJoins() {
+    // A transport stream's clock jumps 2 hours ahead at 2 s, or starts again: two recordings
+    // joined. The length from its first time to its last is 2 hours or 2 s; its data is 4 s, all
+    // of which the output holds, and the description says 4 s. Not a file cut short.
+    QFETCH(QString, source);
+    QFETCH(int, firstToLast);
+    QCOMPARE(qRound(formatSeconds(path(source))), firstToLast);
+    QCOMPARE(describedDuration(path(source)), QStringLiteral("00:00:04.0"));
+    const QString output = path(QStringLiteral("joined_%1.mp4").arg(source));
     const EncoderResult result =
-        runEncoder(QStringList{QStringLiteral("-i"), path(QStringLiteral("jumps.ts"))}
-                   << deviceArgs() << output);
+        runEncoder(QStringList{QStringLiteral("-i"), path(source)} << deviceArgs() << output);
     QVERIFY(result.finished);
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     QCOMPARE(result.messageLines(), QStringList());
     QCOMPARE(countVideoFrames(output), 60);
+    QCOMPARE(describedDuration(output), QStringLiteral("00:00:04.0"));
 }
 
 void TestEncoderTimestamps::damagedTimeStampsEndTheConversion_data() {

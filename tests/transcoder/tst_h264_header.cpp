@@ -32,6 +32,10 @@ private:
 
 void TestH264Header::initTestCase() {
     QVERIFY(dir_.isValid());
+    // Two cues, the first at 1 s: a film's subtitles, a screen recording's captions.
+    QFile cues(path(QStringLiteral("cues.srt")));
+    QVERIFY(cues.open(QIODevice::WriteOnly));
+    cues.write("1\n00:00:01,000 --> 00:00:01,500\nOne\n\n2\n00:00:02,000 --> 00:00:02,500\nTwo\n");
 }
 
 void TestH264Header::sameAsTheDecoder_data() {
@@ -39,6 +43,8 @@ void TestH264Header::sameAsTheDecoder_data() {
     QTest::addColumn<QStringList>("encoding");  // ffmpeg's options for the video
     QTest::addColumn<QString>("filters");
     QTest::addColumn<bool>("fromHeader");  // whether the header reading covers it
+    // The tracks beside the video: ffmpeg's inputs after the video's, then their maps and codecs.
+    QTest::addColumn<QStringList>("tracks");
     const QStringList x264{QStringLiteral("-c:v"), QStringLiteral("libx264"),
                            QStringLiteral("-preset"), QStringLiteral("veryfast")};
     const auto with = [&](std::initializer_list<const char*> more) {
@@ -47,27 +53,51 @@ void TestH264Header::sameAsTheDecoder_data() {
         return args;
     };
     const QString none;
+    const QString dir = dir_.path() + QLatin1Char('/');
+    const auto list = [](std::initializer_list<const char*> items) {
+        QStringList args;
+        for (const char* item : items) args << QString::fromLatin1(item);
+        return args;
+    };
+    const QString sine = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3");
+    const QStringList sound =
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), sine} +
+        list({"-map", "0:v", "-map", "1:a", "-c:a", "aac"});
+    const QStringList laterSound =
+        QStringList{QStringLiteral("-itsoffset"), QStringLiteral("0.5"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"),      QStringLiteral("-i"),  sine} +
+        list({"-map", "0:v", "-map", "1:a", "-c:a", "aac"});
+    const auto cuesOnly = [&](const char* codec) {
+        return QStringList{QStringLiteral("-i"), dir + QStringLiteral("cues.srt")} +
+               list({"-map", "0:v", "-map", "1:s", "-c:s", codec});
+    };
+    const QStringList cuesAndSound =
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"), sine,
+                    QStringLiteral("-i"), dir + QStringLiteral("cues.srt")} +
+        list({"-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:a", "aac", "-c:s", "srt"});
+    const QStringList noBFrames = with({"-bf", "0", "-pix_fmt", "yuv420p"});
     QTest::newRow("High, 4:2:0, B-pictures")
-        << QStringLiteral("high.mp4") << with({"-pix_fmt", "yuv420p"}) << none << true;
+        << QStringLiteral("high.mp4") << with({"-pix_fmt", "yuv420p"}) << none << true << sound;
     QTest::newRow("full range") << QStringLiteral("full.mp4") << with({"-pix_fmt", "yuvj420p"})
-                                << none << true;
+                                << none << true << sound;
     QTest::newRow("10-bit") << QStringLiteral("ten.mp4") << with({"-pix_fmt", "yuv420p10le"})
-                            << none << true;
+                            << none << true << sound;
     QTest::newRow("4:2:2 in Matroska")
-        << QStringLiteral("422.mkv") << with({"-pix_fmt", "yuv422p"}) << none << true;
+        << QStringLiteral("422.mkv") << with({"-pix_fmt", "yuv422p"}) << none << true << sound;
     QTest::newRow("Constrained Baseline, no B-pictures")
         << QStringLiteral("baseline.mp4") << with({"-profile:v", "baseline", "-pix_fmt", "yuv420p"})
-        << none << true;
+        << none << true << sound;
     QTest::newRow("scaling matrices")
         << QStringLiteral("cqm.mp4") << with({"-pix_fmt", "yuv420p", "-x264-params", "cqm=jvt"})
-        << none << true;
+        << none << true << sound;
     QTest::newRow("interlaced") << QStringLiteral("interlaced.mp4")
                                 << with({"-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-top",
                                          "1"})
-                                << none << true;
+                                << none << true << sound;
     QTest::newRow("cropped, anamorphic")
         << QStringLiteral("anamorphic.mkv") << with({"-pix_fmt", "yuv420p"})
-        << QStringLiteral("scale=718:574,setsar=64/45") << true;
+        << QStringLiteral("scale=718:574,setsar=64/45") << true << sound;
     // What cameras and telephones write besides: buffer (HRD) parameters, colour description,
     // chroma location.
     QTest::newRow("HRD, colour description, chroma location")
@@ -75,17 +105,35 @@ void TestH264Header::sameAsTheDecoder_data() {
         << with({"-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709",
                  "-colorspace", "bt709", "-x264-params",
                  "nal-hrd=vbr:vbv-maxrate=4000:vbv-bufsize=4000:chromaloc=2"})
-        << none << true;
+        << none << true << sound;
     QTest::newRow("full range, colour description")
         << QStringLiteral("fullcolour.mp4")
         << with({"-pix_fmt", "yuvj420p", "-color_primaries", "bt709", "-color_trc", "bt709",
                  "-colorspace", "bt709"})
-        << none << true;
+        << none << true << sound;
+    // Streams that start elsewhere than the video: the video's own start counts, also where the
+    // container stores only the times pictures are shown (Matroska), which the decoding analysis
+    // learns from decoded pictures. A screen recording without sound, a film remuxed without it.
+    QTest::newRow("Matroska, no B-pictures")
+        << QStringLiteral("mkv-plain.mkv") << noBFrames << none << true << sound;
+    QTest::newRow("Matroska, no sound, subtitles from 1 s")
+        << QStringLiteral("mkv-cues.mkv") << noBFrames << none << true << cuesOnly("srt");
+    QTest::newRow("Matroska, subtitles from 1 s, sound")
+        << QStringLiteral("mkv-cues-sound.mkv") << noBFrames << none << true << cuesAndSound;
+    QTest::newRow("Matroska, sound from 0.5 s")
+        << QStringLiteral("mkv-late-sound.mkv") << noBFrames << none << true << laterSound;
+    QTest::newRow("MP4, no sound, subtitles from 1 s")
+        << QStringLiteral("mp4-cues.mp4") << noBFrames << none << true << cuesOnly("mov_text");
+    QTest::newRow("MP4, B-pictures, sound from 0.5 s")
+        << QStringLiteral("mp4-late-sound.mp4") << with({"-pix_fmt", "yuv420p"}) << none << true
+        << laterSound;
+    QTest::newRow("MOV, no sound, subtitles from 1 s")
+        << QStringLiteral("mov-cues.mov") << noBFrames << none << true << cuesOnly("mov_text");
     // Not covered: decoded as before.
     QTest::newRow("4:4:4") << QStringLiteral("444.mp4") << with({"-pix_fmt", "yuv444p"}) << none
-                           << false;
+                           << false << sound;
     QTest::newRow("MPEG-TS, no header record")
-        << QStringLiteral("stream.ts") << with({"-pix_fmt", "yuv420p"}) << none << false;
+        << QStringLiteral("stream.ts") << with({"-pix_fmt", "yuv420p"}) << none << false << sound;
 }
 
 void TestH264Header::sameAsTheDecoder() {
@@ -96,13 +144,16 @@ void TestH264Header::sameAsTheDecoder() {
     QFETCH(QStringList, encoding);
     QFETCH(QString, filters);
     QFETCH(bool, fromHeader);
-    QStringList args{
-        QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"), QStringLiteral("testsrc2=size=720x576:rate=25:duration=1"),
-        QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1")};
+    QFETCH(QStringList, tracks);
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=720x576:rate=25:duration=3")};
+    // The inputs first, then the maps and codecs.
+    const qsizetype maps = tracks.indexOf(QStringLiteral("-map"));
+    QVERIFY(maps > 0);
+    args << tracks.mid(0, maps);
     if (!filters.isEmpty()) args << QStringLiteral("-vf") << filters;
-    args << encoding << QStringLiteral("-c:a") << QStringLiteral("aac") << path(file);
+    args << encoding << tracks.mid(maps) << QStringLiteral("-t") << QStringLiteral("3")
+         << path(file);
     QVERIFY(makeFixture(args));
     const std::string name = path(file).toStdString();
 
@@ -141,6 +192,19 @@ void TestH264Header::sameAsTheDecoder() {
     QCOMPARE(b->duration, a->duration);
     QCOMPARE(av_q2d(b->avg_frame_rate), av_q2d(a->avg_frame_rate));
     QCOMPARE(av_q2d(b->r_frame_rate), av_q2d(a->r_frame_rate));
+    // Every picture and sound stream's timing, and so the file's start and length. (Not a
+    // subtitle's own start, which nothing uses: where the decoding times come late, the analysis
+    // reads a few more pictures and may meet a first cue the decoding analysis stops before.)
+    QCOMPARE(read.context()->nb_streams, decoded.context()->nb_streams);
+    for (unsigned i = 0; i < decoded.context()->nb_streams; ++i) {
+        const AVStream* x = decoded.context()->streams[i];
+        const AVStream* y = read.context()->streams[i];
+        if (x->codecpar->codec_type != AVMEDIA_TYPE_VIDEO &&
+            x->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        QCOMPARE(y->start_time, x->start_time);
+        QCOMPARE(y->duration, x->duration);
+    }
     QCOMPARE(read.context()->start_time, decoded.context()->start_time);
     QCOMPARE(read.context()->duration, decoded.context()->duration);
 }
