@@ -6,11 +6,11 @@ namespace {
 
 // Rows by level, "Best" first.
 constexpr std::array<TLevelCaps, QualityLevelCount> kCaps = {{
-    // fps, video kbit/s, audio kbit/s, sampling Hz, shown sampling Hz, channels
-    {30, 256, 64, 22050, 22050, 2},
-    {15, 128, 32, 8000, 22000, 1},
-    {8, 64, 24, 8000, 22000, 1},
-    {4, 32, 16, 8000, 22000, 1},
+    // fps, video kbit/s, audio kbit/s, sampling Hz, channels
+    {30, 256, 64, 22050, 2},
+    {15, 128, 32, 8000, 1},
+    {8, 64, 24, 8000, 1},
+    {4, 32, 16, 8000, 1},
 }};
 
 }  // namespace

@@ -19,7 +19,7 @@ std::optional<TLevelPlaceholders> LevelPlaceholders(int level) {
     const std::optional<TLevelCaps> caps = LevelCaps(level);
     if (!caps) return std::nullopt;
     return TLevelPlaceholders{IntToStr(caps->VideoBitRate), IntToStr(caps->FrameRate),
-                              IntToStr(caps->AudioBitRate), IntToStr(caps->ShownSampling),
+                              IntToStr(caps->AudioBitRate), IntToStr(caps->Sampling),
                               caps->Channels};
 }
 
@@ -43,7 +43,7 @@ std::optional<TAudioLevelValues> AudioLevelValues(const TDeviceModel& model, int
     values.BitRate =
         valueOrPlaceholder(audio.BitRate, caps->AudioBitRate, values.UseAudioBitRateFromDataBase);
     values.Sampling =
-        valueOrPlaceholder(audio.Sampling, caps->ShownSampling, values.UseSamplingFromDataBase);
+        valueOrPlaceholder(audio.Sampling, caps->Sampling, values.UseSamplingFromDataBase);
     // The profile's channel count: none (0) shows the level's placeholder channel, 1 mono,
     // 2 stereo; any other count keeps the buttons as they are.
     if (audio.Channels == 0) {

@@ -62,15 +62,15 @@ void TestQualityLevels::placeholders_data() {
     QTest::newRow("Good") << 1 << "128"
                           << "15"
                           << "32"
-                          << "22000" << TChannelChoice::Mono;
+                          << "8000" << TChannelChoice::Mono;
     QTest::newRow("Medium") << 2 << "64"
                             << "8"
                             << "24"
-                            << "22000" << TChannelChoice::Mono;
+                            << "8000" << TChannelChoice::Mono;
     QTest::newRow("Low") << 3 << "32"
                          << "4"
                          << "16"
-                         << "22000" << TChannelChoice::Mono;
+                         << "8000" << TChannelChoice::Mono;
 }
 
 // A model without any level value shows the placeholders, every flag set.
@@ -197,8 +197,8 @@ void TestQualityLevels::shownAndApplied_data() {
 }
 
 // A level without values: the boxes show its placeholders, and a run of a source above every
-// cap gets those same values on its command line, all taken from the one row of the level.
-// Only the sampling differs below "Best": the box shows 22000, the run takes at most 8000.
+// cap gets those same values on its command line, all taken from the one row of the level: what
+// the window shows is what the run applies, the sampling below "Best" included.
 void TestQualityLevels::shownAndApplied() {
     QFETCH(int, level);
     QFETCH(QString, appliedSampling);
@@ -241,7 +241,7 @@ void TestQualityLevels::shownAndApplied() {
     QCOMPARE(after("-ab"), audio.BitRate + 'k');
     QCOMPARE(after("-ac"), audio.Channels == TChannelChoice::Stereo ? "2" : "1");
     QCOMPARE(after("-ar"), appliedSampling);
-    QCOMPARE(audio.Sampling, level == 0 ? appliedSampling : QStringLiteral("22000"));
+    QCOMPARE(audio.Sampling, appliedSampling);
 }
 
 QTEST_GUILESS_MAIN(TestQualityLevels)
