@@ -142,10 +142,7 @@ QString ConversionSession::RefusalText(const TFileInfo& info) {
 }
 
 void ConversionSession::SetFiles(const TFileInfoArray& files) {
-    files_.clear();
-    for (const TFileInfo& info : files) {
-        if (!info.FilePath.isEmpty()) files_.append(info);
-    }
+    files_ = files;
 }
 
 bool ConversionSession::DescribeInputs(const TSessionInputs& inputs, MediaDescriber& describer,

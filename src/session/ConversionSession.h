@@ -119,7 +119,7 @@ public:
     static QString RefusalText(const TFileInfo& info);
 
     // The list: the described files the run takes, in order.
-    void SetFiles(const TFileInfoArray& files);  // records without a path are left out
+    void SetFiles(const TFileInfoArray& files);
     const TFileInfoArray& Files() const { return files_; }
     // Describes `inputs`' files in order with `describer` into the list and the left out, which
     // begin with inputs.LeftOut. `stop` is asked before each file: true ends the describing and
@@ -135,9 +135,6 @@ public:
     // The run these files would be with `settings`: the launch checks in their order, then the
     // parameters, then the questions and notices. Only a plan whose Ready() is true may start.
     TSessionPlan Plan(const TSessionSettings& settings) const;
-    // The files as a progress window takes them (TProgressFrm::Files): the list, then the empty
-    // closing record.
-    TFileInfoArray RunFiles() const { return WithClosingRecord(files_); }
     // Gives `run` the plan's parameters and the files; the front end then starts it.
     void Prepare(ConversionRun& run, const TSessionPlan& plan) const;
 
