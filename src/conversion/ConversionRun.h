@@ -33,7 +33,7 @@ class Process;
 // A front end, with a window or without one:
 //   ConversionRun run;
 //   run.setParameters(parameters);       // the run's settings
-//   run.setFiles(files);                 // one record per file, then one empty closing record
+//   run.setFiles(files);                 // one record per file
 //   connect(&run, &ConversionRun::overwriteQuestion, ...);  // or setUnattendedAnswer(...)
 //   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
 //   connect(&run, &ConversionRun::finished, ...);
@@ -187,7 +187,7 @@ public:
 
     // ---- before start() ----
     void setParameters(const TCommonConversionParameters& parameters);
-    // One record per file, in list order, followed by one empty closing record.
+    // One record per file, in list order.
     void setFiles(const TFileInfoArray& files);
     // Answers every overwrite question at once, without emitting overwriteQuestion (a front end
     // with no one to ask). AnswerNone, the default, asks.
@@ -223,7 +223,7 @@ public:
     const TSizeFit* sizeFit() const { return sizeFit_ ? &*sizeFit_ : nullptr; }
     // The settings the current file is converted with: the run's, with the fit's video rate.
     TCommonConversionParameters CurrentParameters() const;
-    int fileCount() const;  // the files, without the closing record
+    int fileCount() const;
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
     bool isStopped() const { return stopped_; }

@@ -163,7 +163,7 @@ TSizeFitPlan TSizeFit::Plan(const TFileInfoArray& files,
 
     for (qsizetype i = 0; i < files.size(); ++i) {
         const TFileInfo& info = files.at(i);
-        if (info.FilePath.isEmpty()) continue;  // the closing record
+        if (info.FilePath.isEmpty()) continue;  // a record without a file
         const QString name = QFileInfo(info.FilePath).fileName();
         try {
             if (TDurationParser(info.Duration).TotalTenths() <= 0) throw std::exception();

@@ -84,8 +84,8 @@ class TSizeFit {
 public:
     static constexpr double kTolerance = 0.03;
 
-    // Plans `files` (the run's array; its empty closing record and any record without a path
-    // take no share) with `parameters` to `request`.
+    // Plans `files` (the run's array; a record without a path takes no share) with
+    // `parameters` to `request`.
     static TSizeFitPlan Plan(const TFileInfoArray& files,
                              const TCommonConversionParameters& parameters,
                              const TFitRequest& request);

@@ -99,7 +99,7 @@ QString WithTrailingSeparator(const QString& folder) {
 
 TLaunchCheck CheckConversionFields(const TDeviceSideFields& f, const TDeviceModel& model) {
     if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
-    if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
+    if (f.CurrentDeviceType == NoDeviceType) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
     if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
     if (!f.FromSource.AudioBitRate && f.AudioBitRate.isEmpty()) {
@@ -155,8 +155,11 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     }
     p.VideoBitRate = f.FromSource.VideoBitRate ? 0 : readNumber(f.VideoBitRate).value_or(0);
     p.FrameRate = f.FromSource.FrameRate ? 0 : readNumber(f.FrameRate).value_or(0);
-    p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
-    p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
+    // The first zoom item fits the picture; any other position stretches it.
+    p.ZoomMode =
+        f.Zoom() == TZoomMode::FitToScreen ? TZoomMode::FitToScreen : TZoomMode::FullScreen;
+    // Informational: a list without a selection keeps its position's byte, as the levels do.
+    p.ResolutionType = static_cast<TResolutionType>(f.ResolutionType);
 
     // A frame of no size cannot be fitted into, so width and height must be above 0.
     if (auto error = readField(QStringLiteral("Resolution width"), f.ResolutionX, true, p.Width)) {
@@ -170,17 +173,16 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
         return error;
     }
 
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        p.OverwriteMode = static_cast<std::uint8_t>(f.OverwriteChoice);
-    }
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) p.OverwriteMode = *mode;
     if (f.PreserveFilesLocation) {
-        p.DestinationMode = 0;
+        p.DestinationMode = TDestinationMode::BesideSource;
     } else if (f.SaveFilesToFolder) {
-        p.DestinationMode = 1;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = WithTrailingSeparator(f.DestPath);
     }
-    p.AudioQuality = static_cast<std::uint8_t>(f.AudioQuality);
-    p.VideoQuality = static_cast<std::uint8_t>(f.VideoQuality);
+    // A list without a selection (-1) gives a code outside the levels, which caps nothing.
+    p.AudioQuality = static_cast<TQualityLevel>(f.AudioQuality);
+    p.VideoQuality = static_cast<TQualityLevel>(f.VideoQuality);
     p.DeleteSource = f.DeleteAfterConversion;
     p.KeepOriginalDates = f.SetConvertedAsOriginal;
     p.VideoCodec = model.VideoCodec;
@@ -207,7 +209,9 @@ std::int64_t SpaceMargin(std::int64_t needBytes) {
 }
 
 QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters) {
-    if (parameters.DestinationMode == 1) return parameters.DestinationFolder;
+    if (parameters.DestinationMode == TDestinationMode::DestinationFolder) {
+        return parameters.DestinationFolder;
+    }
     return QFileInfo(source).absolutePath();
 }
 
@@ -219,7 +223,6 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
     QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
     for (qsizetype index = 0; index < files.size(); ++index) {
         const TFileInfo& info = files.at(index);
-        if (info.FilePath.isEmpty()) continue;  // the closing record
         const bool kept = fit && fit->Holds(static_cast<int>(index));
         const std::optional<std::int64_t> bytes =
             kept ? std::optional<std::int64_t>(static_cast<std::int64_t>(
@@ -260,7 +263,7 @@ std::optional<TVolumeNeed> RemovableDestination(
     std::optional<TVolumeNeed> device;
     QSet<QString> seen;
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty()) continue;  // the closing record
+        if (info.FilePath.isEmpty()) continue;  // a record without a file
         const QString folder = OutputFolderOf(info.FilePath, parameters);
         if (seen.contains(folder)) continue;
         seen.insert(folder);
@@ -281,7 +284,8 @@ std::optional<TVolumeNeed> RemovableDestination(
     const TDeviceSideFields& fields, const TFileInfoArray& files,
     const std::function<TVolumeInfo(const QString&)>& volumeOf) {
     TCommonConversionParameters parameters;
-    parameters.DestinationMode = fields.SaveFilesToFolder ? 1 : 0;
+    parameters.DestinationMode = fields.SaveFilesToFolder ? TDestinationMode::DestinationFolder
+                                                          : TDestinationMode::BesideSource;
     if (fields.SaveFilesToFolder) {
         if (fields.DestPath.trimmed().isEmpty()) return std::nullopt;
         parameters.DestinationFolder = WithTrailingSeparator(fields.DestPath);

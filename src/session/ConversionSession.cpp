@@ -142,10 +142,7 @@ QString ConversionSession::RefusalText(const TFileInfo& info) {
 }
 
 void ConversionSession::SetFiles(const TFileInfoArray& files) {
-    files_.clear();
-    for (const TFileInfo& info : files) {
-        if (!info.FilePath.isEmpty()) files_.append(info);
-    }
+    files_ = files;
 }
 
 bool ConversionSession::DescribeInputs(const TSessionInputs& inputs, MediaDescriber& describer,
@@ -208,7 +205,7 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
         return plan;
     }
     if (fit.Active()) {
-        TSizeFitPlan fitted = TSizeFit::Plan(RunFiles(), plan.Parameters, fit);
+        TSizeFitPlan fitted = TSizeFit::Plan(files_, plan.Parameters, fit);
         if (!fitted.Fit) {
             plan.Error = fitted.Error;
             plan.LeastFitBytes = fitted.LeastBytes;
@@ -299,15 +296,9 @@ void TSessionPlan::AnswerForGoodQuestion(bool yes) {
     DeleteWithoutTrash = yes;
 }
 
-TFileInfoArray ConversionSession::RunFiles() const {
-    TFileInfoArray files = files_;
-    files.append(TFileInfo{});  // the closing record
-    return files;
-}
-
 void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
     run.setParameters(plan.Parameters);
-    run.setFiles(RunFiles());
+    run.setFiles(files_);
     run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
     if (plan.SizeFit) run.setSizeFit(*plan.SizeFit);
 }

@@ -47,9 +47,9 @@ const Clip kClips[] = {
 
 TCommonConversionParameters settings(const QString& folder, const TFileInfoArray& files) {
     TCommonConversionParameters p = mp4Settings(300);
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = folder + QLatin1Char('/');
-    p.OverwriteMode = 1;
+    p.OverwriteMode = TOverwriteMode::Replace;
     std::int32_t total = 0;
     for (const TFileInfo& info : files)
         if (!info.Duration.isEmpty()) total += TDurationParser(info.Duration).TotalTenths();
@@ -92,7 +92,7 @@ private:
 
     QTemporaryDir dir_;
     ScriptedDialogs dialogs_;
-    TFileInfoArray files_;  // the four clips, then the closing record
+    TFileInfoArray files_;  // the five clips
 };
 
 void TestSizeFitRun::initTestCase() {
@@ -116,7 +116,6 @@ void TestSizeFitRun::initTestCase() {
         QVERIFY2(info.IsConvertible(), clip.file);
         files_.append(info);
     }
-    files_.append(TFileInfo{});
 }
 
 void TestSizeFitRun::cleanupTestCase() {
@@ -204,7 +203,7 @@ void TestSizeFitRun::fileOverItsShareIsConvertedAgain() {
     // its share, so it is converted again at a lower rate, and then ends within its share.
     const QString folder = dir_.filePath(QStringLiteral("again"));
     QVERIFY(QDir().mkpath(folder));
-    TFileInfoArray one{files_.at(1), TFileInfo{}};
+    TFileInfoArray one{files_.at(1)};
     one[0].Duration = QStringLiteral("00:00:05.2");
     const TCommonConversionParameters p = settings(folder, one);
     TCommonConversionParameters at = p;
@@ -246,7 +245,7 @@ void TestSizeFitRun::fileOverItsShareIsConvertedAgain() {
 void TestSizeFitRun::stopDuringTheSecondConversionKeepsTheFirst() {
     const QString folder = dir_.filePath(QStringLiteral("stopped"));
     QVERIFY(QDir().mkpath(folder));
-    TFileInfoArray one{files_.at(1), TFileInfo{}};
+    TFileInfoArray one{files_.at(1)};
     one[0].Duration = QStringLiteral("00:00:05.2");
     TCommonConversionParameters p = settings(folder, one);
     p.DeleteSource = true;  // a stop never lets a source go

@@ -22,7 +22,6 @@ TFileInfoArray clips(const QStringList& durations) {
     for (qsizetype i = 0; i < durations.size(); ++i)
         files.append(
             test::describedClip(QStringLiteral("/media/clip%1.avi").arg(i), durations.at(i)));
-    files.append(TFileInfo());  // the closing record
     return files;
 }
 
@@ -119,7 +118,6 @@ void TestSizeFit::planFillsTheTarget() {
     QVERIFY(plan.Fit.has_value());
     const TSizeFit& fit = *plan.Fit;
     QCOMPARE(fit.FileCount(), durations.size());
-    QVERIFY(!fit.Holds(static_cast<int>(files.size() - 1)));  // the closing record
 
     // The shares fill the target less the reserve for the encoder's misses, never more.
     const double target = static_cast<double>(targetMiB * kMiB);
@@ -132,7 +130,7 @@ void TestSizeFit::planFillsTheTarget() {
     // the run's own size display shows for the same settings.
     const double rate = fit.VideoKbps(0);
     QVERIFY(rate > 0);
-    for (qsizetype i = 0; i + 1 < files.size(); ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         const int index = static_cast<int>(i);
         QCOMPARE(fit.VideoKbps(index), rate);
         const TCommonConversionParameters own = fit.ParametersFor(index, p);
@@ -149,8 +147,7 @@ void TestSizeFit::planFillsTheTarget() {
     more.VideoBitRate = rate + 0.1;
     more.UseVideoBitRateFromDataBase = false;
     std::int64_t above = 0;
-    for (qsizetype i = 0; i + 1 < files.size(); ++i)
-        above += *EstimateOutputSize(files.at(i), more);
+    for (qsizetype i = 0; i < files.size(); ++i) above += *EstimateOutputSize(files.at(i), more);
     QVERIFY(static_cast<double>(above) > shares);
 }
 
@@ -158,6 +155,13 @@ void TestSizeFit::eachFileHasItsOwnTarget() {
     const TFileInfoArray files = clips({"00:01:00.0", "00:03:00.0"});
     const TCommonConversionParameters p = test::mp4Settings(300);
     const std::int64_t target = 8 * kMiB;
+    // A record without a file between them takes no share.
+    TFileInfoArray gap = files;
+    gap.insert(1, TFileInfo());
+    const TSizeFitPlan gapped = TSizeFit::Plan(gap, p, TFitRequest{target, TFitScope::EachFile});
+    QVERIFY(gapped.Fit.has_value());
+    QCOMPARE(gapped.Fit->FileCount(), 2);
+    QVERIFY(gapped.Fit->Holds(0) && !gapped.Fit->Holds(1) && gapped.Fit->Holds(2));
     const TSizeFitPlan plan =
         TSizeFit::Plan(files, p, TFitRequest{target, TFitScope::EachFile, false});
     QVERIFY2(plan.Fit.has_value(), qPrintable(plan.Error));

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include "conversion/ConversionRun.h"
 #include "encoder/MediaDescriber.h"
 #include "platform/ProgramFolder.h"
 
@@ -405,7 +406,6 @@ void TestConversionSession::plan() {
     const QStringList names{"a.avi", "b.avi", "a.mp4"};
     for (int i = 0; i < files; ++i)
         list << describedClip(root + '/' + names.at(i), QStringLiteral("00:00:0%1.5").arg(i + 1));
-    list << TFileInfo{};  // the closing record the window's list gives
     session.SetFiles(list);
     QCOMPARE(session.Files().size(), files);
 
@@ -462,9 +462,10 @@ void TestConversionSession::plan() {
     for (int i = 0; i < files; ++i) total += (i + 1) * 10 + 5;
     QCOMPARE(session.TotalDuration(), total);
     QCOMPARE(plan.Parameters.TotalDuration, total);
-    const TFileInfoArray runFiles = session.RunFiles();
-    QCOMPARE(runFiles.size(), files + 1);
-    QVERIFY(runFiles.last().FilePath.isEmpty());
+    ConversionRun run;
+    session.Prepare(run, plan);
+    QCOMPARE(run.fileCount(), files);
+    QCOMPARE(run.parameters().TotalDuration, total);
 }
 
 void TestConversionSession::fitRequest_data() {
@@ -497,10 +498,9 @@ void TestConversionSession::fitRequest() {
     QFETCH(qint64, target);
     QFETCH(QString, error);
     TFileInfoArray files{describedClip(QStringLiteral("/v/a.avi"), QStringLiteral("00:01:00.0")),
-                         describedClip(QStringLiteral("/v/b.avi"), QStringLiteral("00:02:00.0")),
-                         TFileInfo{}};
+                         describedClip(QStringLiteral("/v/b.avi"), QStringLiteral("00:02:00.0"))};
     TCommonConversionParameters p = mp4Settings(300);
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = QStringLiteral("/media/ana/CARD/");
     const auto volumeOf = [removable](const QString&) {
         TVolumeInfo volume;
@@ -531,10 +531,9 @@ void TestConversionSession::fitRequest() {
 void TestConversionSession::fittedRunNeedsItsSize() {
     // Fitted to the room on the device, the outputs need what the fit lets them take there, and
     // no question is asked about the room; the same files at their typed rate would not fit.
-    TFileInfoArray files{describedClip(QStringLiteral("/v/a.avi"), QStringLiteral("00:10:00.0")),
-                         TFileInfo{}};
+    TFileInfoArray files{describedClip(QStringLiteral("/v/a.avi"), QStringLiteral("00:10:00.0"))};
     TCommonConversionParameters p = mp4Settings(1500);
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = QStringLiteral("/media/ana/CARD/");
     const auto volumeOf = [](const QString&) {
         TVolumeInfo volume;
