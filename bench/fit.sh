@@ -10,7 +10,7 @@
 # of each output against its source scaled to the output's 320x240 with spline; a higher figure
 # is better), and its lowest file.
 #
-#   bench/fit.sh [SIZE...]        sizes as --fit takes them (default: 12M 20M 32M 48M)
+#   bench/fit.sh [SIZE...]        sizes as --fit takes them (default: 8M 12M 20M 32M 48M)
 #
 # Environment: QUENLIX (default build/bin/quenlix), DEVICE (default "Mobile Phone/Nokia/N95"),
 # WORK (a folder to keep the clips in; default a temporary one, removed at the end).
@@ -20,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 quenlix=${QUENLIX:-$here/../build/bin/quenlix}
 device=${DEVICE:-Mobile Phone/Nokia/N95}
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(12M 20M 32M 48M)
+[ ${#sizes[@]} -gt 0 ] || sizes=(8M 12M 20M 32M 48M)
 for tool in ffmpeg ffprobe python3; do
     command -v "$tool" >/dev/null || {
         echo "bench/fit.sh needs $tool" >&2
@@ -109,7 +109,7 @@ m = re.fullmatch(r'(\d+(?:\.\d+)?)([KMG]?)', sys.argv[1])
 print(int(float(m[1]) * {'': 1 << 20, 'K': 1 << 10, 'M': 1 << 20, 'G': 1 << 30}[m[2]]))" "$1"
 }
 
-printf 'Ten clips, %s s in all, to %s (320x240 MPEG-4, AAC)\n' \
+printf 'Ten clips, %s s in all, to %s\n' \
     "$(for c in "${clips[@]}"; do read -r _ s _ <<<"$c"; echo "$s"; done | paste -sd+ | bc)" "$device"
 printf '%-7s %10s %7s %6s %11s %11s %9s %11s %11s\n' target reached of-it again "fit PSNR" "(lowest)" \
     "plain at" "plain PSNR" "(lowest)"
@@ -118,8 +118,14 @@ for size in "${sizes[@]}"; do
     target=$(bytes_of "$size")
     read -r reached again converted <<<"$(run "$work/fit-$size" --fit "$size")"
     if [ "$converted" != 10 ]; then
-        echo "$size: only $converted of 10 converted: $(tail -3 "$work/fit-$size.err")" >&2
-        status=1
+        # A size the clips cannot fit into is refused before anything starts, with the size
+        # that would fit: said, not counted as missed.
+        if [ "$converted" = 0 ] && grep -q "cannot fit into" "$work/fit-$size.err"; then
+            printf '%-7s refused: %s\n' "$size" "$(grep -o 'they take .*' "$work/fit-$size.err")"
+        else
+            echo "$size: only $converted of 10 converted: $(tail -3 "$work/fit-$size.err")" >&2
+            status=1
+        fi
         continue
     fi
     share=$(python3 -c "print('%.1f' % (100 * $reached / $target))")
