@@ -426,6 +426,9 @@ ConversionRun::EndMessage ConversionRun::EndMessageOf(const Summary& summary, in
         lines << summary.sizeFit;
         if (summary.sizeMissed) message.warning = true;
     }
+    message.caption = message.warning   ? QStringLiteral("Warning")
+                      : summary.stopped ? QStringLiteral("Conversion stopped")
+                                        : QStringLiteral("Conversion finished");
     message.text = lines.join(QLatin1Char('\n'));
     return message;
 }

@@ -180,6 +180,9 @@ public:
         QString text;     // the sentences: a heading, the counts, what the stop and the sources
         QString details;  // FailureReport(): one file and its reason after another; may be empty
         bool warning = false;  // some file did not end as it should (otherwise: only stopped)
+        // The box's title without details: "Conversion stopped", "Conversion finished" (a run
+        // kept to a size says what it reached), "Warning" where it went over the size.
+        QString caption;
     };
 
     explicit ConversionRun(QObject* parent = nullptr);

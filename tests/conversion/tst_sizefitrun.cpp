@@ -195,6 +195,8 @@ void TestSizeFitRun::runEndsWithinTheSize() {
                      : QStringLiteral("of the %1 MB to fit into").arg(targetMiB, 0, 'f', 1)),
              qPrintable(summary.sizeFit));
     QVERIFY2(run.endMessage().text.contains(summary.sizeFit), qPrintable(run.endMessage().text));
+    QCOMPARE(run.endMessage().caption, QStringLiteral("Conversion finished"));
+    QVERIFY(!run.endMessage().warning);
 }
 
 void TestSizeFitRun::fileOverItsShareIsConvertedAgain() {

@@ -5,6 +5,7 @@
 // missed).
 
 #include "TestSupport.h"
+#include "conversion/ConversionRun.h"
 #include "encoder/OutputSizeEstimate.h"
 #include "encoder/SizeFit.h"
 
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void failedFileLeavesItsRoomToTheOthers();
     void summary_data();
     void summary();
+    void endBoxSaysTheSize_data();
+    void endBoxSaysTheSize();
 };
 
 void TestSizeFit::readsSizes_data() {
@@ -397,6 +400,38 @@ void TestSizeFit::summary() {
         static_cast<double>(scope == int(TFitScope::EachFile) ? largest : fit.ReachedBytes()) /
         static_cast<double>(kMiB);
     QCOMPARE(fit.SummaryText(), text.arg(QString::number(shown, 'f', 1)));
+}
+
+// The end of a run kept to a size says what the outputs take, as a warning where they went over.
+void TestSizeFit::endBoxSaysTheSize_data() {
+    QTest::addColumn<bool>("missed");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("kept") << false << false << false << "Conversion finished";
+    QTest::newRow("over") << true << false << true << "Warning";
+    QTest::newRow("stopped") << false << true << false << "Conversion stopped";
+}
+
+void TestSizeFit::endBoxSaysTheSize() {
+    QFETCH(bool, missed);
+    QFETCH(bool, stopped);
+    QFETCH(bool, warning);
+    QFETCH(QString, caption);
+    ConversionRun::Summary summary;
+    summary.converted = 2;
+    summary.stopped = stopped;
+    summary.notConverted = stopped ? 1 : 0;
+    summary.sizeFit = QStringLiteral("The outputs take 9.0 MB of the 10.0 MB to fit into.");
+    summary.sizeMissed = missed;
+    const ConversionRun::EndMessage end = ConversionRun::EndMessageOf(summary, 3, QString());
+    QVERIFY2(end.text.endsWith(summary.sizeFit), qPrintable(end.text));
+    QCOMPARE(end.warning, warning);
+    QCOMPARE(end.caption, caption);
+    // Without a size, a run that went well says nothing at its end.
+    summary.sizeFit.clear();
+    summary.sizeMissed = false;
+    QCOMPARE(ConversionRun::EndMessageOf(summary, 3, QString()).text.isEmpty(), !stopped);
 }
 
 QTEST_GUILESS_MAIN(TestSizeFit)
