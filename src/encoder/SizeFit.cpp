@@ -397,6 +397,35 @@ TSizeFit::Verdict TSizeFit::Finish(int index, std::int64_t bytes, bool converted
             }
         }
     }
+    // The list's last file ended so far under its share that the list would end under
+    // kLeastFill of its target, with nothing left to carry the room to: converted again once
+    // at a higher rate that aims at what the list has left (never above the device's highest).
+    if (converted && !file->Redone && request_.Scope == TFitScope::WholeList && bytes > 0) {
+        double done = 0;
+        bool open = false;
+        for (const File& other : files_) {
+            if (other.Pool != file->Pool) continue;
+            if (other.Status == State::Done) done += static_cast<double>(other.RealBytes);
+            if (other.Status != State::Done) open = true;
+        }
+        const double target = poolTarget();
+        const double madeVideo = real - file->FixedBytes;
+        if (!open && done < kLeastFill * target && madeVideo > 0) {
+            const double budget = (target - (done - real)) / (1 + kTolerance);
+            const double wantedVideo = budget - file->FixedBytes;
+            const double kbps = floorTenth(
+                std::min(file->HighestKbps,
+                         file->Kbps * std::pow(wantedVideo / madeVideo, 1 / kRateResponse)));
+            if (kbps > file->Kbps * 1.05) {
+                file->Status = State::Running;
+                file->Redone = true;
+                file->Kbps = kbps;
+                file->ShareBytes = budget;
+                file->RealBytes = 0;
+                return Verdict{true, kbps, static_cast<std::int64_t>(std::llround(budget))};
+            }
+        }
+    }
     replan(file->Pool);
     return {};
 }

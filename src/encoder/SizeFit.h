@@ -78,11 +78,16 @@ struct TSizeFitPlan;
 // of its pool not started yet, and the encoder's measured excess over the estimate (over the
 // run's converted files) lowers their rates. A file that ends more than kTolerance over its share
 // where the pool would then miss its target, even with the files still to come at their lowest
-// rates, is converted again once at a corrected rate. Every pool keeps kTolerance of its open
-// shares in reserve, so a file that ends within kTolerance of its share never makes it miss.
+// rates, is converted again once at a corrected rate; the list's last file, where the list would
+// end under kLeastFill of its target, is converted again once at a higher rate. Every pool keeps
+// kTolerance of its open shares in reserve, so a file that ends within kTolerance of its share
+// never makes it miss.
 class TSizeFit {
 public:
     static constexpr double kTolerance = 0.03;
+    // The least share of its target a list should end at: its last file, where the list would
+    // end under it, is converted again at a higher rate (once).
+    static constexpr double kLeastFill = 0.90;
 
     // Plans `files` (the run's array; a record without a path takes no share) with
     // `parameters` to `request`.

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void fileOverItsShareIsRedoneOnce();
     void smallExcessIsNotRedone();
     void failedFileLeavesItsRoomToTheOthers();
+    void lastFileFarUnderIsRedoneHigher_data();
+    void lastFileFarUnderIsRedoneHigher();
     void summary_data();
     void summary();
     void endBoxSaysTheSize_data();
@@ -361,6 +363,48 @@ void TestSizeFit::failedFileLeavesItsRoomToTheOthers() {
     QVERIFY(!fit.Finish(0, 0, false).Redo);
     QVERIFY(fit.VideoKbps(1) > 1.4 * before);
     QVERIFY(fit.ShareBytes(1) + fit.ShareBytes(2) <= 30 * kMiB);
+}
+
+void TestSizeFit::lastFileFarUnderIsRedoneHigher_data() {
+    QTest::addColumn<double>("madeOfShare");  // the last output against its share
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<bool>("redo");
+    // Two files of one length: the last at half its share leaves the list near 75 %.
+    QTest::newRow("half: again") << 0.5 << int(TFitScope::WholeList) << true;
+    // At 85 % of its share the list still ends above 90 % of its target.
+    QTest::newRow("85 %: kept") << 0.85 << int(TFitScope::WholeList) << false;
+    // Each file on its own is not held to fill its size.
+    QTest::newRow("each file: kept") << 0.5 << int(TFitScope::EachFile) << false;
+}
+
+void TestSizeFit::lastFileFarUnderIsRedoneHigher() {
+    QFETCH(double, madeOfShare);
+    QFETCH(int, scope);
+    QFETCH(bool, redo);
+    const TFileInfoArray files = clips({"00:02:00.0", "00:02:00.0"});
+    const std::int64_t target = 20 * kMiB;
+    TSizeFitPlan plan = TSizeFit::Plan(files, test::mp4Settings(300),
+                                       TFitRequest{target, static_cast<TFitScope>(scope)});
+    QVERIFY(plan.Fit.has_value());
+    TSizeFit& fit = *plan.Fit;
+    fit.Start(0);
+    QVERIFY(!fit.Finish(0, fit.ShareBytes(0), true).Redo);
+    fit.Start(1);
+    const double rate = fit.VideoKbps(1);
+    const auto made = static_cast<std::int64_t>(madeOfShare * fit.ShareBytes(1));
+    const TSizeFit::Verdict verdict = fit.Finish(1, made, true);
+    QCOMPARE(verdict.Redo, redo);
+    if (!redo) {
+        QVERIFY(fit.Done());
+        return;
+    }
+    QVERIFY2(verdict.VideoKbps > 1.5 * rate, qPrintable(QString::number(verdict.VideoKbps)));
+    // Aimed at what the list has left, less the reserve.
+    QVERIFY(fit.ReachedBytes() + verdict.ShareBytes <= target);
+    QVERIFY(fit.ReachedBytes() + verdict.ShareBytes >= 0.95 * static_cast<double>(target));
+    // Once only: still under, it is kept.
+    QVERIFY(!fit.Finish(1, made, true).Redo);
+    QVERIFY(fit.Done());
 }
 
 void TestSizeFit::summary_data() {
