@@ -208,6 +208,7 @@ public:
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
     const TFileInfoArray& files() const { return files_; }
+    bool deleteWithoutTrash() const { return deleteWithoutTrash_; }
     int fileCount() const;  // the files, without the closing record
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }

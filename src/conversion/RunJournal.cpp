@@ -437,7 +437,6 @@ QByteArray RunJournal::Encode(const Record& record) {
         {QStringLiteral("parameters"), parametersObject(record.parameters)},
         {QStringLiteral("files"), files},
         {QStringLiteral("deleteWithoutTrash"), record.deleteWithoutTrash},
-        {QStringLiteral("unattendedAnswer"), record.unattendedAnswer},
         {QStringLiteral("finished"), finished},
         {QStringLiteral("current"), record.current},
         {QStringLiteral("currentDestination"), record.currentDestination},
@@ -469,8 +468,6 @@ bool RunJournal::Decode(const QByteArray& bytes, Record& record, QString* error)
     if (read.files.isEmpty() || !read.files.last().FilePath.isEmpty())
         return fail(QStringLiteral("its list of files is not whole"));
     read.deleteWithoutTrash = root.value(QStringLiteral("deleteWithoutTrash")).toBool();
-    read.unattendedAnswer =
-        static_cast<std::uint8_t>(root.value(QStringLiteral("unattendedAnswer")).toInt());
     const int count = static_cast<int>(read.files.size()) - 1;
     for (const QJsonValue& value : root.value(QStringLiteral("finished")).toArray()) {
         const ConversionRun::FileReport report = reportOf(value.toObject());
@@ -619,6 +616,7 @@ void RunJournal::Attach(ConversionRun& run, const Record* resumed) {
     }
     record_.parameters = run.parameters();
     record_.files = run.files();
+    record_.deleteWithoutTrash = run.deleteWithoutTrash();
     record_.current = -1;
     record_.currentDestination.clear();
     record_.currentPart.clear();

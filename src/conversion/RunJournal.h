@@ -37,7 +37,6 @@ public:
         TCommonConversionParameters parameters;
         TFileInfoArray files;  // one record per file, then the empty closing record
         bool deleteWithoutTrash = false;
-        std::uint8_t unattendedAnswer = ConversionRun::AnswerNone;
         // The files handled, in run order.
         QList<ConversionRun::FileReport> finished;
         // The file being converted (-1: none), its destination and hidden temporary output, and
