@@ -12,10 +12,14 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -526,8 +530,61 @@ QString RunJournal::OfferText(const ResumePlan& plan) {
         .arg(plan.total);
 }
 
+namespace {
+
+// The tag of a temporary output ".<name>.<tag>.part".
+QString partTagOf(const QString& part) {
+    const QString name = QFileInfo(part).fileName();
+    if (!name.endsWith(QLatin1String(".part"))) return QString();
+    const QString stem = name.chopped(5);
+    return stem.mid(stem.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+// This user's processes started with "-part-tag" `tag`: the encoder of the interrupted
+// conversion, which outlives a program killed outright until it has seen its parent go.
+QList<pid_t> encodersWithTag(const QString& tag) {
+    QList<pid_t> found;
+    const QByteArray wanted = QByteArray("-part-tag") + '\0' + tag.toUtf8() + '\0';
+    const uid_t me = ::getuid();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = name.toInt(&number);
+        if (!number || pid <= 0) continue;
+        struct stat owner {};
+        const QByteArray folder = QFile::encodeName(QStringLiteral("/proc/") + name);
+        if (::stat(folder.constData(), &owner) != 0 || owner.st_uid != me) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(name));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        if (cmdline.readAll().contains(wanted)) found.append(static_cast<pid_t>(pid));
+    }
+    return found;
+}
+
+}  // namespace
+
+void RunJournal::EndStaleEncoder(const Record& record, int graceMs) {
+    const QString tag = partTagOf(record.currentPart);
+    if (tag.isEmpty()) return;
+    // Told to end when its program went, it removes its temporary output, or puts a finished
+    // one in place, and ends; until it has, what stands at the destination is not final. One
+    // that does not end in time is ended.
+    QElapsedTimer waited;
+    waited.start();
+    bool killed = false;
+    for (QList<pid_t> left = encodersWithTag(tag); !left.isEmpty(); left = encodersWithTag(tag)) {
+        if (waited.elapsed() >= graceMs && !killed) {
+            for (pid_t pid : left) ::kill(pid, SIGKILL);
+            killed = true;
+        } else if (waited.elapsed() >= 2 * graceMs) {
+            return;
+        }
+        QThread::msleep(10);
+    }
+}
+
 void RunJournal::RemoveStalePart(const Record& record) {
     if (record.currentPart.isEmpty()) return;
+    EndStaleEncoder(record);
     // Only a regular file at exactly this name: its tag was the interrupted conversion's own.
     struct stat info {};
     const QByteArray path = QFile::encodeName(record.currentPart);

@@ -110,7 +110,12 @@ public:
     void Decline();
     // The hidden temporary output of the file an interrupted run was converting, if it is still
     // there (a regular file at exactly that name): removed.
+    // First waits for the encoder of that file to end, should it still be running (a program
+    // killed outright leaves it running for a moment): see EndStaleEncoder().
     static void RemoveStalePart(const Record& record);
+    // Waits until no encoder of this user converts the file an interrupted run was converting
+    // (it is found by its temporary output's tag), ending it after `graceMs`.
+    static void EndStaleEncoder(const Record& record, int graceMs = 5000);
 
     // Writes `record` now, atomically; false with the reason on failure.
     bool Write(const Record& record, QString* error = nullptr);
