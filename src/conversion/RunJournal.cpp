@@ -712,8 +712,10 @@ void RunJournal::Attach(ConversionRun& run, const Record* resumed) {
             record_.currentPart.clear();
             save();
         });
-    connect(&run, &ConversionRun::finished, this, [this] {
-        if (!keep_) Remove();
+    // As the run enters its end, before its end is shown (a front end may hold its end's signal
+    // in a box for as long as it likes).
+    connect(&run, &ConversionRun::stateChanged, this, [this](ConversionRun::State state) {
+        if (state == ConversionRun::State::Finished && !keep_) Remove();
     });
 }
 

@@ -395,6 +395,42 @@ private Q_SLOTS:
                  QStringLiteral("A conversion was interrupted: 12 of 40 files done. Continue?"));
     }
 
+    void theRecordGoesBeforeTheRunsEndIsShown_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("the run ends") << false;
+        QTest::newRow("the program is made to end") << true;
+    }
+    void theRecordGoesBeforeTheRunsEndIsShown() {
+        // A front end shows a run's end (a box it holds open for as long as the user likes) from
+        // the run's finished(): the record must be gone by then, or kept when asked.
+        QFETCH(bool, keep);
+        QTemporaryDir dir;
+        ConversionRun run;
+        run.setParameters(fullRecord(0).parameters);
+        run.setFiles({TFileInfo{}});
+        QString path;
+        bool existedAtEnd = false;
+        connect(&run, &ConversionRun::finished, this,
+                [&] { existedAtEnd = QFileInfo::exists(path); });
+        std::unique_ptr<RunJournal> journal = RunJournal::Create(dir.filePath("runs"));
+        QVERIFY(journal);
+        path = journal->path();
+        RunJournal* attached = journal.release();
+        attached->Attach(run);
+        QCOMPARE(attached->parent(), &run);
+        // Written at once, with the run's settings.
+        RunJournal::Record written;
+        QVERIFY(RunJournal::Decode(readBytes(path), written));
+        QCOMPARE(written.parameters.DeviceLimits, fullRecord(0).parameters.DeviceLimits);
+        QCOMPARE(written.files.size(), 1);
+        if (keep) attached->KeepForLater();
+        QSignalSpy finished(&run, &ConversionRun::finished);
+        run.start();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(existedAtEnd, keep);
+        QCOMPARE(QFileInfo::exists(path), keep);
+    }
+
     void declineRemovesOnlyTheRunsOwnFiles_data() {
         QTest::addColumn<QString>("part");  // what stands at the temporary output's name
         QTest::addColumn<bool>("removed");
