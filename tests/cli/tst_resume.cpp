@@ -321,6 +321,66 @@ private Q_SLOTS:
         QVERIFY2(keptOutputs > 0, "no kill came after a file was finished");
     }
 
+    void deletingSourcesKilledAndResumed() {
+        // Each source goes to the trash once its output is verified: killed at any moment and
+        // resumed, every source ends in the trash exactly once, and no output is lost.
+        QRandomGenerator random(20270105);
+        const QString trash = home_.path() + QStringLiteral("/.local/share/Trash/files");
+        const auto trashed = [&trash] {
+            QMultiMap<QByteArray, QString> sums;
+            for (const QString& name : entries(trash))
+                sums.insert(checksum(trash + "/" + name), name);
+            return sums;
+        };
+        QList<QByteArray> originals = sourceSums_.values();
+        std::sort(originals.begin(), originals.end());
+        int resumed = 0;
+        for (int round = 0; round < 6; ++round) {
+            const QString videos = home_.path() + QStringLiteral("/delete%1/videos").arg(round);
+            const QString output = home_.path() + QStringLiteral("/delete%1/out").arg(round);
+            QVERIFY(QDir().mkpath(videos));
+            for (const QString& source : sourceSums_.keys())
+                QVERIFY(QFile::copy(source, videos + "/" + QFileInfo(source).fileName()));
+            const QMultiMap<QByteArray, QString> before = trashed();
+            const int delay = static_cast<int>(random.bounded(static_cast<int>(fullRunMs_) + 1));
+            const QString context =
+                QStringLiteral("deleting, round %1 (killed after %2 ms)").arg(round).arg(delay);
+            QStringList arguments = convertArguments(output);
+            arguments.removeLast();
+            arguments << QStringLiteral("--delete-source") << videos;
+            QProcess process;
+            start(process, arguments);
+            if (!process.waitForFinished(delay)) {
+                process.kill();
+                QVERIFY(process.waitForFinished(10000));
+                const Result result = run({QStringLiteral("convert"), QStringLiteral("--resume")});
+                if (result.exitCode == 2) {
+                    QVERIFY2(entries(output).isEmpty() || entries(videos).isEmpty(),
+                             qPrintable(context + ": " + result.err));
+                    if (!entries(output).isEmpty()) continue;  // it had ended
+                    const Result again = run(arguments);
+                    QVERIFY2(again.exitCode == 0, qPrintable(context + ": " + again.err));
+                } else {
+                    ++resumed;
+                    QVERIFY2(result.exitCode == 0,
+                             qPrintable(context + ": " + result.err + result.out));
+                }
+            }
+            QVERIFY2(entries(videos).isEmpty(),
+                     qPrintable(context + ": " + entries(videos).join(' ')));
+            QList<QByteArray> added;
+            const QMultiMap<QByteArray, QString> after = trashed();
+            for (auto it = after.cbegin(); it != after.cend(); ++it)
+                if (!before.contains(it.key(), it.value())) added.append(it.key());
+            std::sort(added.begin(), added.end());
+            QVERIFY2(added == originals, qPrintable(context + ": the trash gained " +
+                                                    QString::number(added.size()) + " files"));
+            verifyFinished(output, context);
+            if (QTest::currentTestFailed()) return;
+        }
+        QVERIFY2(resumed >= 2, qPrintable(QString::number(resumed)));
+    }
+
     void anOutputInPlaceIsCheckedNotConvertedAgain() {
         // Interrupted in the moment after the encoder put the second file's output in place and
         // before the run checked it: the resumed run checks that output and keeps it.
