@@ -118,7 +118,7 @@ int devicesCommand(QStringList args) {
     }
     QString error;
     const int type = MatchDeviceType(args.at(0), error);
-    if (type == 0) return usageError(error);
+    if (type == NoDeviceType) return usageError(error);
     // The lists as the window shows them, chosen on a device side of its own.
     DeviceSideConfig device{QString()};
     if (const QString e = LoadDeviceType(device, type); !e.isEmpty()) {
@@ -245,9 +245,9 @@ int runToEnd(ConversionRun& run, TRunPresenter& presenter, QCoreApplication& app
 
 int resumeCommand(const TConvertOptions& options, QCoreApplication& app) {
     if (!options.Inputs.isEmpty() || options.Device != TConvertOptions{}.Device ||
-        options.VideoLevel >= 0 || options.AudioLevel >= 0 || options.VideoBitRate ||
-        options.FrameRate || options.AudioBitRate || options.Sampling || options.Channels ||
-        options.Size || options.Zoom || options.Volume || !options.OutputFolder.isEmpty() ||
+        options.VideoLevel || options.AudioLevel || options.VideoBitRate || options.FrameRate ||
+        options.AudioBitRate || options.Sampling || options.Channels || options.Size ||
+        options.Zoom || options.Volume || !options.OutputFolder.isEmpty() ||
         options.Overwrite != TConvertOptions{}.Overwrite || options.DeleteSource ||
         options.KeepDates || options.Force || options.Languages || options.BurnSubtitles) {
         return usageError(QStringLiteral(
@@ -284,7 +284,7 @@ int resumeCommand(const TConvertOptions& options, QCoreApplication& app) {
     ConversionSession session;
     session.SetFiles(record.files);
     presenter.setDurations(session.Durations());
-    if (record.parameters.OverwriteMode == 0) {
+    if (record.parameters.OverwriteMode == TOverwriteMode::Ask) {
         if (::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)) {
             presenter.askOnTerminal();
         } else {
@@ -309,7 +309,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     if (options.Inputs.isEmpty())
         return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
     const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-    if (options.Overwrite == 0 && !canAsk) {
+    if (options.Overwrite == TOverwriteMode::Ask && !canAsk) {
         return usageError(
             QStringLiteral("--overwrite ask needs a terminal to ask on; use "
                            "replace, skip or rename"));
@@ -405,7 +405,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
-    if (options.Overwrite == 0) {
+    if (options.Overwrite == TOverwriteMode::Ask) {
         presenter.askOnTerminal();
     }
 

@@ -115,20 +115,20 @@ QJsonObject parametersObject(const TCommonConversionParameters& p) {
         {QStringLiteral("FileFormat"), p.FileFormat},
         {QStringLiteral("Channels"), p.Channels},
         {QStringLiteral("VideoBitRate"), p.VideoBitRate},
-        {QStringLiteral("ResolutionType"), p.ResolutionType},
+        {QStringLiteral("ResolutionType"), static_cast<int>(p.ResolutionType)},
         {QStringLiteral("Width"), p.Width},
         {QStringLiteral("Height"), p.Height},
         {QStringLiteral("FrameRate"), p.FrameRate},
         {QStringLiteral("AudioBitRate"), p.AudioBitRate},
         {QStringLiteral("Sampling"), p.Sampling},
         {QStringLiteral("Volume"), p.Volume},
-        {QStringLiteral("ZoomMode"), p.ZoomMode},
+        {QStringLiteral("ZoomMode"), static_cast<int>(p.ZoomMode)},
         {QStringLiteral("DestinationFolder"), p.DestinationFolder},
-        {QStringLiteral("VideoQuality"), p.VideoQuality},
-        {QStringLiteral("AudioQuality"), p.AudioQuality},
+        {QStringLiteral("VideoQuality"), static_cast<int>(p.VideoQuality)},
+        {QStringLiteral("AudioQuality"), static_cast<int>(p.AudioQuality)},
         {QStringLiteral("TotalDuration"), p.TotalDuration},
-        {QStringLiteral("OverwriteMode"), p.OverwriteMode},
-        {QStringLiteral("DestinationMode"), p.DestinationMode},
+        {QStringLiteral("OverwriteMode"), static_cast<int>(p.OverwriteMode)},
+        {QStringLiteral("DestinationMode"), static_cast<int>(p.DestinationMode)},
         {QStringLiteral("DeleteSource"), p.DeleteSource},
         {QStringLiteral("KeepOriginalDates"), p.KeepOriginalDates},
         {QStringLiteral("UseVideoBitRateFromDataBase"), p.UseVideoBitRateFromDataBase},
@@ -157,20 +157,20 @@ TCommonConversionParameters parametersOf(const QJsonObject& o) {
     p.FileFormat = text("FileFormat");
     p.Channels = small<std::uint8_t>(o, "Channels");
     p.VideoBitRate = number("VideoBitRate");
-    p.ResolutionType = small<std::uint8_t>(o, "ResolutionType");
+    p.ResolutionType = small<TResolutionType>(o, "ResolutionType");
     p.Width = small<std::int32_t>(o, "Width");
     p.Height = small<std::int32_t>(o, "Height");
     p.FrameRate = number("FrameRate");
     p.AudioBitRate = number("AudioBitRate");
     p.Sampling = small<std::int32_t>(o, "Sampling");
     p.Volume = small<std::int32_t>(o, "Volume");
-    p.ZoomMode = small<std::uint8_t>(o, "ZoomMode");
+    p.ZoomMode = small<TZoomMode>(o, "ZoomMode");
     p.DestinationFolder = text("DestinationFolder");
-    p.VideoQuality = small<std::uint8_t>(o, "VideoQuality");
-    p.AudioQuality = small<std::uint8_t>(o, "AudioQuality");
+    p.VideoQuality = small<TQualityLevel>(o, "VideoQuality");
+    p.AudioQuality = small<TQualityLevel>(o, "AudioQuality");
     p.TotalDuration = small<std::int32_t>(o, "TotalDuration");
-    p.OverwriteMode = small<std::uint8_t>(o, "OverwriteMode");
-    p.DestinationMode = small<std::uint8_t>(o, "DestinationMode");
+    p.OverwriteMode = small<TOverwriteMode>(o, "OverwriteMode");
+    p.DestinationMode = small<TDestinationMode>(o, "DestinationMode");
     p.DeleteSource = flag("DeleteSource");
     p.KeepOriginalDates = flag("KeepOriginalDates");
     p.UseVideoBitRateFromDataBase = flag("UseVideoBitRateFromDataBase");
@@ -469,10 +469,10 @@ bool RunJournal::Decode(const QByteArray& bytes, Record& record, QString* error)
     read.parameters = parametersOf(root.value(QStringLiteral("parameters")).toObject());
     for (const QJsonValue& file : root.value(QStringLiteral("files")).toArray())
         read.files.append(fileOf(file.toObject()));
-    if (read.files.isEmpty() || !read.files.last().FilePath.isEmpty())
-        return fail(QStringLiteral("its list of files is not whole"));
+    for (const TFileInfo& file : read.files)
+        if (file.FilePath.isEmpty()) return fail(QStringLiteral("a file of its list has no name"));
     read.deleteWithoutTrash = root.value(QStringLiteral("deleteWithoutTrash")).toBool();
-    const int count = static_cast<int>(read.files.size()) - 1;
+    const int count = static_cast<int>(read.files.size());
     for (const QJsonValue& value : root.value(QStringLiteral("finished")).toArray()) {
         const ConversionRun::FileReport report = reportOf(value.toObject());
         if (report.index < 0 || report.index >= count)
@@ -493,7 +493,7 @@ bool RunJournal::Decode(const QByteArray& bytes, Record& record, QString* error)
 
 RunJournal::ResumePlan RunJournal::PlanResume(const Record& record) {
     ResumePlan plan;
-    plan.total = std::max(0, static_cast<int>(record.files.size()) - 1);
+    plan.total = static_cast<int>(record.files.size());
     for (const ConversionRun::FileReport& report : record.finished) {
         if (report.why == ConversionRun::Reason::StoppedDuringCheck &&
             !report.destination.isEmpty()) {

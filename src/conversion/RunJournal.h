@@ -35,7 +35,7 @@ public:
         QString id;
         std::int64_t startedMs = 0;  // wall clock, ms since 1970: the newest is offered first
         TCommonConversionParameters parameters;
-        TFileInfoArray files;  // one record per file, then the empty closing record
+        TFileInfoArray files;  // in list order
         bool deleteWithoutTrash = false;
         // The files handled, in run order.
         QList<ConversionRun::FileReport> finished;

@@ -64,14 +64,14 @@ int main(int argc, char* argv[]) {
         p.AudioBitRate = 64;
         p.Sampling = 22050;
         p.Volume = 100;
-        p.OverwriteMode = 1;
-        p.DestinationMode = 1;
+        p.OverwriteMode = TOverwriteMode::Replace;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = out;
         p.TotalDuration = 1000;
         progress.Files = {info, TFileInfo{}};
         // The run keeps its record on disk, as a run that Convert starts does.
         progress.Conversion().setParameters(progress.Parameters);
-        progress.Conversion().setFiles(progress.Files);
+        progress.Conversion().setFiles(WithoutClosingRecord(progress.Files));
         if (auto journal = RunJournal::Create(RunJournal::DefaultFolder()))
             journal.release()->Attach(progress.Conversion());
         progress.exec();

@@ -55,20 +55,20 @@ RunJournal::Record fullRecord(int fileCount) {
     p.FileFormat = QStringLiteral("mp4");
     p.Channels = 2;
     p.VideoBitRate = 1234.5;
-    p.ResolutionType = 1;
+    p.ResolutionType = TResolutionType::Custom;
     p.Width = 640;
     p.Height = 360;
     p.FrameRate = 29.97;
     p.AudioBitRate = 128;
     p.Sampling = 44100;
     p.Volume = 300;
-    p.ZoomMode = 1;
+    p.ZoomMode = TZoomMode::FullScreen;
     p.DestinationFolder = QStringLiteral("/out/\"odd\" folder\n/");
-    p.VideoQuality = 2;
-    p.AudioQuality = 3;
+    p.VideoQuality = TQualityLevel::Medium;
+    p.AudioQuality = TQualityLevel::Low;
     p.TotalDuration = 4321;
-    p.OverwriteMode = 3;
-    p.DestinationMode = 1;
+    p.OverwriteMode = TOverwriteMode::NewName;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DeleteSource = true;
     p.KeepOriginalDates = true;
     p.UseVideoBitRateFromDataBase = true;
@@ -134,7 +134,6 @@ RunJournal::Record fullRecord(int fileCount) {
         f.SoundChoice = 2;
         r.files.append(f);
     }
-    r.files.append(TFileInfo{});
     r.deleteWithoutTrash = true;
     ConversionRun::FileReport report =
         reportFor(0, FileResult::Converted, Reason::SourceNotTrashed);
@@ -191,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(read.parameters.Languages, written.parameters.Languages);
         QCOMPARE(read.parameters.VideoBitRate, 1234.5);
         QCOMPARE(read.parameters.FrameRate, 29.97);
-        QCOMPARE(read.files.size(), 4);
+        QCOMPARE(read.files.size(), 3);
         QCOMPARE(read.files.at(2).SoundTracks.size(), 2);
         QCOMPARE(read.files.at(2).SoundTracks.at(1).Decodable, false);
         QCOMPARE(read.files.at(2).SubtitleTracks.at(0).File, QStringLiteral("/videos/clip.fr.srt"));
@@ -211,9 +210,9 @@ private Q_SLOTS:
         QByteArray other = good;
         other.replace("\"format\": 1", "\"format\": 2");
         QTest::newRow("another form") << other;
-        RunJournal::Record open = fullRecord(2);
-        open.files.removeLast();
-        QTest::newRow("files without the closing record") << RunJournal::Encode(open);
+        RunJournal::Record unnamed = fullRecord(2);
+        unnamed.files.append(TFileInfo{});
+        QTest::newRow("a file without a name") << RunJournal::Encode(unnamed);
         RunJournal::Record stray = fullRecord(2);
         stray.finished.append(reportFor(2, FileResult::Converted));
         QTest::newRow("a report of no listed file") << RunJournal::Encode(stray);
@@ -277,8 +276,8 @@ private Q_SLOTS:
         QCOMPARE(found.runs.size(), std::size_t{2});
         QVERIFY(found.problems.isEmpty());
         QCOMPARE(found.runs.front().journal->path(), livePath);  // the newest first
-        QCOMPARE(found.runs.front().record.files.size(), 3);
-        QCOMPARE(found.runs.back().record.files.size(), 4);
+        QCOMPARE(found.runs.front().record.files.size(), 2);
+        QCOMPARE(found.runs.back().record.files.size(), 3);
         // Held by this start, they are not offered to another at the same time.
         QCOMPARE(RunJournal::FindInterrupted(folder).runs.size(), std::size_t{0});
         found.runs.clear();
@@ -407,7 +406,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ConversionRun run;
         run.setParameters(fullRecord(0).parameters);
-        run.setFiles({TFileInfo{}});
+        run.setFiles({});
         QString path;
         bool existedAtEnd = false;
         connect(&run, &ConversionRun::finished, this,
@@ -422,7 +421,7 @@ private Q_SLOTS:
         RunJournal::Record written;
         QVERIFY(RunJournal::Decode(readBytes(path), written));
         QCOMPARE(written.parameters.DeviceLimits, fullRecord(0).parameters.DeviceLimits);
-        QCOMPARE(written.files.size(), 1);
+        QCOMPARE(written.files.size(), 0);
         if (keep) attached->KeepForLater();
         QSignalSpy finished(&run, &ConversionRun::finished);
         run.start();

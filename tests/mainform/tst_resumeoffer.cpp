@@ -50,7 +50,7 @@ class TestResumeOffer : public QObject {
 private:
     QTemporaryDir dir_;
     MainFormFixtures fixtures_;
-    TFileInfoArray files_;  // clip A and clip B as described, then the closing record
+    TFileInfoArray files_;  // clip A and clip B as described
     QString out_;
 
     // An interrupted run's record of two files: the first converted (its output at
@@ -63,9 +63,9 @@ private:
         if (!journal) return {};
         RunJournal::Record record;
         record.parameters = mp4Settings(300);
-        record.parameters.DestinationMode = 1;
+        record.parameters.DestinationMode = TDestinationMode::DestinationFolder;
         record.parameters.DestinationFolder = out_ + QLatin1Char('/');
-        record.parameters.OverwriteMode = 3;
+        record.parameters.OverwriteMode = TOverwriteMode::NewName;
         ConversionSession session;
         session.SetFiles(files_);
         record.parameters.TotalDuration = session.TotalDuration();
@@ -101,7 +101,6 @@ private Q_SLOTS:
             QVERIFY2(!description.LeftOut, qPrintable(path));
             files_.append(description.Info);
         }
-        files_.append(TFileInfo{});
         out_ = dir_.filePath(QStringLiteral("out"));
     }
 

@@ -8,6 +8,7 @@
 #include "common/helpers.h"
 #include "conversion/RunJournal.h"
 #include "conversion/forms/ProgressForm.h"
+#include "encoder/FileInfoParser.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
@@ -374,12 +375,11 @@ void TMainFrm::OfferInterruptedRun() {
     run.setDeleteWithoutTrash(record.deleteWithoutTrash);
     run.setResume(plan.earlier, plan.placedIndex, plan.placedDestination);
     progress.Parameters = record.parameters;
-    progress.Files = record.files;
+    progress.Files = WithClosingRecord(record.files);
     keepRunJournal(run, std::move(interrupted.journal), &record);
     // The list shows the results only where it is the run's list.
     QStringList paths;
-    for (const TFileInfo& file : record.files)
-        if (!file.FilePath.isEmpty()) paths.append(file.FilePath);
+    for (const TFileInfo& file : record.files) paths.append(file.FilePath);
     if (FileInfoManager && FileInfoManager->GetPathList() == paths) ShowRunResults(run);
     progress.exec();
     ReturnKeyboardLater(this);
@@ -390,7 +390,7 @@ void TMainFrm::DoConvert() {
     // must ask and shows what stops the launch.
     readDeviceFields();
     ConversionSession session;
-    session.SetFiles(FileInfoManager->GetFileInfos());
+    session.SetFiles(FileInfoManager->Files());
     const TSessionPlan plan = session.Plan(deviceSide_->SessionSettings());
     if (!plan.Check.Passed()) {
         showLaunchCheck(plan.Check);
@@ -423,7 +423,7 @@ void TMainFrm::DoConvert() {
     TProgressFrm progress(this);
     session.Prepare(progress.Conversion(), run);
     progress.Parameters = run.Parameters;
-    progress.Files = session.RunFiles();
+    progress.Files = WithClosingRecord(session.Files());
     keepRunJournal(progress.Conversion());
     ShowRunResults(progress.Conversion());
     progress.exec();
