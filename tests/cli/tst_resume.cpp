@@ -247,6 +247,7 @@ private Q_SLOTS:
         int startedAgain = 0;
         int finishedFirst = 0;
         int keptOutputs = 0;  // outputs finished before a kill, kept by the resumed run
+        int killedTwice = 0;  // resumed runs killed as well
         for (int round = 0; round < 20; ++round) {
             const QString output = home_.path() + QStringLiteral("/out%1").arg(round);
             const int delay = static_cast<int>(random.bounded(static_cast<int>(fullRunMs_) + 1));
@@ -282,6 +283,22 @@ private Q_SLOTS:
                     name, {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec});
             }
 
+            // Every third round the resumed run is killed too, at a moment of its own, and
+            // resumed again.
+            if (round % 3 == 2) {
+                QProcess again;
+                start(again, {QStringLiteral("convert"), QStringLiteral("--resume")});
+                const int second =
+                    static_cast<int>(random.bounded(static_cast<int>(fullRunMs_) + 1));
+                if (!again.waitForFinished(second)) {
+                    for (qint64 encoder : childrenOf(again.processId()))
+                        ::kill(static_cast<pid_t>(encoder), SIGKILL);
+                    again.kill();
+                    QVERIFY(again.waitForFinished(10000));
+                    ++killedTwice;
+                }
+            }
+
             Result result = run({QStringLiteral("convert"), QStringLiteral("--resume")});
             if (result.exitCode == 2 &&
                 result.err.contains(QStringLiteral("no interrupted conversion"))) {
@@ -314,8 +331,10 @@ private Q_SLOTS:
                 ++keptOutputs;
             }
         }
-        qInfo("resumed %d, started again %d, finished before the kill %d; %d outputs kept", resumed,
-              startedAgain, finishedFirst, keptOutputs);
+        qInfo(
+            "resumed %d, started again %d, finished before the kill %d; %d outputs kept; %d "
+            "resumed runs killed too",
+            resumed, startedAgain, finishedFirst, keptOutputs, killedTwice);
         // The moments fall within the run: most of them interrupt a conversion.
         QVERIFY2(resumed >= 10, qPrintable(QString::number(resumed)));
         QVERIFY2(keptOutputs > 0, "no kill came after a file was finished");
@@ -450,6 +469,16 @@ private Q_SLOTS:
             QVERIFY(QDir(output).removeRecursively());
             return;
         }
+        // Another run meanwhile goes on with nothing of it, but says how it can be gone on with.
+        const QString other = home_.path() + QStringLiteral("/other%1").arg(signal);
+        QStringList otherRun = convertArguments(other);
+        otherRun.last() = sources_ + QStringLiteral("/camera.mov");
+        const Result meanwhile = run(otherRun);
+        QCOMPARE(meanwhile.exitCode, 0);
+        QVERIFY2(meanwhile.err.contains("A conversion was interrupted: 1 of 4 files done. "
+                                        "\"quenlix convert --resume\" continues it."),
+                 qPrintable(meanwhile.err));
+        QCOMPARE(recordFiles().size(), 1);
         const Result result = run({QStringLiteral("convert"), QStringLiteral("--resume")});
         QVERIFY2(result.exitCode == 0, qPrintable(result.err + result.out));
         QVERIFY2(result.err.contains("A conversion was interrupted: 1 of 4 files done."),
