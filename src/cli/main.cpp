@@ -271,6 +271,7 @@ int resumeCommand(const TConvertOptions& options, QCoreApplication& app) {
     QString offer = RunJournal::OfferText(plan);
     offer.replace(QStringLiteral(" Continue?"), QStringLiteral(" Continuing."));
     err(offer);
+    for (const QString& notice : RunJournal::RestartNotices(record, plan)) err(notice);
 
     const TRunPresenter::Mode mode = options.Json              ? TRunPresenter::Mode::Json
                                      : ::isatty(STDOUT_FILENO) ? TRunPresenter::Mode::Terminal

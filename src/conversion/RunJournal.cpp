@@ -502,6 +502,8 @@ RunJournal::ResumePlan RunJournal::PlanResume(const Record& record) {
             plan.placedDestination = report.destination;
         } else if (keptOnResume(report)) {
             plan.earlier.append(report);
+        } else if (report.result == ConversionRun::FileResult::Stopped) {
+            plan.restarted.append(report.index);
         }
     }
     plan.done = static_cast<int>(plan.earlier.size());
@@ -510,7 +512,10 @@ RunJournal::ResumePlan RunJournal::PlanResume(const Record& record) {
     // The file in progress: where its encoder had put the output in place (something new
     // stands at the destination), the output is checked rather than made again.
     struct stat now {};
-    if (::lstat(QFile::encodeName(record.currentDestination).constData(), &now) != 0) return plan;
+    if (::lstat(QFile::encodeName(record.currentDestination).constData(), &now) != 0) {
+        plan.restarted.append(record.current);
+        return plan;
+    }
     const std::int64_t changed =
         static_cast<std::int64_t>(now.st_ctim.tv_sec) * 1000000000LL + now.st_ctim.tv_nsec;
     const bool same = !record.destinationWasFree &&
@@ -520,8 +525,21 @@ RunJournal::ResumePlan RunJournal::PlanResume(const Record& record) {
     if (!same && S_ISREG(now.st_mode)) {
         plan.placedIndex = record.current;
         plan.placedDestination = record.currentDestination;
+    } else {
+        plan.restarted.append(record.current);
     }
     return plan;
+}
+
+QStringList RunJournal::RestartNotices(const Record& record, const ResumePlan& plan) {
+    QStringList notices;
+    for (int index : plan.restarted) {
+        if (index < 0 || index >= record.files.size()) continue;
+        notices.append(QStringLiteral("\"%1\" was being converted when the run was interrupted; it "
+                                      "is converted again from its beginning.")
+                           .arg(record.files.at(index).FilePath));
+    }
+    return notices;
 }
 
 QString RunJournal::OfferText(const ResumePlan& plan) {

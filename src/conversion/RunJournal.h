@@ -59,6 +59,9 @@ public:
         // The file whose output had been put in place, unchecked: checked, not converted again.
         int placedIndex = -1;
         QString placedDestination;
+        // Files that had been begun and are converted again from their beginning: the one in
+        // progress, and those stopped.
+        QList<int> restarted;
         int done = 0;   // earlier.size()
         int total = 0;  // the run's files
     };
@@ -91,6 +94,8 @@ public:
     static ResumePlan PlanResume(const Record& record);
     // "A conversion was interrupted: 12 of 40 files done. Continue?"
     static QString OfferText(const ResumePlan& plan);
+    // One sentence for each of plan.restarted, naming its source.
+    static QStringList RestartNotices(const Record& record, const ResumePlan& plan);
 
     ~RunJournal() override;  // the lock is let go; the record stays unless it was removed
 

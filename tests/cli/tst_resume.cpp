@@ -481,6 +481,11 @@ private Q_SLOTS:
         QCOMPARE(recordFiles().size(), 1);
         const Result result = run({QStringLiteral("convert"), QStringLiteral("--resume")});
         QVERIFY2(result.exitCode == 0, qPrintable(result.err + result.out));
+        QVERIFY2(result.err.contains(QStringLiteral("\"%1/%2\" was being converted when the "
+                                                    "run was interrupted; it is converted again "
+                                                    "from its beginning.")
+                                         .arg(sources_, entries(sources_).at(1))),
+                 qPrintable(result.err));
         QVERIFY2(result.err.contains("A conversion was interrupted: 1 of 4 files done."),
                  qPrintable(result.err));
         verifyFinished(output, QStringLiteral("SIGTERM"));

@@ -326,6 +326,10 @@ private Q_SLOTS:
         for (const ConversionRun::FileReport& report : plan.earlier) earlier.append(report.index);
         QCOMPARE(earlier, kept);
         QCOMPARE(plan.done, kept.size());
+        QList<int> stopped;
+        for (int i = 0; i < results.size(); ++i)
+            if (results.at(i) == int(FileResult::Stopped)) stopped.append(i);
+        QCOMPARE(plan.restarted, stopped);
         QCOMPARE(plan.total, results.size());
         QCOMPARE(plan.placedIndex, -1);
     }
@@ -373,6 +377,15 @@ private Q_SLOTS:
         QCOMPARE(plan.placedIndex, placed ? 1 : -1);
         QCOMPARE(plan.placedDestination, placed ? destination : QString());
         QCOMPARE(plan.done, 1);
+        // Not in place: converted again from its beginning, and said.
+        QCOMPARE(plan.restarted, placed ? QList<int>{} : QList<int>{1});
+        const QStringList notices = RunJournal::RestartNotices(record, plan);
+        QCOMPARE(notices.size(), placed ? 0 : 1);
+        if (!placed)
+            QCOMPARE(notices.first(),
+                     QStringLiteral("\"%1\" was being converted when the run was interrupted; it "
+                                    "is converted again from its beginning.")
+                         .arg(record.files.at(1).FilePath));
     }
 
     void anOutputStoppedDuringItsCheckIsChecked() {
