@@ -28,7 +28,8 @@ struct TConvertOptions {
     bool DeleteSource = false;
     bool KeepDates = false;
     bool Json = false;
-    bool Force = false;  // convert even where the outputs may not fit
+    bool Force = false;   // convert even where the outputs may not fit
+    bool Resume = false;  // go on with the interrupted run instead (no files, no settings)
     // --fit SIZE (as typed), --fit-each (the size holds each file) and --fit-device (the room on
     // the removable device the outputs go to).
     QString FitSize;
