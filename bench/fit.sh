@@ -92,8 +92,10 @@ EOF
 psnr() {
     local folder=$1 values=()
     for source in "${sources[@]}"; do
-        local output
-        output=$folder/$(basename "${source%.*}").mp4
+        local output name
+        name=$(basename "${source%.*}")
+        # The output's extension is its format's (.mp4, .m4v, .3gp, ...).
+        output=$(find "$folder" -maxdepth 1 -name "$name.*" -print -quit)
         values+=("$(ffmpeg -v info -nostats -i "$output" -i "$source" -lavfi \
             "[1:v]scale=320:240:flags=spline[ref];[0:v][ref]psnr" -f null - 2>&1 |
             sed -n 's/.*PSNR .* average:\([0-9.inf]*\).*/\1/p' | tail -1)")
