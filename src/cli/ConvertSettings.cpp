@@ -2,6 +2,7 @@
 
 #include "cli/DeviceNames.h"
 #include "encoder/Languages.h"
+#include "encoder/SizeFit.h"
 #include "encoder/ValueRanges.h"
 #include "mainwindow/QualityLevels.h"
 
@@ -74,19 +75,27 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (auto e = flag(o.Json); !e.isEmpty()) return e;
             continue;
         }
+        if (arg == QLatin1String("--fit-each")) {
+            if (auto e = flag(o.FitEachFile); !e.isEmpty()) return e;
+            continue;
+        }
+        if (arg == QLatin1String("--fit-device")) {
+            if (auto e = flag(o.FitOnDevice); !e.isEmpty()) return e;
+            continue;
+        }
         if (arg == QLatin1String("--resume")) {
             if (auto e = flag(o.Resume); !e.isEmpty()) return e;
             continue;
         }
         static const QStringList valued = {
-            QStringLiteral("--device"),        QStringLiteral("--video"),
-            QStringLiteral("--audio"),         QStringLiteral("--video-bitrate"),
-            QStringLiteral("--frame-rate"),    QStringLiteral("--audio-bitrate"),
-            QStringLiteral("--sampling"),      QStringLiteral("--channels"),
-            QStringLiteral("--size"),          QStringLiteral("--zoom"),
-            QStringLiteral("--volume"),        QStringLiteral("--output"),
-            QStringLiteral("--overwrite"),     QStringLiteral("--language"),
-            QStringLiteral("--burn-subtitles")};
+            QStringLiteral("--device"),         QStringLiteral("--video"),
+            QStringLiteral("--audio"),          QStringLiteral("--video-bitrate"),
+            QStringLiteral("--frame-rate"),     QStringLiteral("--audio-bitrate"),
+            QStringLiteral("--sampling"),       QStringLiteral("--channels"),
+            QStringLiteral("--size"),           QStringLiteral("--zoom"),
+            QStringLiteral("--volume"),         QStringLiteral("--output"),
+            QStringLiteral("--overwrite"),      QStringLiteral("--language"),
+            QStringLiteral("--burn-subtitles"), QStringLiteral("--fit")};
         if (!valued.contains(arg)) return QStringLiteral("unknown option %1").arg(arg);
         if (!hasInlineValue) {
             if (i + 1 >= arguments.size()) return QStringLiteral("%1 needs a value").arg(arg);
@@ -94,6 +103,14 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
         }
         if (arg == QLatin1String("--device")) {
             o.Device = value;
+        } else if (arg == QLatin1String("--fit")) {
+            if (!ReadFitSize(value)) {
+                return QStringLiteral(
+                           "--fit \"%1\": give megabytes (700) or a size with its unit (700M, "
+                           "1.5G)")
+                    .arg(value);
+            }
+            o.FitSize = value;
         } else if (arg == QLatin1String("--video") || arg == QLatin1String("--audio")) {
             const std::optional<TQualityLevel> level = LevelFromText(value);
             if (!level) {
@@ -187,6 +204,10 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
         }
     }
+    if (!o.FitSize.isEmpty() && o.FitOnDevice)
+        return QStringLiteral("--fit and --fit-device cannot be given together: choose one size");
+    if (o.FitEachFile && o.FitSize.isEmpty())
+        return QStringLiteral("--fit-each needs --fit SIZE, the size of each output");
     return {};
 }
 
@@ -286,6 +307,9 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     f.OverwriteChoice = CodeOf(o.Overwrite);
     f.DeleteAfterConversion = o.DeleteSource;
     f.SetConvertedAsOriginal = o.KeepDates;
+    f.FitSize = o.FitSize;
+    f.FitEachFile = o.FitEachFile;
+    f.FitOnDevice = o.FitOnDevice;
 
     description = QStringLiteral("%1/%2/%3, video %4, audio %5")
                       .arg(DeviceTypeShownName(device.DeviceType()), f.ManufacturerText,

@@ -30,6 +30,11 @@ struct TConvertOptions {
     bool Json = false;
     bool Force = false;   // convert even where the outputs may not fit
     bool Resume = false;  // go on with the interrupted run instead (no files, no settings)
+    // --fit SIZE (as typed), --fit-each (the size holds each file) and --fit-device (the room on
+    // the removable device the outputs go to).
+    QString FitSize;
+    bool FitEachFile = false;
+    bool FitOnDevice = false;
     // --language and --burn-subtitles: normal language codes; unset, the remembered settings.
     std::optional<QStringList> Languages;
     std::optional<QString> BurnSubtitles;  // empty: "none"

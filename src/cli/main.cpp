@@ -77,6 +77,12 @@ const char* const helpText =
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
+    "  --fit SIZE              keep the outputs together within SIZE (700M, 1.5G; MB\n"
+    "                          without a unit): each file's video bit rate is chosen for\n"
+    "                          it, and a file that ends over its share is converted again\n"
+    "  --fit-each              with --fit: SIZE is for each output on its own\n"
+    "  --fit-device            keep the outputs within the room on the removable device\n"
+    "                          they go to (--output on a card, a stick or a player)\n"
     "  --language LIST         the sound in the first of these languages a file has\n"
     "                          (English,fr,...; default: the window's \"Preferred\n"
     "                          language\", from the desktop's language)\n"
@@ -92,15 +98,17 @@ const char* const helpText =
     "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
-    "converted outside what its device takes,\n"
-    "2 usage or launch-check error (too little room for the outputs included),\n"
+    "converted outside what its device takes, or the outputs went over --fit's size,\n"
+    "2 usage or launch-check error (too little room for the outputs, or a size to fit\n"
+    "into that they cannot fit into, included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
     "Examples:\n"
     "  quenlix devices \"Mobile Phone\" Nokia\n"
     "  quenlix convert --device \"mobile/nokia/N95\" --video Good clip.avi\n"
     "  quenlix convert --output ~/phone --overwrite skip ~/Videos/holiday\n"
-    "  quenlix convert --json recordings/ > events.log\n";
+    "  quenlix convert --json recordings/ > events.log\n"
+    "  quenlix convert --fit 700M --output /media/$USER/CARD ~/Videos/series\n";
 
 // ---- devices ----
 
@@ -249,7 +257,8 @@ int resumeCommand(const TConvertOptions& options, QCoreApplication& app) {
         options.AudioBitRate || options.Sampling || options.Channels || options.Size ||
         options.Zoom || options.Volume || !options.OutputFolder.isEmpty() ||
         options.Overwrite != TConvertOptions{}.Overwrite || options.DeleteSource ||
-        options.KeepDates || options.Force || options.Languages || options.BurnSubtitles) {
+        options.KeepDates || options.Force || options.Languages || options.BurnSubtitles ||
+        !options.FitSize.isEmpty() || options.FitEachFile || options.FitOnDevice) {
         return usageError(QStringLiteral(
             "--resume goes on with the interrupted run's own files and settings; it takes no "
             "others (only --json)"));

@@ -209,6 +209,14 @@ void ConversionRun::setClock(Clock clock) {
     if (state_ == State::Idle && clock) clock_ = std::move(clock);
 }
 
+void ConversionRun::setSizeFit(const TSizeFit& fit) {
+    if (state_ == State::Idle) sizeFit_ = fit;
+}
+
+TCommonConversionParameters ConversionRun::CurrentParameters() const {
+    return sizeFit_ ? sizeFit_->ParametersFor(currentIndex_, parameters_) : parameters_;
+}
+
 void ConversionRun::setResume(const QList<FileReport>& earlier, int placedIndex,
                               const QString& placedDestination) {
     if (state_ != State::Idle) return;
@@ -229,6 +237,10 @@ ConversionRun::Summary ConversionRun::summary() const {
     Summary result;
     result.stopped = stopped_;
     result.device = parameters_.DeviceName;
+    if (sizeFit_) {
+        result.sizeFit = sizeFit_->SummaryText();
+        result.sizeMissed = !sizeFit_->Missed().isEmpty();
+    }
     for (const FileReport& report : reports_) {
         switch (report.result) {
             case FileResult::Converted:
@@ -421,6 +433,14 @@ ConversionRun::EndMessage ConversionRun::EndMessageOf(const Summary& summary, in
         // The stop first, as that is what the user did; then the counts and the sources.
         lines << notes.first() << SummaryText(summary) << notes.mid(1);
     }
+    // A run kept to a size always says what became of it; going over it is a warning.
+    if (!summary.sizeFit.isEmpty()) {
+        lines << summary.sizeFit;
+        if (summary.sizeMissed) message.warning = true;
+    }
+    message.caption = message.warning   ? QStringLiteral("Warning")
+                      : summary.stopped ? QStringLiteral("Conversion stopped")
+                                        : QStringLiteral("Conversion finished");
     message.text = lines.join(QLatin1Char('\n'));
     return message;
 }
@@ -478,7 +498,7 @@ TFileInfo ConversionRun::CurrentFileInfo() const {
 }
 
 TEncoderCommand ConversionRun::BuildCommandLine() const {
-    return BuildCommandLine(CurrentFileInfo(), parameters_, sourceFile_, destinationFile_);
+    return BuildCommandLine(CurrentFileInfo(), CurrentParameters(), sourceFile_, destinationFile_);
 }
 
 TEncoderCommand ConversionRun::BuildCommandLine(const TFileInfo& info,
@@ -742,6 +762,8 @@ void ConversionRun::advance() {
 }
 
 void ConversionRun::skipCurrent(Reason why) {
+    // Not converted: its room in the size goes to the files still to come.
+    if (sizeFit_) sizeFit_->Finish(currentIndex_, 0, false);
     record(FileResult::Skipped, why);
     ++currentIndex_;
 }
@@ -842,6 +864,8 @@ void ConversionRun::startConversion() {
     // Often at first, until the temporary output is seen (see watchForStall()).
     StallTimer->start(kFirstWatchMs);
     checkTimedOut_ = false;
+    // Its rate is fixed from here on (a second attempt has its own already).
+    if (sizeFit_) sizeFit_->Start(currentIndex_);
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
     EncoderProcess = std::make_unique<Process>();
@@ -1018,6 +1042,21 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
     // complete output in place and never a file of the user's or of another run.
     removeOwnPart();
     if (stopped_) {
+        if (firstAttempt_ && !outcome.placed && entryOf(destinationFile_) == firstOutput_) {
+            // Stopped while converted again for the size: the first output, verified, stands;
+            // its source is not touched after a stop.
+            const WorkerOutcome first = *firstAttempt_;
+            firstAttempt_.reset();
+            sizeFit_->Finish(currentIndex_, FileSizeByName(destinationFile_), true);
+            record(first.result, first.why == Reason::DeviceMayNotPlay ? first.why : Reason::None,
+                   &first);
+            finish();
+            return;
+        }
+        firstAttempt_.reset();
+        if (sizeFit_)
+            sizeFit_->Finish(currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0,
+                             false);
         if (outcome.placed) {
             // Complete, in place, but not verified: kept, and its source is not touched.
             record(FileResult::Incomplete, Reason::StoppedDuringCheck, &outcome);
@@ -1027,10 +1066,46 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
         finish();
         return;
     }
+    if (fitRedo(outcome)) {
+        startConversion();
+        return;
+    }
     afterConversion(outcome);
     ++currentIndex_;
     totalProgressBase_ = totalPosition_;
     advance();
+}
+
+bool ConversionRun::fitRedo(WorkerOutcome& outcome) {
+    if (!sizeFit_ || !sizeFit_->Holds(currentIndex_)) return false;
+    // A conversion at the planned rate, whole, of a source that stayed as it was.
+    const bool converted =
+        outcome.result == FileResult::Converted && identityOf(sourceFile_) == sourceBefore_;
+    if (firstAttempt_) {
+        // The second attempt: where it gave no output in place, the first one stands, as long
+        // as it is still the file the run put there.
+        if (!converted && !outcome.placed && entryOf(destinationFile_) == firstOutput_) {
+            const QString secondMessage = outcome.lastMessage;
+            outcome = *firstAttempt_;
+            if (outcome.lastMessage.isEmpty()) outcome.lastMessage = secondMessage;
+            sizeFit_->Finish(currentIndex_, FileSizeByName(destinationFile_), true);
+        } else {
+            sizeFit_->Finish(currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0,
+                             converted);
+        }
+        firstAttempt_.reset();
+        firstOutput_.reset();
+        return false;
+    }
+    const TSizeFit::Verdict verdict = sizeFit_->Finish(
+        currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0, converted);
+    if (!verdict.Redo) return false;
+    // Converted again at the corrected rate into the same name: the encoder may replace this
+    // output, the run's own, and no other file; until then the first output stays.
+    firstAttempt_ = outcome;
+    firstOutput_ = entryOf(destinationFile_);
+    replaceable_ = firstOutput_;
+    return true;
 }
 
 void ConversionRun::afterConversion(const WorkerOutcome& given) {
@@ -1122,6 +1197,13 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     // What the file's command took, by the rule that built it.
     const TFileInfo info = CurrentFileInfo();
     report.tracks = TrackChoiceText(info, ChooseTracks(info, parameters_.Languages));
+    if (sizeFit_ && sizeFit_->Holds(currentIndex_)) {
+        report.fitVideoKbps = sizeFit_->VideoKbps(currentIndex_);
+        report.fitShareBytes = sizeFit_->ShareBytes(currentIndex_);
+        report.fitRedone = sizeFit_->Redone(currentIndex_);
+    }
+    if (result == FileResult::Converted || result == FileResult::Incomplete)
+        report.outputBytes = FileSizeByName(destinationFile_);
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }

@@ -42,6 +42,11 @@ struct TCommonConversionParameters {
     bool UseFrameRateFromDataBase = false;
     bool UseSamplingFromDataBase = false;
     bool UseChannelsCountFromDataBase = false;
+    // The video bit rate is held, not only aimed at: the encoder's rate control keeps every two
+    // seconds within it (a highest rate of VideoBitRate over a buffer of two seconds' worth), so
+    // that busy pictures late in a file cannot take it far over its size. A run kept to a size
+    // sets it.
+    bool HoldVideoBitRate = false;
     // What the chosen device itself takes, and the model's name for the messages that say an
     // output may not play on it. Limits that are not known (a device file of an older kind)
     // leave the command line and the checks as for a device without limits.

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -148,6 +150,11 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     }
     command.option(QStringLiteral("-r"), frameRate);
     command.option(QStringLiteral("-b"), videoBitRate + QLatin1Char('k'));
+    if (p.HoldVideoBitRate && !limits.Known) {
+        command.option(QStringLiteral("-maxrate"), videoBitRate + QLatin1Char('k'));
+        command.option(QStringLiteral("-bufsize"),
+                       FloatToPointStr(2 * videoBitRate.toDouble()) + QLatin1Char('k'));
+    }
     if (limits.Known) {
         // What the device decodes: the codec's profile and level where the encoder writes them,
         // and the rate no second of the output may pass, kept over a buffer of the rest.
@@ -155,10 +162,18 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             command.option(QStringLiteral("-profile:v"), limits.Profile);
             command.option(QStringLiteral("-level"), limits.Level);
         }
+        // Held to its own rate as well where that is lower (the device's buffer then stays the
+        // smaller of the two).
+        const bool hold =
+            p.HoldVideoBitRate && videoBitRate.toDouble() < limits.EncoderMaxRateKbps();
         command.option(QStringLiteral("-maxrate"),
-                       FloatToPointStr(limits.EncoderMaxRateKbps()) + QLatin1Char('k'));
+                       (hold ? videoBitRate : FloatToPointStr(limits.EncoderMaxRateKbps())) +
+                           QLatin1Char('k'));
         command.option(QStringLiteral("-bufsize"),
-                       FloatToPointStr(limits.EncoderBufferKbits()) + QLatin1Char('k'));
+                       FloatToPointStr(
+                           hold ? std::min(limits.EncoderBufferKbits(), 2 * videoBitRate.toDouble())
+                                : limits.EncoderBufferKbits()) +
+                           QLatin1Char('k'));
     }
     command.option(QStringLiteral("-acodec"), p.AudioCodec);
     command.option(QStringLiteral("-ab"), audioBitRate + QLatin1Char('k'));

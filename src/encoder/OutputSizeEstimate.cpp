@@ -139,7 +139,11 @@ std::optional<std::int64_t> EstimateOutputSize(const TFileInfo& info,
     if (!rates) return std::nullopt;
     const TContainerOverhead overhead = ContainerOverhead(parameters.FileFormat);
     const double bytesPerSecond = (rates->VideoKbps + rates->AudioKbps) * 1000.0 / 8.0;
-    const double start = RateControlStartSeconds(parameters.VideoCodec) * bytesPerSecond;
+    // A rate held over a buffer (HoldVideoBitRate) leaves the rate control no room to overspend
+    // at the start.
+    const double start = parameters.HoldVideoBitRate
+                             ? 0
+                             : RateControlStartSeconds(parameters.VideoCodec) * bytesPerSecond;
     const double bytes =
         bytesPerSecond * seconds + start + overhead.FixedBytes + overhead.BytesPerSecond * seconds;
     return static_cast<std::int64_t>(std::llround(bytes));

@@ -40,7 +40,8 @@ std::optional<TOutputRates> OutputRates(const TFileInfo& info,
                                         const TCommonConversionParameters& parameters);
 
 // The estimated size in bytes of `info`'s output: (video + audio bit rate) x duration, plus the
-// encoder's start (RateControlStartSeconds) and the container's overhead. nullopt when the duration
+// encoder's start (RateControlStartSeconds; none with HoldVideoBitRate, whose buffer holds the
+// start as well) and the container's overhead. nullopt when the duration
 // cannot be read or no command line can be built.
 std::optional<std::int64_t> EstimateOutputSize(const TFileInfo& info,
                                                const TCommonConversionParameters& parameters);

@@ -129,6 +129,11 @@ public:
     bool ResolutionEditable() const { return resolutionEditable_; }
     bool VolumeEditable() const { return volumeEditable_; }
     bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
+    // A size to fit into decides each file's video bit rate: the bit rate field then stands
+    // aside. The room on the device takes the place of a typed size, and of its scope.
+    bool FitsToSize() const { return Fields.FitOnDevice || !Fields.FitSize.trimmed().isEmpty(); }
+    bool VideoBitRateEditable() const { return !FitsToSize(); }
+    bool FitSizeEditable() const { return !Fields.FitOnDevice; }
     // Whether the empty side tells a newcomer to choose a device type: until one is chosen.
     bool ShowsTypeHint() const { return deviceType_ == NoDeviceType; }
 

@@ -196,7 +196,27 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
     plan.Error = FillConversionParameters(fields, settings.Model, TotalDuration(), plan.Parameters);
     if (plan.Error) return plan;
 
-    plan.SpaceQuestions = SpaceQuestions(VolumeNeeds(files_, plan.Parameters));
+    // The size to keep to, planned before anything starts: a target the files cannot fit into
+    // is refused here, with the size they would fit into.
+    QString fitError;
+    const TFitRequest fit = FitRequestOf(fields, files_, plan.Parameters, fitError);
+    if (!fitError.isEmpty()) {
+        plan.Error = fitError;
+        return plan;
+    }
+    if (fit.Active()) {
+        TSizeFitPlan fitted = TSizeFit::Plan(files_, plan.Parameters, fit);
+        if (!fitted.Fit) {
+            plan.Error = fitted.Error;
+            plan.LeastFitBytes = fitted.LeastBytes;
+            return plan;
+        }
+        plan.Notices += fitted.Notices;
+        plan.SizeFit = std::move(fitted.Fit);
+    }
+
+    plan.SpaceQuestions = SpaceQuestions(
+        VolumeNeeds(files_, plan.Parameters, VolumeOf, plan.SizeFit ? &*plan.SizeFit : nullptr));
 
     // Two sources with one name but for the extension make one output: the run gives the later
     // one a name of its own.
@@ -280,6 +300,7 @@ void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) co
     run.setParameters(plan.Parameters);
     run.setFiles(files_);
     run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
+    if (plan.SizeFit) run.setSizeFit(*plan.SizeFit);
 }
 
 }  // namespace quenlix

@@ -80,6 +80,11 @@ struct TSessionPlan {
     void AnswerTrashQuestion(bool yes);
     void AnswerForGoodQuestion(bool yes);
 
+    // The size the run keeps to, planned (none without one). Where the size asked for is too
+    // small, Error says so with the size that would fit, which is also here.
+    std::optional<TSizeFit> SizeFit;
+    std::int64_t LeastFitBytes = 0;
+
     bool Ready() const { return Check.Passed() && !Error; }
 };
 

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void emptyNamesLeaveOptionEmpty();
     void deviceLimits_data();
     void deviceLimits();
+    void heldRate_data();
+    void heldRate();
 
 private:
     // The command's size and bands for a source of `resolution` and `pixelAspect` into a
@@ -900,6 +902,53 @@ void ExecStrCalculatorTest::deviceLimits() {
              file.contains(QLatin1String("-needsound")));
     QCOMPARE(valueAfter(command.Arguments, QStringLiteral("-movflags")),
              file.contains(QLatin1String("faststart")) ? QStringLiteral("+faststart") : QString());
+}
+
+// A rate held for a size: the encoder keeps every two seconds within it, under the device's own
+// highest rate and buffer where those are smaller; without the hold, only the device's.
+void ExecStrCalculatorTest::heldRate_data() {
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<QString>("limits");  // empty: none known
+    QTest::addColumn<QString>("coding");  // from " -b" to " -acodec"
+    const QString feature = "exact no baseline 10 176 144 64 15 8000 1 yes no no";
+    const QString mpeg4 = "exact no simple 4a 640 480 4000 30 48000 2 yes no no";
+    QTest::newRow("no device, not held") << false << ""
+                                         << " -b 256k -acodec";
+    QTest::newRow("no device, held") << true << ""
+                                     << " -b 256k -maxrate 256k -bufsize 512k -acodec";
+    QTest::newRow("held under the device's rate and buffer")
+        << true << mpeg4
+        << " -b 256k -profile:v simple -level 4a -maxrate 256k -bufsize 512k -acodec";
+    QTest::newRow("device, not held")
+        << false << mpeg4
+        << " -b 256k -profile:v simple -level 4a -maxrate 3000k -bufsize 1000k -acodec";
+    // A device whose rate is below the one asked: its own highest rate and buffer stand.
+    QTest::newRow("held above the device's rate")
+        << true << feature << " -b 256k -maxrate 48k -bufsize 16k -acodec";
+}
+
+void ExecStrCalculatorTest::heldRate() {
+    QFETCH(bool, hold);
+    QFETCH(QString, limits);
+    QFETCH(QString, coding);
+    TExecStrCalculator calculator = workedExample();
+    TCommonConversionParameters& p = calculator.Parameters;
+    const QString codec = limits.isEmpty() ? p.VideoCodec
+                          : limits.startsWith(QLatin1String("exact no baseline 10"))
+                              ? QStringLiteral("h263")
+                              : QStringLiteral("mpeg4");
+    p.VideoCodec = codec;
+    p.VideoBitRate = 256;
+    p.UseVideoBitRateFromDataBase = false;
+    p.HoldVideoBitRate = hold;
+    if (codec == QLatin1String("h263")) {
+        p.FileFormat = QStringLiteral("3gp");
+        p.Width = 176;
+        p.Height = 144;
+    }
+    if (!limits.isEmpty()) p.DeviceLimits = limitsOf(codec, limits);
+    const QString text = calculator.Calculate();
+    QVERIFY2(text.contains(coding), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(ExecStrCalculatorTest)

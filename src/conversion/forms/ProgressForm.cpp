@@ -315,8 +315,9 @@ void TProgressFrm::runFinished() {
                                                QStringLiteral("Warning"), Dialogs::Icon::Warning,
                                                Dialogs::Ok);
     } else if (!end.text.isEmpty()) {
-        Dialogs::instance().messageBox(this, end.text, QStringLiteral("Conversion stopped"),
-                                       Dialogs::Icon::Information, Dialogs::Ok);
+        Dialogs::instance().messageBox(
+            this, end.text, end.caption,
+            end.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Information, Dialogs::Ok);
     }
     hide();
     if (run_->OpensDestinationFolder())

@@ -60,6 +60,10 @@ void TMainFrm::BuildDeviceSide(QWidget* host) {
             &TMainFrm::SaveFilesToFolderRdoClick);
     connect(panel, &DeviceSidePanel::browseClicked, this, &TMainFrm::DoBrowseForDestinationFolder);
     connect(panel, &DeviceSidePanel::convertClicked, this, &TMainFrm::DoConvert);
+    connect(panel, &DeviceSidePanel::fitChanged, this, [this] {
+        readDeviceFields();
+        showFields();
+    });
     // Stage 1 until a device type is applied.
     showFields();
 }
@@ -72,6 +76,12 @@ void TMainFrm::readDeviceFields() {
 }
 
 void TMainFrm::showFields() {
+    // The device's box where the outputs go to a removable device, with the room it has.
+    const std::optional<TVolumeNeed> device =
+        FileInfoManager ? RemovableDestination(deviceSide_->Fields, FileInfoManager->GetFileInfos())
+                        : std::nullopt;
+    DevicePanel->showDeviceRoom(device ? FitOnDeviceText(device->Volume.FreeBytes) : QString());
+    if (!device) deviceSide_->Fields.FitOnDevice = false;
     DevicePanel->showConfig(*deviceSide_);
     // The file information box is remembered with the device side; the panel always follows it.
     ShowFileInfoChk->setChecked(deviceSide_->Fields.ShowFileInfo);
