@@ -5,8 +5,8 @@
 #
 #   bench/encode.sh [--quick] [JOB...]
 #
-# JOB: a or mpeg4, b or x264, c or h263, d or hevc4k, e or h264psp (default: all five, in that
-# order). Most of a full run is the two 4K jobs (the run prints its own time at the end); --quick
+# JOB: a or mpeg4, b or x264, c or h263, d or hevc4k, e or h264psp, f or hdr4k (default: all six,
+# in that order). Most of a full run is the two 4K jobs (the run prints its own time at the end); --quick
 # runs 3 rounds and 1 round per peer setting, for development only.
 #
 # Environment: ENCODER (default build/bin/encoder/encoder); HANDBRAKE (default HandBrakeCLI);
@@ -41,13 +41,22 @@
 # shrinks 8-bit 4:2:0 pictures itself with the same filters (its results are the exact filter's
 # rounded, the library scaler's several steps off near sharp edges); where decoding is the longer
 # work (jobs d and e), it runs its encoding thread and libx264's threads ten nice steps below its
-# decoder's threads. The outputs are then checked: the device's frame size and 8-bit 4:2:0, no
-# rotation left for the player, the same number of frames as ffmpeg's, and a luma and a chroma
-# PSNR no more than 0.1 dB below each peer's. A summary table, one line per job and peer, closes
+# decoder's threads. Job f's source is HDR10, which both sides tone-map to SDR BT.709 with the
+# same filters (zscale makes it linear and maps the primaries, tonemap's hable brings it down
+# from the content light level, zscale gives it BT.709's transfer): ffmpeg as it is usually run,
+# on the whole 4K picture before scaling it, the encoder on the scaled picture; the reference is
+# the source tone-mapped whole by ffmpeg's filters, then scaled as every job's is. Tone-mapping
+# the scaled picture is not the same as scaling the tone-mapped one, so the job also makes
+# ffmpeg's output in the encoder's order (untimed, with ffmpeg's chosen encoder threads), prints
+# its PSNR, and checks the encoder's against that one instead of ffmpeg's usual order; both of
+# ffmpeg's outputs and the encoder's must be tagged BT.709. The outputs are then checked: the
+# device's frame size and 8-bit 4:2:0, no rotation left for the player, the same number of
+# frames as ffmpeg's, and a luma and a chroma PSNR no more than 0.1 dB below each peer's. A summary table, one line per job and peer, closes
 # the run; the exit status is 1 when a check failed (a goal missed is only marked).
 #
 # Goals (wall time ratios on two cores, each with the PSNR checks holding): against ffmpeg
-# mpeg4 <= 0.70, x264 <= 0.75, h263 <= 0.50, hevc4k <= 0.60, h264psp <= 0.70; against
+# mpeg4 <= 0.70, x264 <= 0.75, h263 <= 0.50, hevc4k <= 0.60, h264psp <= 0.70, hdr4k <= 0.80;
+# against
 # HandBrakeCLI <= 0.50 on every job it does; memory <= ffmpeg's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,10 +74,11 @@ for arg in "$@"; do
     c | h263) jobs+=(h263) ;;
     d | hevc4k) jobs+=(hevc4k) ;;
     e | h264psp) jobs+=(h264psp) ;;
-    *) echo "unknown job $arg (a/mpeg4, b/x264, c/h263, d/hevc4k, e/h264psp, --quick)" >&2; exit 1 ;;
+    f | hdr4k) jobs+=(hdr4k) ;;
+    *) echo "unknown job $arg (a/mpeg4, b/x264, c/h263, d/hevc4k, e/h264psp, f/hdr4k, --quick)" >&2; exit 1 ;;
     esac
 done
-((${#jobs[@]})) || jobs=(mpeg4 x264 h263 hevc4k h264psp)
+((${#jobs[@]})) || jobs=(mpeg4 x264 h263 hevc4k h264psp hdr4k)
 
 encoder=${ENCODER:-$here/../build/bin/encoder/encoder}
 handbrake=${HANDBRAKE:-HandBrakeCLI}
@@ -111,6 +121,12 @@ uhd_pattern() {
     echo "testsrc2=size=3840x2160:rate=$1:duration=$2,noise=alls=16:allf=p,scroll=horizontal=0.0006:vertical=0.0003"
 }
 
+# HDR10 grading of an SDR picture: made linear, SDR white at 203 cd/m² (HDR's reference white),
+# BT.2020 primaries, PQ.
+hdr10_grading="format=yuv420p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:p=bt709:npl=203,format=gbrpf32le,zscale=tin=linear:pin=bt709:p=bt2020,zscale=tin=linear:pin=bt2020:t=smpte2084:p=bt2020:m=bt2020nc:r=tv:npl=203,format=yuv420p10le"
+# ffmpeg's tone mapping of a picture to SDR BT.709, from the peak its light levels give.
+tone_mapping="format=gbrpf32le,zscale=tin=linear:p=bt709,tonemap=tonemap=hable:desat=0,zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p"
+
 # The peer settings a job chooses from, "SCALER/THREADS" (bench_choose in lib.sh): ffmpeg's
 # scalers and its video encoder's threads; HandBrakeCLI has no choice of scaler ("-").
 ffmpeg_settings="bicubic/auto bicubic/1 lanczos/auto lanczos/1 area/auto area/1"
@@ -129,10 +145,15 @@ for c in "${jobs[@]}"; do
     # Each job sets: ours, the encoder's command (its output last); peer, ffmpeg's command with
     # @SCALER@, @THREADS@ and @TAG@ (in its output's name) for bench_choose; peer_settings; hb and
     # hb_settings the same for HandBrakeCLI where it can do the job (hb left empty where not);
-    # ref_filters, what the reference does before its scaling (the job's deinterlacer; empty
-    # for none; bench_reference); crop, the picture without its bands; goal and hb_goal, the
-    # ratios to reach; frame, the output's frame size.
+    # ref_filters, what the reference does before its scaling (the job's deinterlacer or tone
+    # mapping; empty for none; bench_reference); crop, the picture without its bands; goal and
+    # hb_goal, the ratios to reach; frame, the output's frame size; bt709_expected, whether every
+    # output must be tagged BT.709; same_order, ffmpeg's command doing the encoder's steps in the
+    # encoder's order (@THREADS@ for ffmpeg's chosen threads), whose PSNR the encoder's is then
+    # checked against instead of ffmpeg's (empty for none).
     peer_settings=$ffmpeg_settings
+    bt709_expected=0
+    same_order=()
     hb=()
     hb_settings=$handbrake_settings
     hb_goal=0.50
@@ -245,6 +266,37 @@ for c in "${jobs[@]}"; do
             -E av_aac -B 128 -6 stereo -R 48)
         crop="480:272:0:0"; goal=0.70; frame=480x272
         ;;
+    hdr4k)
+        d=${BENCH_SECONDS:-10}
+        echo "job f, hdr4k: $d s 3840x2160 30 fps 10-bit HEVC HDR10 (PQ, BT.2020, 40 Mb/s)/AAC -> 1280x720 SDR BT.709 libx264/AAC MP4"
+        src=$sources/uhd30hdr10_${d}s.mp4
+        # An HDR10 recording: 10-bit HEVC in PQ and BT.2020, with its mastering display and
+        # content light level (1000 cd/m²).
+        make_source uhd30hdr10_${d}s.mp4 -f lavfi -i "$(uhd_pattern 30 "$d")" \
+            -f lavfi -i sine=frequency=440:sample_rate=48000:duration=$d -ac 2 -vf "$hdr10_grading" \
+            -c:v libx265 -preset ultrafast -b:v 40M -pix_fmt yuv420p10le -tag:v hvc1 \
+            -x265-params "log-level=none:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50):max-cll=1000,400:hdr10=1" \
+            -c:a aac -b:a 128k -shortest
+        bt709_expected=1
+        # ffmpeg tone-maps the whole picture, then scales it; it is told to tag it BT.709. Both
+        # write Main at level 3.1 (1280x720, 30 fps) with that level's rate cap.
+        ours=("$encoder" -i "$src" -f mp4 -s 1280x720 -vcodec libx264 -r 30 -b 2500k
+              -acodec aac -ab 128k -ac 2 -ar 48000 -bitexact -y "$w/ours.mp4")
+        peer=(ffmpeg -nostdin -v error -y -i "$src"
+              -vf "fps=30,zscale=t=linear:npl=100,$tone_mapping,scale=1280:720:flags=@SCALER@"
+              -c:v libx264 -threads:v @THREADS@ -b:v 2500k -profile:v main -level 31
+              -maxrate 14000k -bufsize 14000k -color_primaries bt709 -color_trc bt709
+              -colorspace bt709 -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/peer@TAG@.mp4")
+        # ffmpeg in the encoder's order: scaled first (zscale's bicubic, as the encoder's), then
+        # tone-mapped.
+        same_order=(ffmpeg -nostdin -v error -y -i "$src"
+              -vf "fps=30,zscale=w=1280:h=720:f=bicubic:param_a=0:param_b=0.6:tin=smpte2084:pin=bt2020:min=bt2020nc:rin=tv:t=linear:p=bt2020:npl=100,$tone_mapping"
+              -c:v libx264 -threads:v @THREADS@ -b:v 2500k -profile:v main -level 31
+              -maxrate 14000k -bufsize 14000k -color_primaries bt709 -color_trc bt709
+              -colorspace bt709 -c:a aac -b:a 128k -ac 2 -ar 48000 -bitexact "$w/same_order.mp4")
+        ref_filters="zscale=t=linear:npl=100,$tone_mapping"
+        crop="1280:720:0:0"; goal=0.80; frame=1280x720
+        ;;
     esac
     if ((rotation_expected)); then
         printf '  source rotation: %s degrees (display matrix)\n' "$(bench_rotation "$src")"
@@ -289,12 +341,37 @@ for c in "${jobs[@]}"; do
     done
     [ "${BENCH_FRAMES[0]}" = "${BENCH_FRAMES[1]}" ] ||
         problems+=("frames ${BENCH_FRAMES[0]} against ffmpeg's ${BENCH_FRAMES[1]}")
+    if ((bt709_expected)); then
+        for ((s = 0; s < ${#outs[@]}; s++)); do
+            tags=$(ffprobe -v error -select_streams v:0 \
+                -show_entries stream=color_primaries,color_transfer,color_space -of csv=p=0 "${outs[$s]}")
+            [ "$tags" = "bt709,bt709,bt709" ] ||
+                problems+=("${names[$s]}'s output is tagged $tags, not BT.709")
+        done
+    fi
+    # The PSNR each peer's is checked against: its own, or for ffmpeg that of its output in the
+    # encoder's order where the job makes one.
+    against_luma=("${BENCH_LUMA[@]}")
+    against_chroma=("${BENCH_CHROMA[@]}")
+    if ((${#same_order[@]})); then
+        bench_expand same_order "${choices[1]}" "${same_order[@]}"
+        "${same_order[@]}"
+        psnr=$(bench_psnr "$w/same_order.mp4" "$crop")
+        against_luma[1]=$(echo "$psnr" | cut -d' ' -f1)
+        against_chroma[1]=$(echo "$psnr" | cut -d' ' -f2)
+        printf '  ffmpeg tone-mapping the scaled picture as the encoder does: PSNR luma %s dB, chroma %s dB (the check against ffmpeg is against these)\n' \
+            "${against_luma[1]}" "${against_chroma[1]}"
+        tags=$(ffprobe -v error -select_streams v:0 \
+            -show_entries stream=color_primaries,color_transfer,color_space -of csv=p=0 "$w/same_order.mp4")
+        [ "$tags" = "bt709,bt709,bt709" ] ||
+            problems+=("ffmpeg's output in the encoder's order is tagged $tags, not BT.709")
+    fi
     for p in "${problems[@]}"; do echo "  check failed: $p"; done
     goals=""
     for ((s = 1; s < ${#names[@]}; s++)); do
         below=()
         for plane in luma chroma; do
-            if [ $plane = luma ]; then a=${BENCH_LUMA[0]} b=${BENCH_LUMA[s]}; else a=${BENCH_CHROMA[0]} b=${BENCH_CHROMA[s]}; fi
+            if [ $plane = luma ]; then a=${BENCH_LUMA[0]} b=${against_luma[s]}; else a=${BENCH_CHROMA[0]} b=${against_chroma[s]}; fi
             awk -v a="$a" -v b="$b" 'BEGIN { exit !(a + 0.1 >= b) }' || {
                 below+=("$plane")
                 echo "  check failed: $plane PSNR $a dB, more than 0.1 dB below ${names[$s]}'s $b dB"
@@ -316,10 +393,10 @@ for c in "${jobs[@]}"; do
             "$(printf '%.2f/%.2f' "${BENCH_CHROMA[0]}" "${BENCH_CHROMA[s]}")" "$check" "$BENCH_LOAD" "$met")")
     done
     ((${#problems[@]})) ||
-        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's: ok"
+        echo "  checks: $frame 8-bit 4:2:0 upright, frames equal to ffmpeg's$( ((bt709_expected)) && echo ", tagged BT.709"): ok"
     goals+="memory $( ((BENCH_RSS[0] <= BENCH_RSS[1])) && echo met || echo missed) (against ffmpeg)"
     echo "  goals (the ratio with the checks holding): $goals; job took $((SECONDS - job_started)) s"
-    rm -f "$w/ref-$c"-* "$w"/peer-* "$w"/hb-*
+    rm -f "$w/ref-$c"-* "$w"/peer-* "$w"/hb-* "$w/same_order.mp4"
 done
 
 echo
