@@ -606,7 +606,8 @@ bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool
     const int ret = shrink
                         ? stream.decoding.shrinker.shrink(
                               frame, smaller, plan.storedScaledWidth(), plan.storedScaledHeight(),
-                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
+                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic,
+                              pictureSiting(plan, frame, halved), scaledSiting(plan, frame))
                         : stream.decoding.halver.halve(frame, smaller);
     if (ret < 0) {
         av_frame_free(&smaller);
@@ -788,10 +789,11 @@ bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
     FilteringSide& side = stream.filtering;
     const StreamPlan& plan = stream.plan;
     AVFrame* small = av_frame_alloc();
-    const int shrunk = small
-                           ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
-                                                  plan.storedScaledHeight(), ShrinkFilter::Bicubic)
-                           : AVERROR(ENOMEM);
+    const int shrunk =
+        small ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
+                                     plan.storedScaledHeight(), ShrinkFilter::Bicubic,
+                                     pictureSiting(plan, frame, false), scaledSiting(plan, frame))
+              : AVERROR(ENOMEM);
     av_frame_free(&frame);
     if (shrunk < 0) {
         av_frame_free(&small);
