@@ -1,5 +1,7 @@
 #include "FilterChain.h"
 
+#include "InputMedia.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -152,6 +154,15 @@ const FilterApi* filterApi() {
 }
 
 }  // namespace
+
+std::string FrameChain::failure(int error) const {
+    return "Filtering failed: " + errorText(error);
+}
+
+std::string filterSetupFailure(int error) {
+    const std::string missing = FilterChain::libraryError();
+    return missing.empty() ? errorText(error) : missing;
+}
 
 void FilterChain::loadLibrary() {
     startLoading();

@@ -22,7 +22,6 @@ struct QueuedFrame {
     // a frame, the end of the decoded pictures, whose chain then ends at endPts.
     bool unfiltered = false;
     int64_t endPts = 0;
-    bool halved = false;  // the picture was halved on its way (see PictureHalving.h)
 
     bool isPicture() const { return unfiltered && frame && kind == StreamKind::Video; }
 };

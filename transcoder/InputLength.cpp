@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,16 +25,18 @@ bool indexListsEverySample(const AVFormatContext* in) {
 }
 
 // What a stream's index holds, in its time base: from the first sample's time to the end of the
-// last one (the last sample lasts as long as the one before it), and where its data ends in the
-// file.
+// last one (the last sample lasts as long as the one before it), where its data ends in the file,
+// and the time of the first sample whose data lies (partly) beyond `size`, the file's size
+// (AV_NOPTS_VALUE for none, or where the size is unknown).
 struct IndexedRange {
     bool found = false;
     int64_t first = 0;
     int64_t end = 0;
     int64_t lastByte = 0;
+    int64_t firstMissing = AV_NOPTS_VALUE;
 };
 
-IndexedRange indexedRange(const AVStream* st) {
+IndexedRange indexedRange(const AVStream* st, int64_t size) {
     IndexedRange range;
     auto* stream = const_cast<AVStream*>(st);
     const int count = avformat_index_get_entries_count(st);
@@ -52,6 +55,9 @@ IndexedRange indexedRange(const AVStream* st) {
         previous = last;
         last = entry->timestamp;
         range.lastByte = std::max(range.lastByte, entry->pos + entry->size);
+        if (size >= 0 && entry->pos + entry->size > size &&
+            (range.firstMissing == AV_NOPTS_VALUE || entry->timestamp < range.firstMissing))
+            range.firstMissing = entry->timestamp;
     }
     if (range.found)
         range.end = last + (previous != AV_NOPTS_VALUE ? std::max<int64_t>(0, last - previous) : 0);
@@ -102,14 +108,21 @@ bool fragmentsAfter(const std::string& path, int64_t from) {
     return found;
 }
 
-StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const std::string& path) {
+// `size`: the file's size in bytes, -1 where unknown.
+StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const std::string& path,
+                         int64_t size) {
     const AVRational tb = st->time_base;
+    bool cutOff = false;
     int64_t start = st->start_time;
     int64_t length =
         st->duration > 0 && st->duration != AV_NOPTS_VALUE ? st->duration : AV_NOPTS_VALUE;
     if (indexListsEverySample(in)) {
-        const IndexedRange index = indexedRange(st);
+        const IndexedRange index = indexedRange(st, size);
         if (index.found) {
+            // More than the last picture or two: a loss that shows (as far as a tenth of a second,
+            // what whole files are commonly off by at least, is not).
+            cutOff = index.firstMissing != AV_NOPTS_VALUE &&
+                     seconds(index.end - index.firstMissing, tb) > kCutOffSeconds;
             if (start == AV_NOPTS_VALUE) start = index.first;
             const int64_t indexed = index.end - index.first;
             const double indexedSeconds = seconds(indexed, tb);
@@ -124,7 +137,7 @@ StreamSpan measureStream(const AVFormatContext* in, const AVStream* st, const st
                 length = indexed;
         }
     }
-    StreamSpan span{AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+    StreamSpan span{AV_NOPTS_VALUE, AV_NOPTS_VALUE, cutOff};
     if (start == AV_NOPTS_VALUE) {
         if (length == AV_NOPTS_VALUE) return span;
         // Without a start of its own, the stream starts with the input.
@@ -143,10 +156,12 @@ bool StreamSpan::known() const {
 }
 
 std::vector<StreamSpan> measureStreams(const AVFormatContext* in, const std::string& path) {
+    struct stat info {};
+    const int64_t size = !path.empty() && ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
     std::vector<StreamSpan> spans;
     spans.reserve(in->nb_streams);
     for (unsigned i = 0; i < in->nb_streams; ++i)
-        spans.push_back(measureStream(in, in->streams[i], path));
+        spans.push_back(measureStream(in, in->streams[i], path, size));
     return spans;
 }
 

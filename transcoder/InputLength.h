@@ -19,10 +19,18 @@ namespace quenlix {
 // content: no recording pauses for an hour between two pictures or two pieces of sound.
 constexpr double kDamagedJumpSeconds = 3600;
 
+// Samples listed beyond the end of a file for less than this, in seconds, are no loss that shows:
+// the last picture or two of a recording cut inside them.
+constexpr double kCutOffSeconds = 0.1;
+
 // Where one stream starts and ends, in AV_TIME_BASE units; AV_NOPTS_VALUE where unknown.
 struct StreamSpan {
     int64_t start;
     int64_t end;
+    // The stream's index lists more than kCutOffSeconds of samples whose data lies beyond the
+    // end of the file: the file was cut short (a recording that stopped half-way, a copy that did
+    // not finish).
+    bool cutOff = false;
     bool known() const;
 };
 
@@ -31,8 +39,8 @@ struct StreamSpan {
 // sample (those of every fragment read): there the index decides where the two differ by more than
 // a stated length is commonly off, from its first sample to its last, up to a jump of an hour or
 // more. An index shorter than the stated length only counts when it covers the whole file
-// (`path`, the file itself, shows whether fragments were left unread; empty: it is not looked at,
-// and such an index does not count).
+// (`path`, the file itself, shows whether fragments were left unread, and whether the index lists
+// data beyond its end; empty: it is not looked at, and such an index does not count).
 std::vector<StreamSpan> measureStreams(const AVFormatContext* in, const std::string& path);
 
 // Seconds from `origin` (AV_TIME_BASE units) to the latest end among `streams` (indexes into

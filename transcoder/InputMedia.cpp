@@ -59,6 +59,46 @@ std::string unusableRawSize(const std::string& path) {
            " cannot be decoded.";
 }
 
+// Whether `path` is an MP4 or QuickTime recording that was never finished: the camera or phone
+// stopped before it wrote the index ('moov'), which these files hold at their end while they are
+// recorded, and without which the pictures and sound in the 'mdat' box cannot be found. Read from
+// the top-level boxes: an 'mdat' and no 'moov', every box's type four printable characters.
+bool recordingNeverFinished(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool data = false;
+    bool index = false;
+    for (int boxes = 0; boxes < 1000; ++boxes) {
+        const off_t at = ::ftello(file);
+        unsigned char header[16] = {};
+        if (at < 0 || std::fread(header, 1, 8, file) != 8) break;
+        for (int i = 4; i < 8; ++i)
+            if (header[i] < 0x20 || header[i] > 0x7e) {
+                std::fclose(file);
+                return false;  // not a box: not such a file
+            }
+        uint64_t size = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) |
+                        (uint64_t{header[2]} << 8) | header[3];
+        const std::string type(reinterpret_cast<const char*>(header) + 4, 4);
+        data = data || type == "mdat";
+        index = index || type == "moov";
+        if (size == 0) break;  // the last box, to the end of the file
+        if (size == 1) {
+            if (std::fread(header + 8, 1, 8, file) != 8) break;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+            if (size < 16) break;
+        } else if (size < 8) {
+            break;
+        }
+        if (size > static_cast<uint64_t>(INT64_MAX - at) ||
+            ::fseeko(file, at + static_cast<off_t>(size), SEEK_SET) != 0)
+            break;
+    }
+    std::fclose(file);
+    return data && !index;
+}
+
 // Pictures that belong to the file rather than being its video: cover art, thumbnails.
 bool pictureOfTheFile(const AVStream* st) {
     return st->disposition & (AV_DISPOSITION_ATTACHED_PIC | AV_DISPOSITION_TIMED_THUMBNAILS);
@@ -197,6 +237,9 @@ std::string InputMedia::open(const std::string& path, bool formatsFromHeaders) {
     if (opened < 0) {
         context_ = nullptr;  // freed by avformat_open_input
         if (std::string size = unusableRawSize(url->substr(5)); !size.empty()) return refuse(size);
+        if (recordingNeverFinished(url->substr(5)))
+            return refuse(
+                "It cannot be read: the recording was never finished: its index is missing");
         return refuse("Its header cannot be read: " + errorText(opened));
     }
     const int analysed = analyseStreams(*url, formatsFromHeaders);

@@ -361,6 +361,7 @@ std::string OutputFile::commit() {
         taken = moved != 0;
     }
     if (taken) {
+        nameTaken_ = true;
         if (!placement_.tag.empty()) {
             // The caller that chose the tag gives the output another name.
             ours_ = false;

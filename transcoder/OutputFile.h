@@ -75,6 +75,12 @@ public:
     // temporary file is still there to remove() after a failure, unless keptForCaller().
     std::string commit();
 
+    // From now on the output takes only a free name, whatever the placement allowed: an output
+    // that is not the whole of its source never takes the place of a file.
+    void replaceNothing() { placement_.replacing = Replacing::Nothing; }
+
+    // commit() found the name taken (or a file there it may not replace).
+    bool nameTaken() const { return nameTaken_; }
     // commit() found the name taken and left the complete output under its temporary name for
     // the caller that chose its tag: remove() leaves it alone.
     bool keptForCaller() const { return keptForCaller_; }
@@ -100,6 +106,7 @@ private:
     std::string destination_;    // the name to put the output at
     std::string temporaryPath_;  // where the output is written until commit()
     OutputPlacement placement_;
+    bool nameTaken_ = false;
     bool keptForCaller_ = false;
     int fd_ = -1;
     dev_t device_ = 0;

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "FilterChain.h"
 #include "FrameQueue.h"
 #include "PictureColour.h"
-#include "PictureHalving.h"
-#include "PictureReferences.h"
-#include "PictureShrinking.h"
+#include "PictureReduction.h"
 
 #include <cstdint>
 
@@ -51,13 +48,7 @@ struct StreamPlan {
     // The picture's size at the scaler: as it is stored, before any turning upright.
     int storedScaledWidth() const { return rotation % 180 != 0 ? scaledHeight : scaledWidth; }
     int storedScaledHeight() const { return rotation % 180 != 0 ? scaledWidth : scaledHeight; }
-    bool dropsFrames = false;           // the output rate is below a steady input rate
-    bool deinterlacesKeptOnly = false;  // and deinterlacing: only the pictures that stay
-    int64_t nominalDuration = 0;        // of one input frame, in the input's time base
-    NalPacking nalPacking;              // H.264 and HEVC: how to tell unreferenced pictures
-    // Pictures shrunk a great deal may be halved, and shrunk to the scaler's size, on the
-    // decoding thread before the filters (never fields that are deinterlaced afterwards).
-    bool mayRework = false;
+    ReductionPlan reduction;  // video: the work left out or done on smaller pictures
     // The filter chain runs on the encoding thread, next to an encoder that keeps one core busy
     // at most, while the decoding thread decodes on the other core.
     bool filtersOnEncodingThread = false;
@@ -75,24 +66,13 @@ struct DecodingSide {
     // AV_TIME_BASE units, to find the clock starting again at a join.
     int64_t expectedDts = AV_NOPTS_VALUE;
     int64_t latestDts = AV_NOPTS_VALUE;
-    PictureHalver halver;
-    PictureShrinker shrinker;
 };
 
 // Owned by the thread that runs this stream's filters: the encoding thread where the plan says
-// filtersOnEncodingThread, else the decoding thread.
+// filtersOnEncodingThread, else the decoding thread. The chain itself is the stream's FrameChain
+// (the pictures' reduction's, or the sound's).
 struct FilteringSide {
-    FilterChain filter;
     bool fromStart = true;  // the first chain starts the output at 0
-    // What the chain was built for, to rebuild it when the decoded frames change.
-    int width = 0, height = 0, format = -1, sampleRate = 0;
-    bool halved = false;  // video: the chain takes halved pictures
-    AVChannelLayout layout{};
-    // Video pictures deinterlaced and then shrunk by the encoder: `filter` deinterlaces (and
-    // drops frames), the shrinker makes the pictures small, `rest` does the rest of the chain.
-    bool split = false;
-    FilterChain rest;
-    PictureShrinker shrinker;
     // Sound: where the last frame given to the chain ended, in the input's time base from the
     // output's start.
     int64_t nextPts = AV_NOPTS_VALUE;
@@ -112,7 +92,6 @@ struct Stream {
     ~Stream() {
         avcodec_free_context(&decoding.decoder);
         avcodec_free_context(&encoding.encoder);
-        av_channel_layout_uninit(&filtering.layout);
         av_channel_layout_uninit(&plan.target.layout);
     }
     Stream(const Stream&) = delete;

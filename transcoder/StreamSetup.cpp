@@ -84,9 +84,9 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
         stream.plan.startOffset =
             av_rescale_q(in->start_time, AV_TIME_BASE_Q, stream.plan.input->time_base);
     if (kind == StreamKind::Video) {
-        planFrameDrops(stream);
+        stream.plan.reduction = planReduction(stream.plan.input, stream.encoding.encoder->framerate,
+                                              options_.deinterlace);
         planDecoderShortcuts(stream);
-        planReworking(stream);
     }
     *used = true;
     return {};
@@ -335,25 +335,6 @@ std::string StreamSetup::addOutputStream(Stream& stream) const {
     return {};
 }
 
-void StreamSetup::planFrameDrops(Stream& stream) const {
-    // Frames that will be dropped need no work: for a steady input rate above the output rate
-    // they are left undecoded, or, where deinterlacing looks at the neighbouring pictures, they
-    // are decoded but not deinterlaced.
-    StreamPlan& p = stream.plan;
-    const AVCodecParameters* par = p.input->codecpar;
-    const AVRational rate = stream.encoding.encoder->framerate;
-    const AVRational inputRate = p.input->avg_frame_rate;
-    const bool interlaced =
-        par->field_order != AV_FIELD_PROGRESSIVE && par->field_order != AV_FIELD_UNKNOWN;
-    if (inputRate.num > 0 && inputRate.den > 0 && av_cmp_q(rate, inputRate) < 0) {
-        p.nominalDuration = av_rescale_q(1, av_inv_q(inputRate), p.input->time_base);
-        p.dropsFrames = p.nominalDuration > 0 && !(options_.deinterlace && interlaced);
-        p.deinterlacesKeptOnly = p.nominalDuration > 0 && options_.deinterlace;
-        if (p.dropsFrames)
-            p.nalPacking = readNalPacking(par->codec_id, par->extradata, par->extradata_size);
-    }
-}
-
 void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     // Decided once the picture's size at the scaler is known; the decoder's threads take the
     // setting over with each packet.
@@ -361,14 +342,6 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
     const AVCodecParameters* par = p.input->codecpar;
     stream.decoding.decoder->skip_loop_filter = loopFilterSkip(
         par->codec_id, par->width, par->height, p.storedScaledWidth(), p.storedScaledHeight());
-}
-
-void StreamSetup::planReworking(Stream& stream) const {
-    // Halving and shrinking mix neighbouring rows, which belong to different fields in an
-    // interlaced picture: they may come only after deinterlacing, which needs the full picture.
-    StreamPlan& p = stream.plan;
-    const AVFieldOrder order = p.input->codecpar->field_order;
-    p.mayRework = !options_.deinterlace || order == AV_FIELD_PROGRESSIVE;
 }
 
 void copyEncoderTarget(Stream& stream) {

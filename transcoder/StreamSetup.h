@@ -36,9 +36,7 @@ private:
     std::string configureAudio(Stream& stream, const AVCodec* encoder) const;
     std::string openEncoder(Stream& stream, const AVCodec* encoder) const;
     std::string addOutputStream(Stream& stream) const;
-    void planFrameDrops(Stream& stream) const;
     void planDecoderShortcuts(Stream& stream) const;
-    void planReworking(Stream& stream) const;
 
     const EncoderOptions& options_;
     const InputMedia& input_;

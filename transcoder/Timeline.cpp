@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace quenlix {
 
@@ -39,65 +38,7 @@ void JoinShift::apply(DecodingSide& side, AVRational tb, bool formatHasJumps, AV
         dts + (packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0);
 }
 
-namespace {
-
-// The output slot of a time (from the output's start, in the input's time base), rounded as the
-// frame rate filter rounds it.
-int64_t outputSlot(const StreamPlan& plan, int64_t pts) {
-    return av_rescale_q_rnd(pts, plan.input->time_base, plan.target.timeBase,
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-}
-
-// Packets held back before a picture's successor is surely among them or before them: enough for
-// the deepest pyramids of B-pictures.
-constexpr std::size_t kLookahead = 16;
-constexpr std::size_t kReleasedKept = 32;
-
-}  // namespace
-
-bool droppedByRate(const StreamPlan& plan, int64_t start, int64_t duration) {
-    const int64_t nominal = plan.nominalDuration;
-    if (nominal <= 0 || duration <= 0 || std::llabs(duration - nominal) * 100 > nominal)
-        return false;
-    return outputSlot(plan, start) == outputSlot(plan, start + duration);
-}
-
-bool frameWillBeDropped(const StreamPlan& plan, const AVPacket* packet, int64_t next) {
-    if (!plan.dropsFrames || packet->pts == AV_NOPTS_VALUE || next == AV_NOPTS_VALUE) return false;
-    return outputSlot(plan, packet->pts - plan.startOffset) ==
-           outputSlot(plan, next - plan.startOffset);
-}
-
-PictureLookahead::~PictureLookahead() {
-    for (AVPacket*& packet : held_) av_packet_free(&packet);
-}
-
-bool PictureLookahead::push(AVPacket* packet) {
-    AVPacket* held = av_packet_alloc();
-    if (!held) return false;
-    av_packet_move_ref(held, packet);
-    held_.push_back(held);
-    return true;
-}
-
-AVPacket* PictureLookahead::pop(bool all, int64_t* next) {
-    *next = AV_NOPTS_VALUE;
-    if (held_.empty() || (!all && held_.size() <= kLookahead)) return nullptr;
-    AVPacket* packet = held_.front();
-    held_.pop_front();
-    if (packet->pts == AV_NOPTS_VALUE) return packet;
-    const auto consider = [&](int64_t pts) {
-        if (pts != AV_NOPTS_VALUE && pts > packet->pts && (*next == AV_NOPTS_VALUE || pts < *next))
-            *next = pts;
-    };
-    for (const AVPacket* later : held_) consider(later->pts);
-    for (const int64_t pts : released_) consider(pts);
-    released_.push_back(packet->pts);
-    if (released_.size() > kReleasedKept) released_.pop_front();
-    return packet;
-}
-
-void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
+int64_t placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* frame) {
     const AVRational tb = plan.input->time_base;
     int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = side.nextPts;
@@ -115,12 +56,7 @@ void placeDecodedFrame(const StreamPlan& plan, DecodingSide& side, AVFrame* fram
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), tb));
     }
     side.nextPts = pts + std::max<int64_t>(duration, 0);
-
-    // The deinterlacer passes a picture it is told is not interlaced through untouched; one the
-    // frame rate filter drops next needs no deinterlacing. Its neighbours still see its fields.
-    if (plan.kind == StreamKind::Video && plan.deinterlacesKeptOnly && frame->interlaced_frame &&
-        droppedByRate(plan, frame->pts, duration))
-        frame->interlaced_frame = 0;
+    return duration;
 }
 
 double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedBefore) {
@@ -130,12 +66,11 @@ double packetEnd(const StreamPlan& plan, const AVPacket* packet, double reachedB
                     seconds(ts - plan.startOffset + packet->duration, plan.input->time_base));
 }
 
-bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
-                        const std::vector<const StreamPlan*>& converted, double reached,
-                        double shifted) {
+double statedLength(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                    const std::vector<const StreamPlan*>& converted, double shifted) {
     // A subtitle cue or a longer audio track that is not converted says nothing about where the
     // converted data ends.
-    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
+    if (in->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
     double declared = 0;
     for (const StreamPlan* plan : converted) {
         const int index = plan->input->index;
@@ -147,10 +82,23 @@ bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>
     // Without a length of their own, the container's holds when it has no other streams.
     if (declared <= 0 && in->duration > 0 && converted.size() == in->nb_streams)
         declared = static_cast<double>(in->duration) / AV_TIME_BASE;
+    return declared > 0 ? declared + shifted : 0;
+}
+
+bool declaredEndReached(const AVFormatContext* in, const std::vector<StreamSpan>& spans,
+                        const std::vector<const StreamPlan*>& converted, double reached,
+                        double shifted) {
+    // An index that lists data the file does not hold shows it cut, however little is missing.
+    for (const StreamPlan* plan : converted) {
+        const int index = plan->input->index;
+        if (index >= 0 && static_cast<std::size_t>(index) < spans.size() &&
+            spans[static_cast<std::size_t>(index)].cutOff)
+            return false;
+    }
+    const double declared = statedLength(in, spans, converted, shifted);
     if (declared <= 0) return true;
     // Stated lengths of whole files are often a little off (see lengthTolerance), but never by more
     // than 5 s, so that a long file cut before the conversion does not lose minutes unnoticed.
-    declared += shifted;
     return reached >= declared - lengthTolerance(declared);
 }
 

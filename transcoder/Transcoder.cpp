@@ -1,7 +1,6 @@
 #include "Transcoder.h"
 
 #include "Console.h"
-#include "FilterSpec.h"
 #include "MediaPaths.h"
 #include "OutputNeeds.h"
 #include "StopSignals.h"
@@ -16,6 +15,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -49,47 +49,19 @@ std::string writeFailure(const std::string& what, int ret) {
     return what + ": " + errorText(ret);
 }
 
-// A filter chain's failure to be built; where the filter library could not be loaded, that.
-std::string filterSetupFailure(int ret) {
-    const std::string missing = FilterChain::libraryError();
-    return missing.empty() ? errorText(ret) : missing;
+// The last line of a conversion of an input that ends before its stated length: where its data
+// ends and the length it states, in whole seconds rounded (where both round to the same, the
+// second it ends in).
+std::string cutShortLine(double reached, double stated) {
+    const long long length = std::llround(stated);
+    long long end = std::llround(reached);
+    if (end >= length) end = static_cast<long long>(std::floor(reached));
+    return "converted incompletely: the source ends at " + std::to_string(end) +
+           " s of its stated " + std::to_string(length) + " s";
 }
 
 double seconds(int64_t value, AVRational timeBase) {
     return static_cast<double>(value) * av_q2d(timeBase);
-}
-
-// A packet that carries new settings for the decoder, which it must see.
-bool packetChangesDecoder(const AVPacket* packet) {
-    return av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, nullptr) ||
-           av_packet_get_side_data(packet, AV_PKT_DATA_PARAM_CHANGE, nullptr);
-}
-
-// Whether the plan's pictures of this frame's format and size are halved before the scaler.
-bool halvesFrame(const StreamPlan& plan, const AVFrame* frame) {
-    if (!plan.mayRework) return false;
-    return halvesBeforeScaling(static_cast<AVPixelFormat>(frame->format), frame->width,
-                               frame->height, plan.storedScaledWidth(), plan.storedScaledHeight());
-}
-
-// Whether pictures of this frame's format and size are shrunk by the encoder to the scaler's
-// size.
-bool shrinkable(const StreamPlan& plan, const AVFrame* frame) {
-    return shrinksBeforeFilters(static_cast<AVPixelFormat>(frame->format), frame->width,
-                                frame->height, plan.storedScaledWidth(), plan.storedScaledHeight());
-}
-
-// Whether the plan's pictures of this frame's format and size are shrunk before the filters.
-bool shrinksFrame(const StreamPlan& plan, const AVFrame* frame) {
-    return plan.mayRework && shrinkable(plan, frame);
-}
-
-// Whether they are shrunk between the deinterlacer and the rest of the filters instead: the
-// deinterlacer needs the fields as they are.
-bool shrinksAfterDeinterlacing(const StreamPlan& plan, const EncoderOptions& options,
-                               const AVFrame* frame) {
-    return plan.kind == StreamKind::Video && options.deinterlace && !plan.mayRework &&
-           shrinkable(plan, frame);
 }
 
 }  // namespace
@@ -134,13 +106,30 @@ int Transcoder::run() {
     // that a stop never meets a half-done step.
     std::string commitFailure;
     const bool stopped = finishStopHandling([&](bool stopSignalled) {
-        if (!failed() && !stopSignalled) commitFailure = file_.commit();
+        if (!failed() && !stopSignalled) {
+            // An output that is not the whole of its source never takes another file's place.
+            if (cutShort_) file_.replaceNothing();
+            commitFailure = file_.commit();
+        }
         if (failed() || stopSignalled || !commitFailure.empty()) removeOutput();
     });
     if (stopped) {
         fail(stopMessage());
         std::lock_guard lock(failureMutex_);
         failure_ = stopMessage();
+    }
+    const std::string incomplete =
+        cutShort_ ? cutShortLine(cutShort_->reached, cutShort_->stated) : std::string();
+    if (!commitFailure.empty() && !failed() && cutShort_ && file_.nameTaken()) {
+        // The caller that named the temporary output puts it under another name; without one,
+        // the file at the name stays and the incomplete output goes.
+        if (file_.keptForCaller()) {
+            progress_.finish(framesEncoded_, outputBytes_,
+                             std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
+            printLine(incomplete);
+            return kExitIncompleteNameTaken;
+        }
+        commitFailure = incomplete + "; not kept: it would replace the file at the output's name";
     }
     if (!commitFailure.empty()) fail(commitFailure);
     if (failed()) {
@@ -150,6 +139,10 @@ int Transcoder::run() {
     }
     progress_.finish(framesEncoded_, outputBytes_,
                      std::max(video_.encoding.endSeconds, audio_.encoding.endSeconds));
+    if (cutShort_) {
+        printLine(incomplete);
+        return kExitIncomplete;
+    }
     return 0;
 }
 
@@ -405,71 +398,32 @@ void Transcoder::convert() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Decoding thread: demux, decode, filter, hand frames to the encoding thread.
+// Decoding thread: read, decode, reduce, and filter or hand the pictures to the encoding thread's
+// filters; that thread encodes and muxes.
 
 void Transcoder::decodeAll() {
-    AVFormatContext* in = input_.context();
-    const bool formatHasJumps = in->iformat->flags & AVFMT_TS_DISCONT;
     AVPacket* packet = av_packet_alloc();
-    int consecutiveErrors = 0;
+    if (!packet) fail("Out of memory");
     double reached = 0;  // seconds of the input read, from its start
-    bool ended = false;
-    while (!failed()) {
-        const int ret = av_read_frame(in, packet);
-        if (ret == AVERROR_EOF) {
-            ended = true;
-            break;
-        }
-        if (ret < 0) {
-            // The file could not be read (a failing disk, a share gone): whatever was left
-            // unread is missing from the output.
-            if (const int error = inputReadError(in, ret); error < 0) {
-                fail("The input cannot be read: " + errorText(error));
-                break;
-            }
-            // A damaged spot: skip it, unless the input yields nothing readable any more.
-            if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) {
-                ended = true;
-                break;
-            }
-            if (++consecutiveErrors > kMaxConsecutiveReadErrors) {
-                fail("The input cannot be read: " + errorText(ret));
-                break;
-            }
-            continue;
-        }
-        consecutiveErrors = 0;
-        Stream* stream = packet->stream_index == input_.videoStream()                ? &video_
-                         : hasAudio_ && packet->stream_index == input_.audioStream() ? &audio_
-                                                                                     : nullptr;
-        if (!stream && packet->stream_index == burnIn_.inputStream()) {
-            // Subtitle packets follow the joins the pictures and sound made, but are too sparse
-            // to find any themselves.
-            joins_.apply(subtitleTiming_, in->streams[packet->stream_index]->time_base, false,
-                         packet);
-            burnIn_.takePacket(packet);
-        }
-        if (stream) {
-            joins_.apply(stream->decoding, stream->plan.input->time_base, formatHasJumps, packet);
-            joinedSeconds_.store(joins_.shiftedSeconds(), std::memory_order_relaxed);
-            reached = packetEnd(stream->plan, packet, reached);
-            if (stream == &video_ && video_.plan.dropsFrames) {
-                // Whether a picture is dropped is known once the one shown after it is.
-                if (!pictures_.push(packet)) fail("Out of memory");
-                decodeHeldPictures(false);
-            } else {
-                decodePacket(*stream, packet);
-            }
+    while (!failed() && readPacket(packet)) {
+        if (Stream* stream = streamOfPacket(packet)) {
+            reached = placePacket(*stream, packet, reached);
+            if (stream == &video_)
+                decodePictures(packet);
+            else
+                decode(audio_, packet);
+        } else if (packet->stream_index == burnIn_.inputStream()) {
+            takeSubtitlePacket(packet);
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    if (ended && !failed()) checkInputEnd(reached);
-    if (!failed()) decodeHeldPictures(true);
+    if (!failed()) checkInputEnd(reached);
 
-    // The end: empty the decoders, then the filter chains.
-    if (!failed()) decodePacket(video_, nullptr);
-    if (!failed() && hasAudio_) decodePacket(audio_, nullptr);
+    // The end: the pictures held back, the decoders, then the filter chains.
+    if (!failed()) decodePictures(nullptr);
+    if (!failed()) decode(video_, nullptr);
+    if (!failed() && hasAudio_) decode(audio_, nullptr);
     for (Stream* stream : {&video_, &audio_}) {
         if (failed() || (stream == &audio_ && !hasAudio_)) continue;
         const int64_t end = stream->decoding.nextPts - stream->plan.startOffset;
@@ -479,6 +433,49 @@ void Transcoder::decodeAll() {
             endFilter(*stream, end);
     }
     queue_.finish();
+}
+
+bool Transcoder::readPacket(AVPacket* packet) {
+    AVFormatContext* in = input_.context();
+    for (int errors = 0; !failed();) {
+        const int ret = av_read_frame(in, packet);
+        if (ret >= 0) return true;
+        if (ret == AVERROR_EOF) return false;
+        // The file could not be read (a failing disk, a share gone): whatever was left unread is
+        // missing from the output.
+        if (const int error = inputReadError(in, ret); error < 0) {
+            fail("The input cannot be read: " + errorText(error));
+            return false;
+        }
+        // A damaged spot: skip it, unless the input yields nothing readable any more.
+        if (ret != AVERROR(EAGAIN) && avio_feof(in->pb) && ret != AVERROR_INVALIDDATA) return false;
+        if (++errors > kMaxConsecutiveReadErrors) {
+            fail("The input cannot be read: " + errorText(ret));
+            return false;
+        }
+    }
+    return false;
+}
+
+Stream* Transcoder::streamOfPacket(const AVPacket* packet) {
+    if (packet->stream_index == input_.videoStream()) return &video_;
+    if (hasAudio_ && packet->stream_index == input_.audioStream()) return &audio_;
+    return nullptr;
+}
+
+double Transcoder::placePacket(Stream& stream, AVPacket* packet, double reached) {
+    const bool formatHasJumps = input_.context()->iformat->flags & AVFMT_TS_DISCONT;
+    joins_.apply(stream.decoding, stream.plan.input->time_base, formatHasJumps, packet);
+    joinedSeconds_.store(joins_.shiftedSeconds(), std::memory_order_relaxed);
+    return packetEnd(stream.plan, packet, reached);
+}
+
+void Transcoder::takeSubtitlePacket(AVPacket* packet) {
+    // Subtitle packets follow the joins the pictures and sound made, but are too sparse to find
+    // any themselves.
+    joins_.apply(subtitleTiming_, input_.context()->streams[packet->stream_index]->time_base, false,
+                 packet);
+    burnIn_.takePacket(packet);
 }
 
 void Transcoder::checkInputEnd(double reached) {
@@ -491,36 +488,25 @@ void Transcoder::checkInputEnd(double reached) {
     // Cut short while it was read: its end is missing from the output, however little.
     else if (sizeNow >= 0 && sizeNow < input_.sizeAtOpen())
         fail("The input became shorter while it was read: it was truncated");
-    // An input whose data stops well before where its index or header says it ends was cut off.
+    // An input whose data stops well before where its index or header says it ends was cut off,
+    // as a phone that died while filming leaves it: what it holds is converted all the same, and
+    // the output is said to be incomplete.
     else if (!declaredEndReached(in, input_.spans(), converted, reached, joins_.shiftedSeconds()))
-        fail("The input ends before its stated duration: it is truncated or damaged");
+        cutShort_ =
+            CutShort{reached, statedLength(in, input_.spans(), converted, joins_.shiftedSeconds())};
 }
 
-void Transcoder::decodeHeldPictures(bool all) {
-    int64_t next = AV_NOPTS_VALUE;
+void Transcoder::decodePictures(AVPacket* packet) {
+    if (packet && !reduction_.takePacket(packet)) fail("Out of memory");
     while (!failed()) {
-        AVPacket* packet = pictures_.pop(all, &next);
-        if (!packet) break;
-        decodePacket(video_, packet, next);
-        av_packet_free(&packet);
+        const AVPacket* next = reduction_.nextPacket(packet == nullptr, video_.decoding.decoder);
+        if (!next) break;
+        decode(video_, next);
     }
 }
 
-void Transcoder::decodePacket(Stream& stream, const AVPacket* packet, int64_t nextPicture) {
+void Transcoder::decode(Stream& stream, const AVPacket* packet) {
     AVCodecContext* decoder = stream.decoding.decoder;
-    // A picture the frame rate filter would drop anyway is not decoded at all when nothing refers
-    // to it (the decoder skips it only if no other picture is predicted from it).
-    if (packet && stream.plan.kind == StreamKind::Video && stream.plan.dropsFrames) {
-        const bool dropped = frameWillBeDropped(stream.plan, packet, nextPicture);
-        // Where the packet itself shows that (H.264, HEVC), it does not even reach the decoder:
-        // a decoder that threads over frames would give it one of its threads, and at 60 to 30
-        // fps half of them would wait for nothing.
-        if (dropped && !packetChangesDecoder(packet) &&
-            unreferencedPicture(stream.plan.nalPacking, stream.plan.input->codecpar->codec_id,
-                                packet->data, static_cast<std::size_t>(packet->size)))
-            return;
-        decoder->skip_frame = dropped ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    }
     AVFrame* frame = av_frame_alloc();
     if (!frame) {
         fail("Out of memory");
@@ -560,26 +546,22 @@ void Transcoder::decodePacket(Stream& stream, const AVPacket* packet, int64_t ne
 
 bool Transcoder::takeDecodedFrame(Stream& stream, AVFrame* frame) {
     const int64_t previousEnd = stream.decoding.nextPts;
-    placeDecodedFrame(stream.plan, stream.decoding, frame);
+    const int64_t duration = placeDecodedFrame(stream.plan, stream.decoding, frame);
     if (!frameInBounds(stream, frame, previousEnd)) return false;
-    bool halved = false;
     if (stream.plan.kind == StreamKind::Video) {
-        if (halvesFrame(stream.plan, frame)) {
-            if (!reworkPicture(stream, frame, false)) return false;
-            halved = true;
-        }
-        // At the scaler's size already, the picture passes the chain's scaler untouched.
-        if (shrinksFrame(stream.plan, frame) && !reworkPicture(stream, frame, true, halved))
+        if (const int ret = reduction_.reduce(frame, duration); ret < 0) {
+            fail(ret == AVERROR(ENOMEM) ? "Out of memory" : "Scaling failed: " + errorText(ret));
             return false;
+        }
     }
-    if (!stream.plan.filtersOnEncodingThread) return runFilter(stream, frame, halved);
+    if (!stream.plan.filtersOnEncodingThread) return filter(stream, frame);
     AVFrame* decoded = av_frame_alloc();
     if (!decoded) {
         fail("Out of memory");
         return false;
     }
     av_frame_move_ref(decoded, frame);
-    return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0, halved});
+    return queue_.push(QueuedFrame{stream.plan.kind, decoded, true, 0});
 }
 
 bool Transcoder::frameInBounds(const Stream& stream, const AVFrame* frame, int64_t previousEnd) {
@@ -595,117 +577,51 @@ bool Transcoder::frameInBounds(const Stream& stream, const AVFrame* frame, int64
     return false;
 }
 
-bool Transcoder::reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved) {
-    AVFrame* smaller = av_frame_alloc();
-    if (!smaller) {
-        fail("Out of memory");
-        return false;
-    }
-    const StreamPlan& plan = stream.plan;
-    // A halved picture is shrunk the rest of the way with lanczos, as the chain's scaler would.
-    const int ret = shrink
-                        ? stream.decoding.shrinker.shrink(
-                              frame, smaller, plan.storedScaledWidth(), plan.storedScaledHeight(),
-                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic,
-                              pictureSiting(plan, frame, halved), scaledSiting(plan, frame))
-                        : stream.decoding.halver.halve(frame, smaller);
-    if (ret < 0) {
-        av_frame_free(&smaller);
-        fail("Scaling failed: " + errorText(ret));
-        return false;
-    }
-    // The full picture goes back to the decoder at once; the filters take the smaller one.
-    av_frame_unref(frame);
-    av_frame_move_ref(frame, smaller);
-    av_frame_free(&smaller);
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Filters, on the thread the stream's plan names.
 
-bool Transcoder::runFilter(Stream& stream, AVFrame* frame, bool halved) {
-    FilteringSide& side = stream.filtering;
-    const bool video = stream.plan.kind == StreamKind::Video;
-    const bool split = shrinksAfterDeinterlacing(stream.plan, options_, frame);
-    bool changed;
-    if (video) {
-        changed = !side.filter.built() || frame->width != side.width ||
-                  frame->height != side.height || frame->format != side.format ||
-                  halved != side.halved || split != side.split;
-    } else {
-        changed = !side.filter.built() || frame->sample_rate != side.sampleRate ||
-                  frame->format != side.format ||
-                  av_channel_layout_compare(&frame->ch_layout, &side.layout) != 0;
-    }
-    if (changed) {
-        if (side.filter.built()) {
-            // Empty the old chains before the new ones take over.
+FrameChain& Transcoder::chainOf(Stream& stream) {
+    if (stream.plan.kind == StreamKind::Video) return reduction_.chain();
+    return soundChain_;
+}
+
+bool Transcoder::filter(Stream& stream, AVFrame* frame) {
+    FrameChain& chain = chainOf(stream);
+    if (!chain.fits(frame)) {
+        if (chain.built()) {
+            // Empty the old chain before the new one takes over.
             if (!endFilter(stream, frame->pts)) return false;
-            side.fromStart = false;
+            stream.filtering.fromStart = false;
         }
-        side.halved = halved;
-        side.split = split;
-        if (!buildFilter(stream, frame)) return false;
+        if (const std::string problem = chain.build(frame, stream.filtering.fromStart);
+            !problem.empty()) {
+            fail(problem);
+            return false;
+        }
     }
-    if (!video) {
-        if (!fillSoundGap(stream, frame)) return false;
-        if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0)
-            side.nextPts =
-                frame->pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate},
-                                          stream.plan.input->time_base);
-    }
-    const int ret = side.filter.push(frame);
-    if (ret < 0) {
-        fail("Filtering failed: " + errorText(ret));
+    if (stream.plan.kind == StreamKind::Audio && !fillSoundGap(stream, frame)) return false;
+    if (const int ret = chain.push(frame); ret < 0) {
+        fail(chain.failure(ret));
         return false;
     }
     return drainFilter(stream);
 }
 
-bool Transcoder::buildFilter(Stream& stream, const AVFrame* frame) {
-    FilteringSide& side = stream.filtering;
-    const bool video = stream.plan.kind == StreamKind::Video;
-    // The part after the shrinking is built from its first picture.
-    side.rest.reset();
-    const FilterSpec spec =
-        video ? videoFilterSpec(stream.plan, options_, frame, side.fromStart, side.halved,
-                                side.split ? VideoChainPart::Deinterlacing : VideoChainPart::Whole)
-              : audioFilterSpec(stream.plan, options_, frame, side.fromStart);
-    const int ret = side.filter.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
-    if (ret < 0) {
-        fail(std::string("Cannot set up the ") + (video ? "video" : "audio") +
-             " filters: " + filterSetupFailure(ret));
-        return false;
-    }
-    side.format = frame->format;
-    if (video) {
-        side.width = frame->width;
-        side.height = frame->height;
-        return true;
-    }
-    if (stream.plan.target.frameSize > 0) side.filter.setFrameSize(stream.plan.target.frameSize);
-    side.sampleRate = frame->sample_rate;
-    av_channel_layout_uninit(&side.layout);
-    if (av_channel_layout_copy(&side.layout, &frame->ch_layout) < 0) {
-        fail("Out of memory");
-        return false;
-    }
-    return true;
-}
-
 bool Transcoder::fillSoundGap(Stream& stream, const AVFrame* next) {
-    // Only where the sound is kept in step with its times: the resampler would fill the whole gap
-    // at once, holding all of it in memory (an hour of stereo is more than a gigabyte).
     FilteringSide& side = stream.filtering;
-    if (options_.asyncSamples <= 0 || next->pts == AV_NOPTS_VALUE || next->sample_rate <= 0)
-        return true;
+    const AVRational tb = stream.plan.input->time_base;
     // The first chain starts the sound at the output's start.
     const int64_t from = side.nextPts != AV_NOPTS_VALUE ? side.nextPts
                          : side.fromStart               ? 0
                                                         : AV_NOPTS_VALUE;
-    if (from == AV_NOPTS_VALUE) return true;
-    const AVRational tb = stream.plan.input->time_base;
+    if (next->pts != AV_NOPTS_VALUE && next->sample_rate > 0)
+        side.nextPts =
+            next->pts + av_rescale_q(next->nb_samples, AVRational{1, next->sample_rate}, tb);
+    // Only where the sound is kept in step with its times: the resampler would fill the whole gap
+    // at once, holding all of it in memory (an hour of stereo is more than a gigabyte).
+    if (options_.asyncSamples <= 0 || next->pts == AV_NOPTS_VALUE || next->sample_rate <= 0 ||
+        from == AV_NOPTS_VALUE)
+        return true;
     const AVRational sample{1, next->sample_rate};
     const int64_t missing = av_rescale_q(next->pts - from, tb, sample);
     if (missing <= next->sample_rate) return true;  // the resampler fills this much itself
@@ -730,10 +646,10 @@ bool Transcoder::fillSoundGap(Stream& stream, const AVFrame* next) {
         av_samples_set_silence(silence->extended_data, 0, count, channels, format);
         silence->pts = from + av_rescale_q(filled, sample, tb);
         filled += count;
-        const int ret = side.filter.push(silence);
+        const int ret = soundChain_.push(silence);
         av_frame_free(&silence);
         if (ret < 0) {
-            fail("Filtering failed: " + errorText(ret));
+            fail(soundChain_.failure(ret));
             return false;
         }
         if (!drainFilter(stream)) return false;
@@ -742,39 +658,26 @@ bool Transcoder::fillSoundGap(Stream& stream, const AVFrame* next) {
 }
 
 bool Transcoder::drainFilter(Stream& stream) {
-    return drainChain(stream, stream.filtering.filter, stream.filtering.split);
-}
-
-bool Transcoder::drainChain(Stream& stream, FilterChain& filter, bool toRest) {
+    FrameChain& chain = chainOf(stream);
     while (!failed()) {
         AVFrame* filtered = av_frame_alloc();
         if (!filtered) {
             fail("Out of memory");
             return false;
         }
-        const int ret = filter.pull(filtered);
+        const int ret = chain.pull(filtered);
         if (ret < 0) {
             av_frame_free(&filtered);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-            fail("Filtering failed: " + errorText(ret));
+            fail(chain.failure(ret));
             return false;
-        }
-        if (toRest) {
-            if (!shrinkIntoRest(stream, filtered)) return false;
-            continue;
         }
         if (filtered->pts != AV_NOPTS_VALUE)
             filtered->pts =
-                av_rescale_q(filtered->pts, filter.outputTimeBase(), stream.plan.target.timeBase);
-        if (stream.plan.kind == StreamKind::Video && burnIn_.active() &&
-            filtered->pts != AV_NOPTS_VALUE) {
-            const int ret = burnIn_.burn(
-                filtered, av_rescale_q(filtered->pts, stream.plan.target.timeBase, {1, 1000}));
-            if (ret < 0) {
-                av_frame_free(&filtered);
-                fail("Burning in the subtitles failed: " + errorText(ret));
-                return false;
-            }
+                av_rescale_q(filtered->pts, chain.outputTimeBase(), stream.plan.target.timeBase);
+        if (stream.plan.kind == StreamKind::Video && !burnSubtitles(filtered)) {
+            av_frame_free(&filtered);
+            return false;
         }
         if (stream.plan.filtersOnEncodingThread) {
             if (!encodeFiltered(stream, filtered)) return false;
@@ -785,51 +688,18 @@ bool Transcoder::drainChain(Stream& stream, FilterChain& filter, bool toRest) {
     return false;
 }
 
-bool Transcoder::shrinkIntoRest(Stream& stream, AVFrame* frame) {
-    FilteringSide& side = stream.filtering;
-    const StreamPlan& plan = stream.plan;
-    AVFrame* small = av_frame_alloc();
-    const int shrunk =
-        small ? side.shrinker.shrink(frame, small, plan.storedScaledWidth(),
-                                     plan.storedScaledHeight(), ShrinkFilter::Bicubic,
-                                     pictureSiting(plan, frame, false), scaledSiting(plan, frame))
-              : AVERROR(ENOMEM);
-    av_frame_free(&frame);
-    if (shrunk < 0) {
-        av_frame_free(&small);
-        fail("Scaling failed: " + errorText(shrunk));
-        return false;
-    }
-    if (!side.rest.built()) {
-        const FilterSpec spec =
-            videoFilterSpec(plan, options_, small, side.fromStart, false,
-                            VideoChainPart::AfterShrinking, side.filter.outputTimeBase());
-        if (const int ret = side.rest.build(spec.source, spec.sourceArgs, spec.chain, spec.threads);
-            ret < 0) {
-            av_frame_free(&small);
-            fail("Cannot set up the video filters: " + filterSetupFailure(ret));
-            return false;
-        }
-    }
-    const int ret = side.rest.push(small);
-    av_frame_free(&small);
-    if (ret < 0) {
-        fail("Filtering failed: " + errorText(ret));
-        return false;
-    }
-    return drainChain(stream, side.rest, false);
+bool Transcoder::burnSubtitles(AVFrame* picture) {
+    if (!burnIn_.active() || picture->pts == AV_NOPTS_VALUE) return true;
+    const int ret =
+        burnIn_.burn(picture, av_rescale_q(picture->pts, video_.plan.target.timeBase, {1, 1000}));
+    if (ret < 0) fail("Burning in the subtitles failed: " + errorText(ret));
+    return ret >= 0;
 }
 
 bool Transcoder::endFilter(Stream& stream, int64_t pts) {
-    FilteringSide& side = stream.filtering;
-    if (!side.filter.built()) return true;
-    bool ok = side.filter.close(pts) >= 0 && drainFilter(stream);
-    // The part after the shrinking ends where the deinterlacing part's input ended.
-    if (ok && side.rest.built())
-        ok = side.rest.close(av_rescale_q(pts, stream.plan.input->time_base,
-                                          side.filter.outputTimeBase())) >= 0 &&
-             drainChain(stream, side.rest, false);
-    if (!ok) {
+    FrameChain& chain = chainOf(stream);
+    if (!chain.built()) return true;
+    if (chain.close(pts) < 0 || !drainFilter(stream)) {
         if (!failed()) fail("Filtering failed");
         return false;
     }
@@ -858,7 +728,7 @@ void Transcoder::encodeAll() {
         if (!item.unfiltered) {
             ok = encodeFiltered(stream, item.frame);
         } else if (item.frame) {
-            ok = runFilter(stream, item.frame, item.halved);
+            ok = filter(stream, item.frame);
             av_frame_free(&item.frame);
         } else {
             ok = endFilter(stream, item.endPts);

@@ -5,14 +5,17 @@
 #include "Options.h"
 #include "OutputBounds.h"
 #include "OutputFile.h"
+#include "PictureReduction.h"
 #include "Progress.h"
 #include "SilentTrack.h"
+#include "SoundChain.h"
 #include "Stream.h"
 #include "SubtitleBurnIn.h"
 #include "Timeline.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -22,9 +25,10 @@ extern "C" {
 
 namespace quenlix {
 
-// Converts one input into one output: demux, decode, filter, encode, mux. Decoding runs on the
-// calling thread; encoding and muxing on a second thread, fed through a small bounded queue, so
-// that both cores work. The video filters run on the side that leaves the cores evenly loaded.
+// Converts one input into one output: read, decode, reduce (see PictureReduction.h), filter,
+// encode, mux. Reading and decoding run on the calling thread; encoding and muxing on a second
+// thread, fed through a small bounded queue, so that both cores work. The video filters run on
+// the side that leaves the cores evenly loaded.
 class Transcoder {
 public:
     explicit Transcoder(EncoderOptions options);
@@ -32,9 +36,10 @@ public:
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
 
-    // Runs the conversion and returns the exit status: 0 only when the whole output was written
-    // and put at the destination. On failure one message line is printed and an output begun is
-    // removed.
+    // Runs the conversion and returns the exit status: 0 when the whole output was written and
+    // put at the destination; kExitIncomplete (or kExitIncompleteNameTaken) when it was, but the
+    // input ends before its stated length (its last line says where). On failure one message
+    // line is printed and an output begun is removed.
     int run();
 
 private:
@@ -50,30 +55,37 @@ private:
 
     // Decoding thread.
     void decodeAll();
+    // The input's next packet: true with one; false at the input's end, or where it cannot be
+    // read on (the conversion has then failed).
+    bool readPacket(AVPacket* packet);
+    // The converted stream a packet belongs to, nullptr for none.
+    Stream* streamOfPacket(const AVPacket* packet);
+    // Puts a packet on the output's timeline (see JoinShift); returns how far the input's data
+    // reaches with it, in seconds from its start, `reached` before it.
+    double placePacket(Stream& stream, AVPacket* packet, double reached);
+    // A packet of the subtitles burnt in, to the burn-in (see SubtitleBurnIn.h).
+    void takeSubtitlePacket(AVPacket* packet);
     void checkInputEnd(double reached);
-    // `nextPicture`: for a picture, the time of the one shown after it, where known.
-    void decodePacket(Stream& stream, const AVPacket* packet, int64_t nextPicture = AV_NOPTS_VALUE);
-    // Decodes the pictures held back (see PictureLookahead) whose successor is known, or all.
-    void decodeHeldPictures(bool all);
+    // A packet of the pictures (nullptr: the input's end) through the pictures' reduction, which
+    // may hold it back or leave it out, to the decoder.
+    void decodePictures(AVPacket* packet);
+    // Decodes a packet (nullptr: empties the decoder) and takes its frames on.
+    void decode(Stream& stream, const AVPacket* packet);
     bool takeDecodedFrame(Stream& stream, AVFrame* frame);
     // Ends the conversion where the frame's time lies out of bounds (see OutputBounds.h);
     // `previousEnd`: where the stream's frame before it ended, in the input's time base.
     bool frameInBounds(const Stream& stream, const AVFrame* frame, int64_t previousEnd);
-    // Replaces a decoded picture by its halved (see PictureHalving.h) or, with `shrink`, its
-    // shrunk one (see PictureShrinking.h; `halved`: the picture was halved first).
-    bool reworkPicture(Stream& stream, AVFrame* frame, bool shrink, bool halved = false);
 
     // The thread that runs a stream's filters.
-    bool runFilter(Stream& stream, AVFrame* frame, bool halved);
-    bool buildFilter(Stream& stream, const AVFrame* frame);
+    FrameChain& chainOf(Stream& stream);
+    bool filter(Stream& stream, AVFrame* frame);
     // Sound that resumes more than a second after it stopped: the gap goes to the chain as
     // silence, a second at a time, before `next`.
     bool fillSoundGap(Stream& stream, const AVFrame* next);
+    // Takes the filtered frames out, to the encoder.
     bool drainFilter(Stream& stream);
-    // Takes the frames out of `filter`: to the encoder, or with `toRest` shrunk into the part of
-    // the chain after the shrinking.
-    bool drainChain(Stream& stream, FilterChain& filter, bool toRest);
-    bool shrinkIntoRest(Stream& stream, AVFrame* frame);
+    // Draws the subtitles burnt in on a finished picture (its time in the encoder's time base).
+    bool burnSubtitles(AVFrame* picture);
     bool endFilter(Stream& stream, int64_t pts);
 
     // Encoding thread.
@@ -101,12 +113,21 @@ private:
     OutputFile file_;
     Stream video_{StreamKind::Video};
     Stream audio_{StreamKind::Audio};
-    bool hasAudio_ = false;      // the input's sound is converted
-    bool silentAudio_ = false;   // the output's sound is a silent track (see SilentTrack.h)
-    SilentTrack silence_;        // encoding thread
-    JoinShift joins_;            // decoding thread
-    PictureLookahead pictures_;  // decoding thread: the pictures, where some are dropped
-    OutputBounds bounds_;        // set up before the threads start
+    bool hasAudio_ = false;     // the input's sound is converted
+    bool silentAudio_ = false;  // the output's sound is a silent track (see SilentTrack.h)
+    SilentTrack silence_;       // encoding thread
+    JoinShift joins_;           // decoding thread
+    OutputBounds bounds_;       // set up before the threads start
+    // Where the input's data ended and the length it states, in seconds from its start, where it
+    // ends well before (see checkInputEnd); decoding thread, read once it ended.
+    struct CutShort {
+        double reached = 0;
+        double stated = 0;
+    };
+    std::optional<CutShort> cutShort_;
+    // The pictures' reduction (see PictureReduction.h), and the sound's filter chain.
+    PictureReduction reduction_{video_.plan, options_};
+    SoundChain soundChain_{audio_.plan, options_};
     // The joins' shift (see JoinShift::shiftedSeconds), for the encoding thread's bounds.
     std::atomic<double> joinedSeconds_{0};
     // Subtitles burnt into the pictures (see SubtitleBurnIn.h); the timing of their packets.
@@ -125,6 +146,15 @@ private:
     int64_t outputBytes_ = 0;
     AVPacket* encodedPacket_ = nullptr;
 };
+
+// The exit status of a conversion whose output holds all its input holds and was put in place,
+// where the input ends well before its stated length (a recording cut short): the output is
+// incomplete, as its last line says ("converted incompletely: the source ends at 10 s of its
+// stated 30 s"). Such an output takes only a free name, never another file's place.
+inline constexpr int kExitIncomplete = 4;
+// The same where the name was taken and a caller that named the temporary output (-part-tag) is
+// left to put it in place, as with kExitOutputNameTaken.
+inline constexpr int kExitIncompleteNameTaken = 5;
 
 // Runs a conversion for the parsed command line; returns the exit status.
 int runConversion(const EncoderOptions& options);

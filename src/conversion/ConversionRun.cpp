@@ -328,6 +328,11 @@ QString ConversionRun::ReasonText(const FileReport& report) {
             return QStringLiteral("The encoder was killed (signal %1)").arg(report.encoderSignal);
         case Reason::EncoderCrashed:
             return QStringLiteral("The encoder crashed (signal %1)").arg(report.encoderSignal);
+        case Reason::SourceCutShort:
+            return report.encoderMessage.startsWith(QLatin1String("converted incompletely"))
+                       ? report.encoderMessage
+                       : QStringLiteral(
+                             "converted incompletely: the source ends before its stated length");
         case Reason::SourceNotDeleted:
             return report.detail.isEmpty()
                        ? QStringLiteral("The source could not be deleted.")
@@ -1198,6 +1203,13 @@ void ConversionRun::ConversionThreadProc() {
             outcome.exitSignal = EncoderProcess->exitSignal();
             outcome.lastMessage = lastLine.text();
 
+            // A source that ends before its stated length is converted as far as it goes.
+            const bool cutShort = outcome.exitSignal == 0 &&
+                                  (outcome.exitStatus == kEncoderIncompleteStatus ||
+                                   outcome.exitStatus == kEncoderIncompleteNameTakenStatus);
+            if (cutShort)
+                outcome.exitStatus =
+                    outcome.exitStatus == kEncoderIncompleteStatus ? 0 : kEncoderNameTakenStatus;
             if (outcome.exitStatus == 0) {
                 // The encoder put its complete output in place.
                 outcome.placed = OutputNaming::Exists(destination);
@@ -1267,7 +1279,9 @@ void ConversionRun::ConversionThreadProc() {
                     // Without both durations nothing shows that the output is whole.
                     const bool whole = listed >= 0 && tenths >= 0 &&
                                        std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (whole) {
+                    if (cutShort) {
+                        outcome.why = Reason::SourceCutShort;
+                    } else if (whole) {
                         outcome.result = FileResult::Converted;
                         // Whole, and outside what its device takes: said, never kept silently.
                         if (!deviceProblems.isEmpty()) {

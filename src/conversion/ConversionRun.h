@@ -104,8 +104,10 @@ public:
         SourceNotDeleted,    // converted and verified, but the source could not be deleted
         SourceNotTrashed,    // converted and verified, but the source could not be moved to the
                              // trash; it is kept
-        DeviceMayNotPlay     // converted and whole, but outside its device's limits
+        DeviceMayNotPlay,    // converted and whole, but outside its device's limits
                              // (deviceProblems): its source is kept
+        SourceCutShort       // the source ends before its stated length (a recording cut
+                             // short): what it holds was converted and kept (encoderMessage)
     };
 
     // What became of a converted file's source when the run was to delete it.
@@ -263,6 +265,12 @@ public:
     // The exit status with which the encoder says its complete output is kept under its
     // temporary name because the destination's name was taken meanwhile (see the worker).
     static constexpr int kEncoderNameTakenStatus = 3;
+    // The exit statuses with which the encoder says the source ends before its stated length:
+    // the output holds what there is (its last line says how much) and is in place, or, where
+    // the name was taken, kept under its temporary name as with kEncoderNameTakenStatus. Such an
+    // output never replaces a file.
+    static constexpr int kEncoderIncompleteStatus = 4;
+    static constexpr int kEncoderIncompleteNameTakenStatus = 5;
     // An output whose duration is within this many tenths of a second of its source's holds the
     // whole file; a longer gap means frames are missing (or were added). Converting a 10-second
     // clip with every distinct command line of the device files' models (best and lowest

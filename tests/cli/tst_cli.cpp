@@ -451,8 +451,10 @@ private Q_SLOTS:
         QVERIFY2(done.err.contains(folder + QStringLiteral("/broken.avi: Sorry, the file format "
                                                            "is unsuported or file is broken")),
                  qPrintable(done.err));
+        // Its index lists 200 s, of which the file holds 197 s: the encoder says so.
         QVERIFY2(done.out.contains(QStringLiteral("incomplete: ") + cut +
-                                   QStringLiteral(" (the output is 197 s of 200 s)")),
+                                   QStringLiteral(" (converted incompletely: the source ends at "
+                                                  "197 s of its stated 200 s)")),
                  qPrintable(done.out));
         QVERIFY2(done.out.contains(QStringLiteral("Converted 1, converted incompletely 1, "
                                                   "failed 0, skipped 1")),

@@ -193,7 +193,10 @@ void FileInfoRealTest::refusedFilesGiveTheirReason_data() {
         << "cut.mp4"
         << lavfiVideo("640x360", "30") + lavfiAudio(48000, "stereo") +
                QStringList{"-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac"}
-        << QByteArray() << 0.6 << header;
+        << QByteArray() << 0.6
+        << refusal + QStringLiteral(
+                         "\nIt cannot be read: the recording was never finished: its "
+                         "index is missing");
     QTest::newRow("a text file named as a video")
         << "notes.avi" << QStringList() << QByteArray("shopping: milk, eggs\n") << 1.0 << header;
 }

@@ -236,13 +236,21 @@ void TestEncoderFaults::longInputCutBeforeTheConversion() {
                     QStringLiteral("-s"), QStringLiteral("64x48"), QStringLiteral("-vcodec"),
                     QStringLiteral("mpeg4"), QStringLiteral("-r"), QStringLiteral("10"), output});
     QVERIFY(result.finished);
-    QCOMPARE(result.exitCode, 1);
+    // Converted as far as it goes, and said to be incomplete: where it ends, of the 400 s it
+    // states.
+    QCOMPARE(result.exitCode, 4);
     const QStringList lines = result.messageLines();
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(
-        lines.first(),
-        QStringLiteral("The input ends before its stated duration: it is truncated or damaged"));
-    QVERIFY(!QFile::exists(output));
+    const QRegularExpressionMatch said =
+        QRegularExpression(
+            QStringLiteral("^converted incompletely: the source ends at (\\d+) s of its "
+                           "stated 400 s$"))
+            .match(lines.first());
+    QVERIFY2(said.hasMatch(), qPrintable(lines.first()));
+    const int endsAt = said.captured(1).toInt();
+    QVERIFY2(endsAt >= 392 && endsAt <= 395, qPrintable(lines.first()));
+    QVERIFY2(std::abs(countVideoFrames(output) - endsAt * 10) <= 10,
+             qPrintable(QString::number(countVideoFrames(output))));
 }
 
 void TestEncoderFaults::fullDiskKeepsTheOldFile_data() {

@@ -238,24 +238,29 @@ void TestEncoderRobustness::badInputs_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("describable");
     QTest::addColumn<QString>("said");  // what the conversion's message must name
-    QTest::newRow("missing") << QStringLiteral("missing") << false << QString();
-    QTest::newRow("empty") << QStringLiteral("empty") << false << QString();
-    QTest::newRow("not media") << QStringLiteral("text") << false << QString();
+    // What the file holds is converted and kept, the message saying it is incomplete.
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("missing") << QStringLiteral("missing") << false << QString() << false;
+    QTest::newRow("empty") << QStringLiteral("empty") << false << QString() << false;
+    QTest::newRow("not media") << QStringLiteral("text") << false << QString() << false;
     QTest::newRow("truncated before its index")
-        << QStringLiteral("cut index") << false << QString();
-    QTest::newRow("truncated data") << QStringLiteral("cut data") << true << QString();
-    QTest::newRow("audio only") << QStringLiteral("audio") << true << QString();
-    QTest::newRow("a folder") << QStringLiteral("folder") << false << QString();
+        << QStringLiteral("cut index") << false
+        << QStringLiteral("the recording was never finished: its index is missing") << false;
+    QTest::newRow("truncated data")
+        << QStringLiteral("cut data") << true << QStringLiteral("converted incompletely") << true;
+    QTest::newRow("audio only") << QStringLiteral("audio") << true << QString() << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false << QString() << false;
     QTest::newRow("raw pictures of no size")
-        << QStringLiteral("raw 0x0") << false << QStringLiteral("0x0");
+        << QStringLiteral("raw 0x0") << false << QStringLiteral("0x0") << false;
     QTest::newRow("raw pictures too large")
-        << QStringLiteral("raw 30000x30000") << false << QStringLiteral("30000x30000");
+        << QStringLiteral("raw 30000x30000") << false << QStringLiteral("30000x30000") << false;
 }
 
 void TestEncoderRobustness::badInputs() {
     QFETCH(QString, kind);
     QFETCH(bool, describable);
     QFETCH(QString, said);
+    QFETCH(bool, kept);
     QString input = path(QStringLiteral("bad input ") + kind);
     if (kind == QLatin1String("empty")) {
         QVERIFY(copyBytes(path(QStringLiteral("source.mp4")), input, 0));
@@ -302,12 +307,13 @@ void TestEncoderRobustness::badInputs() {
         runEncoder(QStringList{QStringLiteral("-i"), input} << deviceArgs() << output);
     QVERIFY(converted.finished);
     QCOMPARE(converted.exitStatus, QProcess::NormalExit);
-    QVERIFY(converted.exitCode != 0);
+    QCOMPARE(converted.exitCode, kept ? 4 : 1);
     const QStringList lines = converted.messageLines();
     QCOMPARE(lines.size(), 1);
     QVERIFY(!lines.first().contains(QLatin1String("bad input")));
     if (!said.isEmpty()) QVERIFY2(lines.first().contains(said), qPrintable(lines.first()));
-    QVERIFY(!QFile::exists(output));
+    QCOMPARE(QFile::exists(output), kept);
+    if (kept) QVERIFY(countVideoFrames(output) > 0);
 }
 
 void TestEncoderRobustness::damagedPacketsArePassedOver_data() {

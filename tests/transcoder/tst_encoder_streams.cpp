@@ -661,7 +661,9 @@ void TestEncoderStreams::reasonForARefusedFile_data() {
         << QStringLiteral("cut.mp4")
         << lavfi(QStringLiteral("testsrc2=size=640x360:rate=30:duration=2")) +
                lavfi(tone(true, 2)) + kX264 + aac
-        << QByteArray() << QByteArrayList() << QByteArrayList() << 0.6 << header;
+        << QByteArray() << QByteArrayList() << QByteArrayList() << 0.6
+        << QStringLiteral(
+               "It cannot be read: the recording was never finished: its index is missing");
 }
 
 // A file that cannot be converted is described with its reason on a line of its own, and

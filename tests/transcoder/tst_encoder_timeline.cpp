@@ -2,6 +2,7 @@
 // joins of a transport stream, the pictures a lower frame rate drops, the stated length an input
 // must reach, and the hidden name beside the destination.
 #include "OutputFile.h"
+#include "PictureReduction.h"
 #include "PictureReferences.h"
 #include "Timeline.h"
 
@@ -157,7 +158,7 @@ void TestEncoderTimeline::droppedPictures() {
     QFETCH(int, durationMs);
     QFETCH(bool, dropped);
     OneStreamInput input(10000);
-    input.plan.nominalDuration = 20;
+    input.plan.reduction.nominalDuration = 20;
     input.plan.target.timeBase = AVRational{1, 25};
     QCOMPARE(droppedByRate(input.plan, startMs, durationMs), dropped);
 }

@@ -37,8 +37,9 @@ const QString kDamaged = QStringLiteral(
     "The input's time stamps are damaged: the output grew beyond the input's length");
 const QString kJumped =
     QStringLiteral("The input's time stamps are damaged: they jump forward by hours");
-const QString kCut =
-    QStringLiteral("The input ends before its stated duration: it is truncated or damaged");
+// Where a cut input ends and the length it states, in seconds.
+const QRegularExpression kCut(
+    QStringLiteral("^converted incompletely: the source ends at (\\d+) s of its stated (\\d+) s$"));
 
 // A phone's settings for the device: 160x120 MPEG-4 at 15 fps, AAC, sound kept in step as the
 // converter asks for it.
@@ -512,7 +513,7 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds_data() {
     // conversion goes, and the header's length holds.
     QTest::newRow("fragmented, with an index of its fragments")
         << QStringLiteral("fragment_index.mp4") << false << 20;
-    // Files that really end early are still refused.
+    // Files that really end early are converted as far as they go, and said to be incomplete.
     QTest::newRow("fragmented, header states 39 hours, cut")
         << QStringLiteral("fragmented_39h.mp4") << true << 4;
     QTest::newRow("fragmented, cut") << QStringLiteral("fragmented.mp4") << true << 4;
@@ -543,9 +544,19 @@ void TestEncoderTimestamps::outputHoldsWhatTheSourceHolds() {
         runEncoder(QStringList{QStringLiteral("-i"), input} << deviceArgs() << output);
     QVERIFY(result.finished);
     if (cut) {
-        QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.messageLines(), QStringList{kCut});
-        QVERIFY(!QFile::exists(output));
+        // What the file still holds is kept, and said to be incomplete: never a whole output.
+        QCOMPARE(result.exitCode, 4);
+        const QStringList lines = result.messageLines();
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpressionMatch said = kCut.match(lines.first());
+        QVERIFY2(said.hasMatch(), qPrintable(lines.first()));
+        const int endsAt = said.captured(1).toInt();
+        QCOMPARE(said.captured(2).toInt(), seconds);
+        QVERIFY2(endsAt < seconds, qPrintable(lines.first()));
+        // The output holds the pictures up to where the source ends.
+        QVERIFY(QFile::exists(output));
+        QVERIFY2(std::abs(formatSeconds(output) - endsAt) <= 0.6,
+                 qPrintable(QString::number(formatSeconds(output))));
         return;
     }
     QVERIFY2(result.exitCode == 0, result.errorText.constData());

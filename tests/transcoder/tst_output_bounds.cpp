@@ -2,6 +2,7 @@
 // length an input's streams hold, linked from the encoder's library.
 #include "InputLength.h"
 #include "OutputBounds.h"
+#include "PictureReduction.h"
 #include "Timeline.h"
 
 #include <QtTest>
@@ -172,13 +173,13 @@ void TestOutputBounds::droppedByTheNextPicture() {
     stream.time_base = AVRational{1, 1000};
     StreamPlan plan;
     plan.input = &stream;
-    plan.dropsFrames = true;
+    plan.reduction.dropsFrames = true;
     plan.target.timeBase = AVRational{1, 25};
     AVPacket* packet = av_packet_alloc();
     packet->pts = startMs;
     packet->duration = 33;
     QCOMPARE(frameWillBeDropped(plan, packet, nextMs < 0 ? AV_NOPTS_VALUE : nextMs), dropped);
-    plan.dropsFrames = false;
+    plan.reduction.dropsFrames = false;
     QVERIFY(!frameWillBeDropped(plan, packet, nextMs < 0 ? AV_NOPTS_VALUE : nextMs));
     av_packet_free(&packet);
 }
