@@ -754,8 +754,11 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     // less, the encoder does not deblock the pictures nothing refers to, and the reference then
     // shows every filter step exactly with the same decoding.
     QTest::addColumn<QStringList>("decoding");
-    // Whether the pictures are halved (2x2 averages) before the scaler, which then uses lanczos:
-    // where they are shrunk to a fifth or less and no fields are deinterlaced.
+    // Whether the pictures are shrunk with lanczos (else bicubic): where they are shrunk to a
+    // fifth or less and no fields are deinterlaced.
+    QTest::addColumn<bool>("lanczos");
+    // Whether they are halved (2x2 averages) before the scaler: shrunk as much, where the
+    // encoder does not shrink them itself.
     QTest::addColumn<bool>("halved");
     // Whether the encoder shrinks the pictures itself (8-bit 4:2:0 to half or less on each side;
     // fields it deinterlaces first) instead of the library scaler.
@@ -770,54 +773,55 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("interlaced, same rate" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         // Shrunk less than half: the library scaler takes the deinterlaced pictures.
         QTest::newRow("interlaced, shrunk less than half" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("400x320") << full << false << false;
-        // 1280x720 to 176x144 is a fifth of the height: halved first.
-        QTest::newRow("progressive, 30 to 25 fps, halved" + suffix)
+            << QStringLiteral("400x320") << full << false << false << false;
+        // 1280x720 to 176x144 is a fifth of the height: shrunk straight from the full picture by
+        // the encoder; a 10-bit picture halved first, for the library scaler.
+        QTest::newRow("progressive, 30 to 25 fps, a fifth" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
-            << nonrefUnfiltered << true << true;
+            << nonrefUnfiltered << true << false << true;
         QTest::newRow("10-bit HEVC, halved" + suffix)
             << QStringLiteral("wide10.mp4") << QStringLiteral("25") << false << codec
-            << QStringLiteral("128x72") << nonrefUnfiltered << true << false;
+            << QStringLiteral("128x72") << nonrefUnfiltered << true << true << false;
         // Shrunk as much, but its fields are deinterlaced: the whole picture goes to the
         // deinterlacer, and is shrunk after it.
         QTest::newRow("interlaced, a fifth" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("144x112") << full << false << true;
+            << QStringLiteral("144x112") << full << false << false << true;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false << true;
+            << full << false << false << true;
         // Deblocked B-pictures: shrunk to a quarter, those nothing refers to are not deblocked;
         // at their own size every picture is.
         QTest::newRow("H.264 with B-pictures, shrunk to a quarter" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("176x108") << nonrefUnfiltered << false << true;
+            << QStringLiteral("176x108") << nonrefUnfiltered << false << false << true;
         QTest::newRow("H.264 with B-pictures, same size" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("704x432") << full << false << false;
+            << QStringLiteral("704x432") << full << false << false << false;
         // Streams made with libx264's frame threads.
         for (const char* threads : {"8", "13"}) {
             const QString made = QStringLiteral("avc30_%1threads.mp4").arg(QLatin1String(threads));
             const QByteArray name = QByteArray("H.264 made with ") + threads + " threads";
             QTest::newRow(name + ", shrunk to a quarter" + suffix)
                 << made << QStringLiteral("30") << false << codec << QStringLiteral("176x108")
-                << nonrefUnfiltered << false << true;
+                << nonrefUnfiltered << false << false << true;
             QTest::newRow(name + ", same size" + suffix)
                 << made << QStringLiteral("30") << false << codec << QStringLiteral("704x432")
-                << full << false << false;
+                << full << false << false << false;
         }
     }
 }
@@ -836,6 +840,7 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QFETCH(QString, codec);
     QFETCH(QString, size);
     QFETCH(QStringList, decoding);
+    QFETCH(bool, lanczos);
     QFETCH(bool, halved);
     QFETCH(bool, shrunk);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
@@ -855,7 +860,7 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
         shrunk ? QStringLiteral("null")
                : QStringLiteral("scale=%1:flags=%2%3")
                      .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')),
-                          halved ? QStringLiteral("lanczos") : QStringLiteral("bicubic"),
+                          lanczos ? QStringLiteral("lanczos") : QStringLiteral("bicubic"),
                           sitingOptions(before, place));
     QString filters = QStringLiteral("fps=%1,%2%3").arg(rate, halved ? halving : QString(), scale);
     if (deinterlace)
@@ -886,7 +891,7 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QCOMPARE(
         ours.trimmed().split('\n'),
         shrunkFramesHash(pictures, sizeBefore, QSize(target.at(0).toInt(), target.at(1).toInt()),
-                         halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic, before, place)
+                         lanczos ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic, before, place)
             .trimmed()
             .split('\n'));
 }
@@ -894,8 +899,8 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("size");
-    // Whether the pictures are halved before they are shrunk (to a fifth or less).
-    QTest::addColumn<bool>("halved");
+    // Whether the pictures are shrunk with lanczos (to a fifth or less), else bicubic.
+    QTest::addColumn<bool>("lanczos");
     const auto rows = [](const QString& source, const QByteArray& name, bool third) {
         QTest::newRow(name + ", a quarter") << source << QStringLiteral("176x108") << false;
         if (third)
@@ -910,20 +915,20 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
-    // Where the encoder leaves decoding work out for a shrunk picture, halves it, and shrinks it
-    // itself, its pictures stay as close to the source as ffmpeg's that take the same steps with
+    // Where the encoder leaves decoding work out for a shrunk picture and shrinks it itself, its
+    // pictures stay as close to the source as ffmpeg's that take the same steps with
     // every picture fully decoded: in every plane, PSNR against the source shrunk with `area` at
     // most 0.1 dB below ffmpeg's. A reference of another filter than either side's favours
-    // neither (a lanczos one would favour the halved pictures' lanczos shrink). ffmpeg computes
+    // neither (a lanczos one would favour the lanczos shrinks). ffmpeg computes
     // its filters exactly (accurate_rnd): its default sums truncate every product of the rows'
     // pass and add a fixed correction, and on the test pattern's edges that rounding lands 0.1 to
     // 0.2 dB nearer to smoother references (and further from sharper ones, and from every one on
     // grainy pictures), which would measure its rounding, not the work left out here.
     QFETCH(QString, source);
     QFETCH(QString, size);
-    QFETCH(bool, halved);
+    QFETCH(bool, lanczos);
     // Every side reads and writes the chroma where the source's format puts it (the raw output
-    // keeps it there); ffmpeg's halved pictures have it where the halving put it.
+    // keeps it there).
     const ChromaSiting place = chromaPlace(path(source));
     const QString scale = QStringLiteral("scale=%1:flags=%2+accurate_rnd%3")
                               .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
@@ -934,10 +939,8 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
                     QStringLiteral("rawvideo"), QStringLiteral("-y"), output});
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     const QString peer = path(QStringLiteral("shrunk_ffmpeg.avi"));
-    const QString steps =
-        halved ? halvingFilters() +
-                     scale.arg(QStringLiteral("lanczos"), sitingOptions(halvedPlace(place), place))
-               : scale.arg(QStringLiteral("bicubic"), sitingOptions(place, place));
+    const QString steps = scale.arg(lanczos ? QStringLiteral("lanczos") : QStringLiteral("bicubic"),
+                                    sitingOptions(place, place));
     QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
                          QStringLiteral("-vf"), steps, QStringLiteral("-pix_fmt"),
                          QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
