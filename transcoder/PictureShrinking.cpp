@@ -230,6 +230,15 @@ int acrossRowAvx2(const int16_t* in, const ShrinkTaps& columns, uint8_t* out) {
 
 #endif
 
+// The sample a filter reads for position `x` of a line of `size` samples: beyond an edge, the
+// line mirrored about its edge sample.
+int mirrored(int x, int size) {
+    const int period = 2 * size;
+    x %= period;
+    if (x < 0) x += period;
+    return x < size ? x : period - 1 - x;
+}
+
 }  // namespace
 
 ShrinkCode bestShrinkCode() {
@@ -283,15 +292,15 @@ ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter, double inOff
         const double c = centre(i);
         const int lo = lowest(c);
         const int hi = highest(c);
-        // The window of taps stays inside the picture; samples beyond an edge count as the edge
-        // sample.
+        // The window of taps stays inside the picture; samples beyond an edge are those inside
+        // it mirrored.
         const int first = std::clamp(lo, 0, inSize - taps);
         t.first[i] = first;
         std::fill(w.begin(), w.end(), 0.0);
         double total = 0.0;
         for (int x = lo; x <= hi; ++x) {
             const double v = kernel((x - c) / stretch);
-            w[std::clamp(x, 0, inSize - 1) - first] += v;
+            w[std::clamp(mirrored(x, inSize), first, first + taps - 1) - first] += v;
             total += v;
         }
         // Rounded so that the weights sum to exactly 1 << 14: each weight is the rounded running

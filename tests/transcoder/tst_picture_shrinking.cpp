@@ -105,7 +105,8 @@ Centre sitedCentre(int from, int to) {
 
 // The shrink of one plane in floating point, straight from the filter's definition: each output
 // sample centred where `rowCentre` and `columnCentre` put it (by default at (i + 0.5) * scale -
-// 0.5), the filter stretched by the scale, samples beyond the edges repeating the edge.
+// 0.5), the filter stretched by the scale, samples beyond an edge those inside it mirrored (the
+// line read backwards from its edge sample on, as zimg reads it).
 std::vector<double> directShrink(const uint8_t* in, int stride, int inW, int inH, int outW,
                                  int outH, ShrinkFilter filter,
                                  const Centre& columnCentre = middleCentre,
@@ -121,7 +122,9 @@ std::vector<double> directShrink(const uint8_t* in, int stride, int inW, int inH
             for (int x = int(std::floor(c - reach)); x <= int(std::ceil(c + reach)); ++x) {
                 const double w = kernel(filter, (x - c) / stretch);
                 if (w == 0) continue;
-                taps[i].push_back({std::clamp(x, 0, inSize - 1), w});
+                int at = x;
+                while (at < 0 || at >= inSize) at = at < 0 ? -1 - at : 2 * inSize - 1 - at;
+                taps[i].push_back({at, w});
                 total += w;
             }
             for (auto& t : taps[i]) t.second /= total;
@@ -378,12 +381,21 @@ void TestPictureShrinking::likeTheLibraryScaler() {
             directShrink(picture->data[p], picture->linesize[p], inW, inH, w, h, filter,
                          sited ? sitedCentre(from.x, to.x) : Centre(middleCentre),
                          sited ? sitedCentre(from.y, to.y) : Centre(middleCentre));
+        // Near the edges the library scaler repeats the edge sample where ours mirrors the
+        // picture: the two are compared on average where the filter stays inside the picture
+        // (its lobes and two samples more from each edge); everywhere, the one nearer the exact
+        // sums wins where they differ by more than a step.
+        const int margin = (filter == ShrinkFilter::Lanczos ? 3 : 2) + 2;
         long total = 0;
+        long inside = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int a = ours->data[p][y * ours->linesize[p] + x];
                 const int b = theirs->data[p][y * theirs->linesize[p] + x];
-                total += std::abs(a - b);
+                if (x >= margin && x < w - margin && y >= margin && y < h - margin) {
+                    total += std::abs(a - b);
+                    ++inside;
+                }
                 const double e = exact[std::size_t(y) * w + x];
                 if (std::abs(a - b) > 1)
                     QVERIFY2(std::fabs(a - e) < std::fabs(b - e),
@@ -396,7 +408,8 @@ void TestPictureShrinking::likeTheLibraryScaler() {
                                             .arg(b)
                                             .arg(e)));
             }
-        const double mean = double(total) / (long(w) * h);
+        QVERIFY(inside > 0);
+        const double mean = double(total) / double(inside);
         QVERIFY2(
             mean < 0.1,
             qPrintable(QStringLiteral("plane %1: %2 steps apart on average").arg(p).arg(mean)));
