@@ -11,9 +11,11 @@ namespace quenlix::cli {
 
 namespace {
 
-QString levelName(int level) {
-    if (level < 0 || level >= QualityLevelCount) return QStringLiteral("?");
-    return QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]);
+// The name of the level at list position `position`; "?" for none.
+QString levelName(int position) {
+    const std::optional<TQualityLevel> level = ChoiceOf<TQualityLevel>(position);
+    if (!level) return QStringLiteral("?");
+    return QLatin1String(QualityLevelNames[static_cast<std::size_t>(CodeOf(*level))]);
 }
 
 // The option's value refused by the rule of the window's field, or an empty text.
@@ -24,11 +26,12 @@ QString valueError(const QString& option, TValueField field, const QString& valu
 
 }  // namespace
 
-int LevelFromText(const QString& text) {
+std::optional<TQualityLevel> LevelFromText(const QString& text) {
     QStringList names;
     for (const char* name : QualityLevelNames) names << QLatin1String(name);
     const TNameMatch match = MatchName(names, text);
-    return match.name.isEmpty() ? -1 : static_cast<int>(names.indexOf(match.name));
+    if (match.name.isEmpty()) return std::nullopt;
+    return ChoiceOf<TQualityLevel>(static_cast<int>(names.indexOf(match.name)));
 }
 
 QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) {
@@ -88,8 +91,8 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
         if (arg == QLatin1String("--device")) {
             o.Device = value;
         } else if (arg == QLatin1String("--video") || arg == QLatin1String("--audio")) {
-            const int level = LevelFromText(value);
-            if (level < 0) {
+            const std::optional<TQualityLevel> level = LevelFromText(value);
+            if (!level) {
                 return QStringLiteral("%1 \"%2\": the levels are Best, Good, Medium, Low")
                     .arg(arg, value);
             }
@@ -132,9 +135,9 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
         } else if (arg == QLatin1String("--zoom")) {
             const QString v = value.toLower();
             if (v == QLatin1String("fit")) {
-                o.Zoom = 0;
+                o.Zoom = TZoomMode::FitToScreen;
             } else if (v == QLatin1String("full")) {
-                o.Zoom = 1;
+                o.Zoom = TZoomMode::FullScreen;
             } else {
                 return QStringLiteral("--zoom \"%1\": use fit or full").arg(value);
             }
@@ -147,14 +150,19 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (value.isEmpty()) return QStringLiteral("--output needs a folder");
             o.OutputFolder = value;
         } else if (arg == QLatin1String("--overwrite")) {
-            static const QStringList policies = {QStringLiteral("ask"), QStringLiteral("replace"),
-                                                 QStringLiteral("skip"), QStringLiteral("rename")};
-            const qsizetype policy = policies.indexOf(value.toLower());
-            if (policy < 0) {
+            const QString v = value.toLower();
+            if (v == QLatin1String("ask")) {
+                o.Overwrite = TOverwriteMode::Ask;
+            } else if (v == QLatin1String("replace")) {
+                o.Overwrite = TOverwriteMode::Replace;
+            } else if (v == QLatin1String("skip")) {
+                o.Overwrite = TOverwriteMode::Skip;
+            } else if (v == QLatin1String("rename")) {
+                o.Overwrite = TOverwriteMode::NewName;
+            } else {
                 return QStringLiteral("--overwrite \"%1\": use ask, replace, skip or rename")
                     .arg(value);
             }
-            o.Overwrite = static_cast<int>(policy);
         } else if (arg == QLatin1String("--language")) {
             QStringList unknown;
             o.Languages = ParseLanguageList(value, &unknown);
@@ -192,7 +200,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
         }
         QString error;
         const int type = MatchDeviceType(parts.at(0), error);
-        if (type == 0) return error;
+        if (type == NoDeviceType) return error;
         if (QString e = LoadDeviceType(device, type); !e.isEmpty()) return e;
         if (QString e = PickManufacturer(device, parts.at(1)); !e.isEmpty()) return e;
         if (QString e = PickModel(device, parts.at(2)); !e.isEmpty()) return e;
@@ -215,12 +223,12 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
 
     // The levels and values given on the command line, over either, as choosing and typing
     // them in the window does.
-    if (o.VideoLevel >= 0) {
-        f.VideoQuality = o.VideoLevel;
+    if (o.VideoLevel) {
+        f.VideoQuality = CodeOf(*o.VideoLevel);
         device.ApplyVideoLevel();
     }
-    if (o.AudioLevel >= 0) {
-        f.AudioQuality = o.AudioLevel;
+    if (o.AudioLevel) {
+        f.AudioQuality = CodeOf(*o.AudioLevel);
         device.ApplyAudioLevel();
     }
     // A value typed over a level's value is the user's claim: it is no longer taken from the
@@ -248,7 +256,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     }
     if (o.Size) {
         const bool original = o.Size->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
-        f.ResolutionType = original ? 0 : 1;
+        f.ResolutionType = CodeOf(original ? TResolutionType::Original : TResolutionType::Custom);
         device.ApplyResolutionType();
         if (!original) {
             const qsizetype x = o.Size->indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
@@ -257,14 +265,13 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
         }
     }
     if (o.Zoom) {
-        f.ZoomIndex = *o.Zoom;
-        f.ZoomText =
-            f.ZoomIndex == 1 ? QStringLiteral("Full Screen") : QStringLiteral("Fit to Screen");
+        f.ZoomIndex = CodeOf(*o.Zoom);
+        f.ZoomText = QLatin1String(ZoomModeNames[static_cast<std::size_t>(f.ZoomIndex)]);
     }
     if (o.Volume) {
         const bool original =
             o.Volume->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
-        f.VolumeSelect = original ? 0 : 1;
+        f.VolumeSelect = CodeOf(original ? TVolumeChoice::Original : TVolumeChoice::Custom);
         device.ApplyVolumeSelect();
         if (!original) f.VolumeLevel = *o.Volume;
     }
@@ -272,7 +279,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     // Where the outputs go and what happens around them is the command line's alone.
     device.ChooseDestination(o.OutputFolder.isEmpty());
     f.DestPath = o.OutputFolder;
-    f.OverwriteChoice = o.Overwrite;
+    f.OverwriteChoice = CodeOf(o.Overwrite);
     f.DeleteAfterConversion = o.DeleteSource;
     f.SetConvertedAsOriginal = o.KeepDates;
 

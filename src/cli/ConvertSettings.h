@@ -11,19 +11,20 @@ namespace quenlix::cli {
 
 // What `quenlix convert` was told, before it is put into the device side's fields.
 struct TConvertOptions {
-    QString Device;       // "Type/Manufacturer/Model"; empty: the remembered device
-    int VideoLevel = -1;  // 0 "Best" .. 3 "Low"; -1: the model's first, or the remembered one
-    int AudioLevel = -1;
+    QString Device;  // "Type/Manufacturer/Model"; empty: the remembered device
+    // Unset: the model's first, or the remembered one.
+    std::optional<TQualityLevel> VideoLevel;
+    std::optional<TQualityLevel> AudioLevel;
     std::optional<QString> VideoBitRate;
     std::optional<QString> FrameRate;
     std::optional<QString> AudioBitRate;
     std::optional<QString> Sampling;
-    std::optional<int> Channels;    // 1 mono, 2 stereo
-    std::optional<QString> Size;    // "WxH" or "original"
-    std::optional<int> Zoom;        // 0 "Fit to Screen", 1 "Full Screen"
+    std::optional<int> Channels;  // 1 mono, 2 stereo
+    std::optional<QString> Size;  // "WxH" or "original"
+    std::optional<TZoomMode> Zoom;
     std::optional<QString> Volume;  // a level, or "original"
     QString OutputFolder;           // empty: beside each source
-    int Overwrite = 3;              // 0 ask, 1 replace, 2 skip, 3 rename
+    TOverwriteMode Overwrite = TOverwriteMode::NewName;
     bool DeleteSource = false;
     bool KeepDates = false;
     bool Json = false;
@@ -34,8 +35,8 @@ struct TConvertOptions {
     QStringList Inputs;
 };
 
-// "Best", "good", "M"... to 0 .. 3; -1 when no level matches.
-int LevelFromText(const QString& text);
+// "Best", "good", "M"... to their levels; nullopt when no level matches.
+std::optional<TQualityLevel> LevelFromText(const QString& text);
 
 // Reads the arguments after "convert". Returns an empty text, or the one line naming what is
 // wrong and why.

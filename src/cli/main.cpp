@@ -110,7 +110,7 @@ int devicesCommand(QStringList args) {
     }
     QString error;
     const int type = MatchDeviceType(args.at(0), error);
-    if (type == 0) return usageError(error);
+    if (type == NoDeviceType) return usageError(error);
     // The lists as the window shows them, chosen on a device side of its own.
     DeviceSideConfig device{QString()};
     if (const QString e = LoadDeviceType(device, type); !e.isEmpty()) {
@@ -198,7 +198,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     if (options.Inputs.isEmpty())
         return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
     const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-    if (options.Overwrite == 0 && !canAsk) {
+    if (options.Overwrite == TOverwriteMode::Ask && !canAsk) {
         return usageError(
             QStringLiteral("--overwrite ask needs a terminal to ask on; use "
                            "replace, skip or rename"));
@@ -279,7 +279,7 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
 
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
-    if (options.Overwrite == 0) {
+    if (options.Overwrite == TOverwriteMode::Ask) {
         presenter.askOnTerminal();
     }
 

@@ -210,7 +210,7 @@ void ConversionRun::setClock(Clock clock) {
 }
 
 int ConversionRun::fileCount() const {
-    return std::max<int>(0, static_cast<int>(files_.size()) - 1);
+    return static_cast<int>(files_.size());
 }
 
 ConversionRun::Summary ConversionRun::summary() const {
@@ -272,7 +272,8 @@ QStringList ConversionRun::incompleteFiles() const {
 }
 
 bool ConversionRun::OpensDestinationFolder() const {
-    return startedConversions_ > 0 && !stopped_ && parameters_.DestinationMode == 1;
+    return startedConversions_ > 0 && !stopped_ &&
+           parameters_.DestinationMode == TDestinationMode::DestinationFolder;
 }
 
 QString ConversionRun::ReasonText(const FileReport& report) {
@@ -722,7 +723,7 @@ QString ConversionRun::freeNewName(const QString& destination) const {
 }
 
 ConversionRun::Decision ConversionRun::examineDestination() {
-    const std::uint8_t mode = parameters_.OverwriteMode;
+    const TOverwriteMode mode = parameters_.OverwriteMode;
     replaceable_.reset();
     // A destination that is the source itself is never written: the output takes a new name
     // by the new-name rule, whatever the policy, rather than the file being left out unsaid.
@@ -741,9 +742,9 @@ ConversionRun::Decision ConversionRun::examineDestination() {
     if (!OutputNaming::Exists(destinationFile_)) return Decision::Convert;
 
     switch (mode) {
-        case 2:
+        case TOverwriteMode::Skip:
             return Decision::Skip;
-        case 3:
+        case TOverwriteMode::NewName:
             destinationFile_ = freeNewName(destinationFile_);
             return Decision::Convert;
         default:
@@ -752,7 +753,7 @@ ConversionRun::Decision ConversionRun::examineDestination() {
     // Ask, Replace and any value without a meaning of its own may replace this very file, the
     // one examined now, and no other that takes its place later.
     replaceable_ = entryOf(destinationFile_);
-    if (mode == 0) {
+    if (mode == TOverwriteMode::Ask) {
         if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
         if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
         return Decision::Ask;

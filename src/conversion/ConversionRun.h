@@ -32,7 +32,7 @@ class Process;
 // A front end, with a window or without one:
 //   ConversionRun run;
 //   run.setParameters(parameters);       // the run's settings
-//   run.setFiles(files);                 // one record per file, then one empty closing record
+//   run.setFiles(files);                 // one record per file
 //   connect(&run, &ConversionRun::overwriteQuestion, ...);  // or setUnattendedAnswer(...)
 //   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
 //   connect(&run, &ConversionRun::finished, ...);
@@ -175,7 +175,7 @@ public:
 
     // ---- before start() ----
     void setParameters(const TCommonConversionParameters& parameters);
-    // One record per file, in list order, followed by one empty closing record.
+    // One record per file, in list order.
     void setFiles(const TFileInfoArray& files);
     // Answers every overwrite question at once, without emitting overwriteQuestion (a front end
     // with no one to ask). AnswerNone, the default, asks.
@@ -202,7 +202,7 @@ public:
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
     const TFileInfoArray& files() const { return files_; }
-    int fileCount() const;  // the files, without the closing record
+    int fileCount() const;
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
     bool isStopped() const { return stopped_; }

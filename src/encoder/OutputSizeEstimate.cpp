@@ -150,7 +150,6 @@ std::int64_t EstimateRunSize(const TFileInfoArray& files,
     std::int64_t total = 0;
     int missing = 0;
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty() && info.Duration.isEmpty()) continue;  // the closing record
         if (const auto bytes = EstimateOutputSize(info, parameters)) {
             total += *bytes;
         } else {
@@ -211,9 +210,9 @@ QString EstimateKey(const TCommonConversionParameters& p) {
                        QString::number(p.Channels),
                        QString::number(p.Width),
                        QString::number(p.Height),
-                       QString::number(p.ZoomMode),
-                       QString::number(p.VideoQuality),
-                       QString::number(p.AudioQuality),
+                       QString::number(CodeOf(p.ZoomMode)),
+                       QString::number(CodeOf(p.VideoQuality)),
+                       QString::number(CodeOf(p.AudioQuality)),
                        QString::number(p.UseVideoBitRateFromDataBase),
                        QString::number(p.UseAudioBitRateFromDataBase),
                        QString::number(p.UseSamplingFromDataBase),

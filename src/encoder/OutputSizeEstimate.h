@@ -45,8 +45,8 @@ std::optional<TOutputRates> OutputRates(const TFileInfo& info,
 std::optional<std::int64_t> EstimateOutputSize(const TFileInfo& info,
                                                const TCommonConversionParameters& parameters);
 
-// The sum of the estimates of `files` (an array as the run takes it; its empty closing record
-// adds nothing). Files without an estimate add nothing; `unknown`, when given, counts them.
+// The sum of the estimates of `files`. Files without an estimate add nothing; `unknown`, when
+// given, counts them.
 std::int64_t EstimateRunSize(const TFileInfoArray& files,
                              const TCommonConversionParameters& parameters, int* unknown = nullptr);
 

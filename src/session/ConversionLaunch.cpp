@@ -95,7 +95,7 @@ QString WithTrailingSeparator(const QString& folder) {
 
 TLaunchCheck CheckConversionFields(const TDeviceSideFields& f, const TDeviceModel& model) {
     if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
-    if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
+    if (f.CurrentDeviceType == NoDeviceType) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
     if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
     if (!f.FromSource.AudioBitRate && f.AudioBitRate.isEmpty()) {
@@ -151,8 +151,11 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     }
     p.VideoBitRate = f.FromSource.VideoBitRate ? 0 : readNumber(f.VideoBitRate).value_or(0);
     p.FrameRate = f.FromSource.FrameRate ? 0 : readNumber(f.FrameRate).value_or(0);
-    p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
-    p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
+    // The first zoom item fits the picture; any other position stretches it.
+    p.ZoomMode =
+        f.Zoom() == TZoomMode::FitToScreen ? TZoomMode::FitToScreen : TZoomMode::FullScreen;
+    // Informational: a list without a selection keeps its position's byte, as the levels do.
+    p.ResolutionType = static_cast<TResolutionType>(f.ResolutionType);
 
     // A frame of no size cannot be fitted into, so width and height must be above 0.
     if (auto error = readField(QStringLiteral("Resolution width"), f.ResolutionX, true, p.Width)) {
@@ -166,17 +169,16 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
         return error;
     }
 
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        p.OverwriteMode = static_cast<std::uint8_t>(f.OverwriteChoice);
-    }
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) p.OverwriteMode = *mode;
     if (f.PreserveFilesLocation) {
-        p.DestinationMode = 0;
+        p.DestinationMode = TDestinationMode::BesideSource;
     } else if (f.SaveFilesToFolder) {
-        p.DestinationMode = 1;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = WithTrailingSeparator(f.DestPath);
     }
-    p.AudioQuality = static_cast<std::uint8_t>(f.AudioQuality);
-    p.VideoQuality = static_cast<std::uint8_t>(f.VideoQuality);
+    // A list without a selection (-1) gives a code outside the levels, which caps nothing.
+    p.AudioQuality = static_cast<TQualityLevel>(f.AudioQuality);
+    p.VideoQuality = static_cast<TQualityLevel>(f.VideoQuality);
     p.DeleteSource = f.DeleteAfterConversion;
     p.KeepOriginalDates = f.SetConvertedAsOriginal;
     p.VideoCodec = model.VideoCodec;
@@ -203,7 +205,9 @@ std::int64_t SpaceMargin(std::int64_t needBytes) {
 }
 
 QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters) {
-    if (parameters.DestinationMode == 1) return parameters.DestinationFolder;
+    if (parameters.DestinationMode == TDestinationMode::DestinationFolder) {
+        return parameters.DestinationFolder;
+    }
     return QFileInfo(source).absolutePath();
 }
 
@@ -213,7 +217,6 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
     QList<TVolumeNeed> needs;
     QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty()) continue;  // the closing record
         const std::optional<std::int64_t> bytes = EstimateOutputSize(info, parameters);
         if (!bytes) continue;
         const QString folder = OutputFolderOf(info.FilePath, parameters);

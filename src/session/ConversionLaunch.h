@@ -28,15 +28,18 @@ struct TakeFromSource {
 };
 
 // What the main window shows on its device side (and the two facts of the list a launch needs),
-// read from its controls. Positions are item positions, -1 when nothing is selected.
+// read from its controls; a new record holds what the window shows at its first start. Positions
+// are item positions, -1 when nothing is selected; for the lists and radio groups of fixed
+// choices they are the choices' codes (Choices.h), which the accessors at the end read as
+// choices.
 struct TDeviceSideFields {
-    int FileCount = 0;          // rows of the conversion list
-    int CurrentDeviceType = 0;  // 0 none, 1 to 4
+    int FileCount = 0;                     // rows of the conversion list
+    int CurrentDeviceType = NoDeviceType;  // or 1 to DeviceTypeCount
     QString ManufacturerText;
     int ManufacturerIndex = -1;
     QString ModelText;
     int ModelIndex = -1;
-    int VideoQuality = -1;  // 0 "Best" .. 3 "Low"
+    int VideoQuality = -1;  // TQualityLevel
     int AudioQuality = -1;
     QString VideoBitRate;
     QString FrameRate;
@@ -44,23 +47,39 @@ struct TDeviceSideFields {
     QString Sampling;
     bool StereoChecked = false;
     bool MonoChecked = false;
-    int ZoomIndex = 0;  // 0 "Fit to Screen", 1 "Full Screen"
-    QString ZoomText;
-    int ResolutionType = 0;  // 0 "Original", 1 "Custom"
+    int ZoomIndex = CodeOf(TZoomMode::FitToScreen);
+    QString ZoomText = QLatin1String(ZoomModeNames[CodeOf(TZoomMode::FitToScreen)]);
+    int ResolutionType = CodeOf(TResolutionType::Original);
     QString ResolutionX;
     QString ResolutionY;
-    int VolumeSelect = 0;  // 0 "Original", 1 "Custom"
-    QString VolumeLevel;
+    int VolumeSelect = CodeOf(TVolumeChoice::Original);
+    QString VolumeLevel = QLatin1String(OriginalVolumeText);
     bool PreserveFilesLocation = true;
     bool SaveFilesToFolder = false;
     QString DestPath;
-    int OverwriteChoice = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 new name; -1 none checked
+    int OverwriteChoice = CodeOf(TOverwriteMode::Ask);  // -1 none checked
     bool DeleteAfterConversion = false;
     bool SetConvertedAsOriginal = false;
-    bool ShowFileInfo = false;
+    bool ShowFileInfo = true;  // the file information panel shows on a first start
     bool VideoConfigVisible = false;
     bool AudioConfigVisible = false;
     TakeFromSource FromSource;
+
+    // The choices the positions above stand for; nullopt where none is selected.
+    std::optional<TQualityLevel> VideoLevel() const {
+        return ChoiceOf<TQualityLevel>(VideoQuality);
+    }
+    std::optional<TQualityLevel> AudioLevel() const {
+        return ChoiceOf<TQualityLevel>(AudioQuality);
+    }
+    std::optional<TZoomMode> Zoom() const { return ChoiceOf<TZoomMode>(ZoomIndex); }
+    std::optional<TResolutionType> Resolution() const {
+        return ChoiceOf<TResolutionType>(ResolutionType);
+    }
+    std::optional<TVolumeChoice> Volume() const { return ChoiceOf<TVolumeChoice>(VolumeSelect); }
+    std::optional<TOverwriteMode> Overwrite() const {
+        return ChoiceOf<TOverwriteMode>(OverwriteChoice);
+    }
 };
 
 // The outcome of the launch checks: Number 0 when every check passed, otherwise the number

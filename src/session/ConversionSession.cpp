@@ -142,10 +142,7 @@ QString ConversionSession::RefusalText(const TFileInfo& info) {
 }
 
 void ConversionSession::SetFiles(const TFileInfoArray& files) {
-    files_.clear();
-    for (const TFileInfo& info : files) {
-        if (!info.FilePath.isEmpty()) files_.append(info);
-    }
+    files_ = files;
 }
 
 bool ConversionSession::DescribeInputs(const TSessionInputs& inputs, MediaDescriber& describer,
@@ -279,15 +276,9 @@ void TSessionPlan::AnswerForGoodQuestion(bool yes) {
     DeleteWithoutTrash = yes;
 }
 
-TFileInfoArray ConversionSession::RunFiles() const {
-    TFileInfoArray files = files_;
-    files.append(TFileInfo{});  // the closing record
-    return files;
-}
-
 void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
     run.setParameters(plan.Parameters);
-    run.setFiles(RunFiles());
+    run.setFiles(files_);
     run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
 }
 

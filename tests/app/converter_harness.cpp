@@ -63,8 +63,8 @@ int main(int argc, char* argv[]) {
         p.AudioBitRate = 64;
         p.Sampling = 22050;
         p.Volume = 100;
-        p.OverwriteMode = 1;
-        p.DestinationMode = 1;
+        p.OverwriteMode = TOverwriteMode::Replace;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = out;
         p.TotalDuration = 1000;
         progress.Files = {info, TFileInfo{}};

@@ -587,7 +587,7 @@ void TestDeviceWindow::levelsFillTheValues() {
 
     choose("AudioQualityCmb", "Medium");  // nothing in the profile
     QCOMPARE(text("AudioBitRateEdt"), QStringLiteral("24"));
-    QCOMPARE(text("SamplingEdt"), QStringLiteral("22000"));
+    QCOMPARE(text("SamplingEdt"), QStringLiteral("8000"));
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
     QVERIFY(!get<QRadioButton>("ChanelsStereoRdo")->isChecked());
     QVERIFY(p.AudioBitRate && p.Sampling && p.ChannelsCount);

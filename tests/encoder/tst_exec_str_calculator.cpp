@@ -23,7 +23,7 @@ TExecStrCalculator workedExample() {
     p.AudioCodec = QStringLiteral("aac");
     p.Width = 320;
     p.Height = 240;
-    p.ZoomMode = 0;
+    p.ZoomMode = TZoomMode::FitToScreen;
     p.VideoBitRate = 256;
     p.FrameRate = 25;
     p.AudioBitRate = 64;
@@ -183,7 +183,7 @@ void ExecStrCalculatorTest::textAndArgumentsAgree() {
     calculator.SourceFile = source;
     calculator.FileInfo.Resolution = resolution;
     calculator.Parameters.KeepOriginalDates = keepDates;
-    calculator.Parameters.ZoomMode = std::uint8_t(zoomMode);
+    calculator.Parameters.ZoomMode = TZoomMode(zoomMode);
     const TEncoderCommand command = calculator.CalculateCommand();
     QCOMPARE(command.Text, calculator.Calculate());
 
@@ -370,31 +370,31 @@ void ExecStrCalculatorTest::sourceCaps() {
     TFileInfo& info = calculator.FileInfo;
     // While a flag is set, the record's own number is 0 and not used; the other quality index
     // is set out of range so that only the flag under test can change anything.
-    p.VideoQuality = 9;
-    p.AudioQuality = 9;
+    p.VideoQuality = TQualityLevel(9);
+    p.AudioQuality = TQualityLevel(9);
     if (value == "fps") {
         p.UseFrameRateFromDataBase = true;
         p.FrameRate = 0;
-        p.VideoQuality = std::uint8_t(quality);
+        p.VideoQuality = TQualityLevel(quality);
         info.FrameRate = source;
     } else if (value == "vbr") {
         p.UseVideoBitRateFromDataBase = true;
         p.VideoBitRate = 0;
-        p.VideoQuality = std::uint8_t(quality);
+        p.VideoQuality = TQualityLevel(quality);
         info.BitRate = source;
     } else if (value == "abr") {
         p.UseAudioBitRateFromDataBase = true;
         p.AudioBitRate = 0;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.AudioBitRate = source;
     } else if (value == "hz") {
         p.UseSamplingFromDataBase = true;
         p.Sampling = 0;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.Sampling = std::int32_t(source);
     } else {
         p.UseChannelsCountFromDataBase = true;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.Channels = std::uint8_t(source);
     }
     const TEncoderCommand command = calculator.CalculateCommand();
@@ -414,8 +414,8 @@ void ExecStrCalculatorTest::qualityOutsideRangeAppliesNoCap() {
     TExecStrCalculator calculator = workedExample();
     TCommonConversionParameters& p = calculator.Parameters;
     TFileInfo& info = calculator.FileInfo;
-    p.VideoQuality = std::uint8_t(quality);
-    p.AudioQuality = std::uint8_t(quality);
+    p.VideoQuality = TQualityLevel(quality);
+    p.AudioQuality = TQualityLevel(quality);
     p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
     p.UseAudioBitRateFromDataBase = p.UseSamplingFromDataBase = true;
     p.UseChannelsCountFromDataBase = true;
@@ -499,7 +499,7 @@ void ExecStrCalculatorTest::fullScreenIgnoresSourceSize() {
     QFETCH(QString, resolution);
     TExecStrCalculator calculator = workedExample();
     calculator.FileInfo.Resolution = resolution;
-    calculator.Parameters.ZoomMode = 1;
+    calculator.Parameters.ZoomMode = TZoomMode::FullScreen;
     const QString text = calculator.Calculate();
     QVERIFY(text.contains(QStringLiteral(" -s 320x240 -vcodec ")));
     QVERIFY(text.contains(QStringLiteral(" -deinterlace  -r 25 ")));
@@ -532,7 +532,7 @@ void ExecStrCalculatorTest::emptyFrameFails() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 
     // Full Screen stretches the picture to the frame: a frame without area is no picture either.
-    calculator.Parameters.ZoomMode = 1;
+    calculator.Parameters.ZoomMode = TZoomMode::FullScreen;
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 }
@@ -602,7 +602,7 @@ void ExecStrCalculatorTest::decimalSeparatorLocales() {
 
     // Values taken from the source below the Best caps as well.
     TCommonConversionParameters& p = calculator.Parameters;
-    p.VideoQuality = p.AudioQuality = 0;
+    p.VideoQuality = p.AudioQuality = TQualityLevel::Best;
     p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
     p.UseAudioBitRateFromDataBase = true;
     p.FrameRate = p.VideoBitRate = p.AudioBitRate = 0;
@@ -878,7 +878,7 @@ void ExecStrCalculatorTest::deviceLimits() {
     p.FileFormat = format;
     p.Width = frame.width();
     p.Height = frame.height();
-    p.ZoomMode = std::uint8_t(zoomMode);
+    p.ZoomMode = TZoomMode(zoomMode);
     p.DeviceLimits = limitsOf(codec, limits);
     calculator.FileInfo.Resolution = resolution;
     calculator.FileInfo.PixelAspect = pixelAspect;

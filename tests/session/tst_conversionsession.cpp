@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include "conversion/ConversionRun.h"
 #include "encoder/MediaDescriber.h"
 #include "platform/ProgramFolder.h"
 
@@ -395,7 +396,6 @@ void TestConversionSession::plan() {
     const QStringList names{"a.avi", "b.avi", "a.mp4"};
     for (int i = 0; i < files; ++i)
         list << describedClip(root + '/' + names.at(i), QStringLiteral("00:00:0%1.5").arg(i + 1));
-    list << TFileInfo{};  // the closing record the window's list gives
     session.SetFiles(list);
     QCOMPARE(session.Files().size(), files);
 
@@ -443,9 +443,10 @@ void TestConversionSession::plan() {
     for (int i = 0; i < files; ++i) total += (i + 1) * 10 + 5;
     QCOMPARE(session.TotalDuration(), total);
     QCOMPARE(plan.Parameters.TotalDuration, total);
-    const TFileInfoArray runFiles = session.RunFiles();
-    QCOMPARE(runFiles.size(), files + 1);
-    QVERIFY(runFiles.last().FilePath.isEmpty());
+    ConversionRun run;
+    session.Prepare(run, plan);
+    QCOMPARE(run.fileCount(), files);
+    QCOMPARE(run.parameters().TotalDuration, total);
 }
 
 QTEST_GUILESS_MAIN(TestConversionSession)

@@ -270,7 +270,7 @@ void TProgressFrm::CheckOverwrites(int /*index*/, const QString& /*source*/,
 void TProgressFrm::BeginConversion() {
     if (run_->state() != ConversionRun::State::Idle) return;  // one run per window
     run_->setParameters(Parameters);
-    run_->setFiles(Files);
+    run_->setFiles(WithoutClosingRecord(Files));
     run_->start();
 }
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -91,9 +92,11 @@ void setText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
 
-QStringList qualityNames() {
+// The items of a list of fixed choices, in the order of their codes.
+template <std::size_t Count>
+QStringList choiceNames(const std::array<const char*, Count>& choices) {
     QStringList names;
-    for (const char* name : QualityLevelNames) names << QLatin1String(name);
+    for (const char* name : choices) names << QLatin1String(name);
     return names;
 }
 
@@ -256,7 +259,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
         QWidget* row = panel(panelName, parent);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        combo = dropDown(comboName, qualityNames(), false);
+        combo = dropDown(comboName, choiceNames(QualityLevelNames), false);
         combo->setCurrentIndex(-1);
         edit = named(new QPushButton(QStringLiteral("Edit")), editName);
         auto* caption = new QLabel(QLatin1String(label));
@@ -293,7 +296,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
              "Video bit rate");
     unitEdit(videoGrid, 1, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps",
              "Frame rate");
-    ZoomModeCmb = dropDown("ZoomModeCmb", {"Fit to Screen", "Full Screen"}, false);
+    ZoomModeCmb = dropDown("ZoomModeCmb", choiceNames(ZoomModeNames), false);
     auto* zoomCaption = new QLabel(QStringLiteral("Zoom Mode:"));
     LinkLabel(zoomCaption, ZoomModeCmb);
     videoGrid->addWidget(zoomCaption, 2, 0);
@@ -348,7 +351,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     audioGrid->addWidget(new QLabel(QStringLiteral("Chanels:")), 2, 0);
     audioGrid->addWidget(channels, 2, 1, 1, 2);
     VolumeSelectCmb = dropDown("VolumeSelectCmb", {"Original", "Custom"}, false);
-    VolumeInputEdt = named(new QLineEdit(QStringLiteral("100")), "VolumeInputEdt");
+    VolumeInputEdt = named(new QLineEdit(QLatin1String(OriginalVolumeText)), "VolumeInputEdt");
     VolumeInputEdt->setEnabled(false);
     auto* volumeRow = new QHBoxLayout;
     volumeRow->addWidget(VolumeSelectCmb);
@@ -530,11 +533,10 @@ void DeviceSidePanel::readFields(TDeviceSideFields& f) const {
     f.PreserveFilesLocation = PreserveFilesLocationRdo->isChecked();
     f.SaveFilesToFolder = SaveFilesToFolderRdo->isChecked();
     f.DestPath = DestPathEdt->text();
-    const QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                       NoOverwriteRdo};
     f.OverwriteChoice = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (overwrite[i]->isChecked()) f.OverwriteChoice = i;
+    for (const TOverwriteMode mode : {TOverwriteMode::Ask, TOverwriteMode::Replace,
+                                      TOverwriteMode::Skip, TOverwriteMode::NewName}) {
+        if (overwriteButton(mode)->isChecked()) f.OverwriteChoice = CodeOf(mode);
     }
     f.DeleteAfterConversion = DeleteAfterConversionChk->isChecked();
     f.SetConvertedAsOriginal = SetConvertedAsOriginalChk->isChecked();
@@ -575,10 +577,8 @@ void DeviceSidePanel::showConfig(const DeviceSideConfig& side) {
     setText(DestPathEdt, f.DestPath);
     DestPathEdt->setEnabled(side.DestinationEditable());
     BrowseBtn->setEnabled(side.DestinationEditable());
-    QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                 NoOverwriteRdo};
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        overwrite[f.OverwriteChoice]->setChecked(true);
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) {
+        overwriteButton(*mode)->setChecked(true);
     }
     DeleteAfterConversionChk->setChecked(f.DeleteAfterConversion);
     SetConvertedAsOriginalChk->setChecked(f.SetConvertedAsOriginal);
@@ -620,6 +620,20 @@ void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
     const QStringList limits = options ? side.ModelLimitsLines() : QStringList();
     DeviceLimitsLbl->setText(limits.join(QLatin1Char('\n')));
     DeviceLimitsLbl->setVisible(!limits.isEmpty());
+}
+
+QRadioButton* DeviceSidePanel::overwriteButton(TOverwriteMode mode) const {
+    switch (mode) {
+        case TOverwriteMode::Ask:
+            return AskOverwriteRdo;
+        case TOverwriteMode::Replace:
+            return ReplaceOverwriteRdo;
+        case TOverwriteMode::Skip:
+            return SkipOverwriteRdo;
+        case TOverwriteMode::NewName:
+            return NoOverwriteRdo;
+    }
+    return AskOverwriteRdo;
 }
 
 void DeviceSidePanel::setChannelButtons(bool stereo, bool mono) {

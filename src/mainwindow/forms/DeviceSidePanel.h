@@ -64,6 +64,8 @@ Q_SIGNALS:
 private:
     void showStage(const DeviceSideConfig& side);
     void setChannelButtons(bool stereo, bool mono);
+    // The radio button of an overwrite choice.
+    QRadioButton* overwriteButton(TOverwriteMode mode) const;
 
     // The device type the buttons showed pressed last.
     int shownType_ = 0;

@@ -7,6 +7,7 @@
 
 #include "common/helpers.h"
 #include "conversion/forms/ProgressForm.h"
+#include "encoder/FileInfoParser.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
@@ -324,7 +325,7 @@ void TMainFrm::DoConvert() {
     // must ask and shows what stops the launch.
     readDeviceFields();
     ConversionSession session;
-    session.SetFiles(FileInfoManager->GetFileInfos());
+    session.SetFiles(FileInfoManager->Files());
     const TSessionPlan plan = session.Plan(deviceSide_->SessionSettings());
     if (!plan.Check.Passed()) {
         showLaunchCheck(plan.Check);
@@ -357,7 +358,7 @@ void TMainFrm::DoConvert() {
     TProgressFrm progress(this);
     session.Prepare(progress.Conversion(), run);
     progress.Parameters = run.Parameters;
-    progress.Files = session.RunFiles();
+    progress.Files = WithClosingRecord(session.Files());
     ShowRunResults(progress.Conversion());
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
