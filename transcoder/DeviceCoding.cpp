@@ -18,14 +18,6 @@ namespace {
 // default is that of quantizer 31, 31 x 118): room for its decisions to spend fewer bits.
 constexpr int kRateControlLambdaCeiling = 15000;
 
-// The highest rate, in bits per pixel of the pictures encoded, below which those encoders get
-// that help. At their highest quantizer a busy picture (a camera's grain over all of it) still
-// takes about a sixth of a bit per pixel: QCIF at 15 fps held 66 kbit/s in a second against a
-// feature phone's 64 (0.17 bits per pixel). Above half a bit per pixel the limit is three times
-// what they need at worst, and trellis quantization, done in plain C, would only cost a quarter
-// of the conversion's time.
-constexpr double kTightRateBitsPerPixel = 0.5;
-
 // MPEG-4 part 2's profiles as the stream's profile_and_level_indication writes them.
 constexpr int kMpeg4Simple = 0;
 constexpr int kMpeg4AdvancedSimple = 15;
@@ -113,12 +105,9 @@ Mpeg4Level chooseMpeg4Level(const std::string& profile, const std::string& highe
     return chosen;
 }
 
-namespace {
-
-// The profile, level and rates (see applyDeviceCoding).
-std::string applyProfileAndRates(AVCodecContext* enc, const AVCodec* encoder,
-                                 const EncoderOptions& options, const std::string& formatName,
-                                 int width, int height, AVRational rate) {
+std::string applyDeviceCoding(AVCodecContext* enc, const AVCodec* encoder,
+                              const EncoderOptions& options, const std::string& formatName,
+                              int width, int height, AVRational rate) {
     const std::string name = encoder->name;
     const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
 
@@ -152,6 +141,20 @@ std::string applyProfileAndRates(AVCodecContext* enc, const AVCodec* encoder,
     };
     const std::string profile = options.videoProfile.value_or("");
     const std::string level = options.videoLevel.value_or("");
+    if (options.maxRateKbps) {
+        // FFmpeg's own MPEG-family encoders cannot hold a low rate with busy pictures at their
+        // highest quantizer alone: trellis quantization and a higher ceiling for the rate
+        // control's lambda let them (as FFmpeg itself advises when their buffer underflows).
+        static const AVCodecID family[] = {
+            AV_CODEC_ID_MPEG4, AV_CODEC_ID_H263, AV_CODEC_ID_H263P,    AV_CODEC_ID_FLV1,
+            AV_CODEC_ID_WMV1,  AV_CODEC_ID_WMV2, AV_CODEC_ID_MSMPEG4V3};
+        if (std::find(std::begin(family), std::end(family), encoder->id) != std::end(family)) {
+            if (av_opt_set_int(enc, "trellis", 1, AV_OPT_SEARCH_CHILDREN) < 0 ||
+                av_opt_set_int(enc, "lmax", kRateControlLambdaCeiling, AV_OPT_SEARCH_CHILDREN) < 0)
+                return "Cannot set up the video encoder";
+        }
+    }
+
     if (name == "libx264") {
         if (!profile.empty() && profile != "baseline" && profile != "main" && profile != "high")
             return "Encoder libx264 has no profile " + profile;
@@ -226,34 +229,6 @@ std::string applyProfileAndRates(AVCodecContext* enc, const AVCodec* encoder,
         return {};
     }
     if (!profile.empty() || !level.empty()) return "Encoder " + name + " makes no profile or level";
-    return {};
-}
-
-}  // namespace
-
-std::string applyDeviceCoding(AVCodecContext* enc, const AVCodec* encoder,
-                              const EncoderOptions& options, const std::string& formatName,
-                              int width, int height, AVRational rate) {
-    if (std::string problem =
-            applyProfileAndRates(enc, encoder, options, formatName, width, height, rate);
-        !problem.empty())
-        return problem;
-    // Decided on the highest rate the stream keeps to, the device's or its level's.
-    const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
-    const double pixelsPerSecond = static_cast<double>(width) * height * fps;
-    if (!options.maxRateKbps || !(pixelsPerSecond > 0) ||
-        !(static_cast<double>(enc->rc_max_rate) < kTightRateBitsPerPixel * pixelsPerSecond))
-        return {};
-    // FFmpeg's own MPEG-family encoders cannot hold a low rate with busy pictures at their
-    // highest quantizer alone: trellis quantization and a higher ceiling for the rate control's
-    // lambda let them (as FFmpeg itself advises when their buffer underflows).
-    static const AVCodecID family[] = {AV_CODEC_ID_MPEG4,    AV_CODEC_ID_H263, AV_CODEC_ID_H263P,
-                                       AV_CODEC_ID_FLV1,     AV_CODEC_ID_WMV1, AV_CODEC_ID_WMV2,
-                                       AV_CODEC_ID_MSMPEG4V3};
-    if (std::find(std::begin(family), std::end(family), encoder->id) == std::end(family)) return {};
-    if (av_opt_set_int(enc, "trellis", 1, AV_OPT_SEARCH_CHILDREN) < 0 ||
-        av_opt_set_int(enc, "lmax", kRateControlLambdaCeiling, AV_OPT_SEARCH_CHILDREN) < 0)
-        return "Cannot set up the video encoder";
     return {};
 }
 
