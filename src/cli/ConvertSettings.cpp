@@ -74,6 +74,10 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (auto e = flag(o.Json); !e.isEmpty()) return e;
             continue;
         }
+        if (arg == QLatin1String("--resume")) {
+            if (auto e = flag(o.Resume); !e.isEmpty()) return e;
+            continue;
+        }
         static const QStringList valued = {
             QStringLiteral("--device"),        QStringLiteral("--video"),
             QStringLiteral("--audio"),         QStringLiteral("--video-bitrate"),

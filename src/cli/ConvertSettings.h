@@ -28,7 +28,8 @@ struct TConvertOptions {
     bool DeleteSource = false;
     bool KeepDates = false;
     bool Json = false;
-    bool Force = false;  // convert even where the outputs may not fit
+    bool Force = false;   // convert even where the outputs may not fit
+    bool Resume = false;  // go on with the interrupted run instead (no files, no settings)
     // --language and --burn-subtitles: normal language codes; unset, the remembered settings.
     std::optional<QStringList> Languages;
     std::optional<QString> BurnSubtitles;  // empty: "none"

@@ -209,6 +209,18 @@ void ConversionRun::setClock(Clock clock) {
     if (state_ == State::Idle && clock) clock_ = std::move(clock);
 }
 
+void ConversionRun::setResume(const QList<FileReport>& earlier, int placedIndex,
+                              const QString& placedDestination) {
+    if (state_ != State::Idle) return;
+    earlier_ = earlier;
+    placedIndex_ = placedDestination.isEmpty() ? -1 : placedIndex;
+    placedDestination_ = placedDestination;
+    // The earlier outputs are this run's own: no later file of it takes their names.
+    for (const FileReport& report : earlier_)
+        if (!report.destination.isEmpty() && report.result != FileResult::Skipped)
+            writtenFiles_.append(report.destination);
+}
+
 int ConversionRun::fileCount() const {
     return static_cast<int>(files_.size());
 }
@@ -658,6 +670,33 @@ void ConversionRun::advance() {
         setState(State::Examining);
         const TFileInfo info = CurrentFileInfo();
         sourceFile_ = info.FilePath;
+        // A file an interrupted run had handled is reported as it was then.
+        const auto earlier = std::find_if(
+            earlier_.cbegin(), earlier_.cend(),
+            [this](const FileReport& report) { return report.index == currentIndex_; });
+        if (earlier != earlier_.cend()) {
+            reports_.append(*earlier);
+            Q_EMIT fileFinished(*earlier);
+            const std::int64_t tenths = durationTenths(info.Duration);
+            if (parameters_.TotalDuration > 0 && tenths > 0) {
+                totalPosition_ = static_cast<std::int32_t>(std::min<std::int64_t>(
+                    100, totalPosition_ + RoundHalfEven(static_cast<double>(tenths) * 100.0 /
+                                                        parameters_.TotalDuration)));
+                totalProgressBase_ = totalPosition_;
+            }
+            ++currentIndex_;
+            continue;
+        }
+        // Its output in place but not checked when the run was interrupted: checked now, even
+        // where its source has gone meanwhile (to the trash, after that check).
+        checkOnly_ = currentIndex_ == placedIndex_;
+        if (checkOnly_) {
+            destinationFile_ = placedDestination_;
+            Q_EMIT fileProgress(0);
+            stopClock();
+            startConversion();
+            return;
+        }
         destinationFile_ = OutputNaming::DestinationFor(sourceFile_, parameters_);
 
         if (FileSizeByName(sourceFile_) == 0) {  // gone or empty since it was listed
@@ -813,7 +852,9 @@ void ConversionRun::startConversion() {
         Describer->prepare();
     }
     try {
-        WorkerThread = std::thread(&ConversionRun::ConversionThreadProc, this);
+        WorkerThread = std::thread(
+            checkOnly_ ? &ConversionRun::CheckThreadProc : &ConversionRun::ConversionThreadProc,
+            this);
     } catch (const std::exception&) {
         // No worker: nothing was converted; the run goes on with the next file.
         QMetaObject::invokeMethod(
@@ -1011,6 +1052,9 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
         // An output the device may not play is whole but may be of no use: its source stays.
         if (parameters_.DeleteSource && outcome.why == Reason::DeviceMayNotPlay) {
             sourceKept_ = true;
+        } else if (parameters_.DeleteSource && checkOnly_ && !QFileInfo::exists(sourceFile_)) {
+            // Checked after an interruption that came once its source had gone already: there is
+            // nothing left to remove.
         } else if (parameters_.DeleteSource) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
@@ -1243,57 +1287,84 @@ void ConversionRun::ConversionThreadProc() {
             } else if (FileSizeByName(destination) <= 0) {
                 outcome.why = Reason::NoOutput;
             } else if (!stopped_) {
-                // The output is checked here, off the run's thread: describing it takes a
-                // moment, and may never end on a stalled disk; the time limit ends it then.
-                // Measured for its device, an output may be read through (a container without
-                // a full index): a second more for every 16 MiB of it.
-                const qint64 readingMs = parameters_.DeviceLimits.Known
-                                             ? std::max<qint64>(0, FileSizeByName(destination)) /
-                                                   (16 * 1024 * 1024) * 1000
-                                             : 0;
-                const int limit = static_cast<int>(
-                    std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
-                handOver([this, limit] {
-                    estimateCounting_ = false;
-                    if (state_ == State::Suspended) {
-                        // Held meanwhile: the check goes on, and its time runs, once let go.
-                        suspendedFrom_ = State::Checking;
-                        checkRemainingMs_ = limit;
-                        if (Describer) Describer->suspend();
-                        return;
-                    }
-                    // The limit first: a receiver of the state's change may hold the run.
-                    CheckTimer->start(limit);
-                    if (state_ == State::Converting) setState(State::Checking);
-                });
-                bool video = false;
-                std::int64_t tenths = -1;
-                QStringList deviceProblems;
-                const std::int64_t listed = durationTenths(info.Duration);
-                outcome.result = FileResult::Incomplete;
-                if (!checkOutput(destination, video, tenths, deviceProblems)) {
-                    outcome.why = Reason::CheckUnfinished;
-                } else if (!video) {
-                    outcome.why = Reason::OutputUnreadable;
-                } else {
-                    outcome.outputTenths = tenths;
-                    // Without both durations nothing shows that the output is whole.
-                    const bool whole = listed >= 0 && tenths >= 0 &&
-                                       std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (cutShort) {
-                        outcome.why = Reason::SourceCutShort;
-                    } else if (whole) {
-                        outcome.result = FileResult::Converted;
-                        // Whole, and outside what its device takes: said, never kept silently.
-                        if (!deviceProblems.isEmpty()) {
-                            outcome.why = Reason::DeviceMayNotPlay;
-                            outcome.deviceProblems = deviceProblems;
-                        }
-                    } else {
-                        outcome.why = Reason::OutputShort;
-                    }
-                }
+                judgeOutput(destination, info, cutShort, outcome);
             }
+        }
+    } catch (...) {
+        // Nothing may escape the worker; what it learnt so far stands.
+    }
+    workerFinished_ = true;
+    handOver([this, outcome] { workerDone(outcome); });
+}
+
+void ConversionRun::judgeOutput(const QString& destination, const TFileInfo& info, bool cutShort,
+                                WorkerOutcome& outcome) {
+    // The output is checked here, off the run's thread: describing it takes a
+    // moment, and may never end on a stalled disk; the time limit ends it then.
+    // Measured for its device, an output may be read through (a container without
+    // a full index): a second more for every 16 MiB of it.
+    const qint64 readingMs =
+        parameters_.DeviceLimits.Known
+            ? std::max<qint64>(0, FileSizeByName(destination)) / (16 * 1024 * 1024) * 1000
+            : 0;
+    const int limit = static_cast<int>(
+        std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
+    handOver([this, limit] {
+        estimateCounting_ = false;
+        if (state_ == State::Suspended) {
+            // Held meanwhile: the check goes on, and its time runs, once let go.
+            suspendedFrom_ = State::Checking;
+            checkRemainingMs_ = limit;
+            if (Describer) Describer->suspend();
+            return;
+        }
+        // The limit first: a receiver of the state's change may hold the run.
+        CheckTimer->start(limit);
+        if (state_ == State::Converting) setState(State::Checking);
+    });
+    bool video = false;
+    std::int64_t tenths = -1;
+    QStringList deviceProblems;
+    const std::int64_t listed = durationTenths(info.Duration);
+    outcome.result = FileResult::Incomplete;
+    if (!checkOutput(destination, video, tenths, deviceProblems)) {
+        outcome.why = Reason::CheckUnfinished;
+    } else if (!video) {
+        outcome.why = Reason::OutputUnreadable;
+    } else {
+        outcome.outputTenths = tenths;
+        // Without both durations nothing shows that the output is whole.
+        const bool whole =
+            listed >= 0 && tenths >= 0 && std::abs(tenths - listed) <= kWholeFileToleranceTenths;
+        if (cutShort) {
+            outcome.why = Reason::SourceCutShort;
+        } else if (whole) {
+            outcome.result = FileResult::Converted;
+            // Whole, and outside what its device takes: said, never kept silently.
+            if (!deviceProblems.isEmpty()) {
+                outcome.why = Reason::DeviceMayNotPlay;
+                outcome.deviceProblems = deviceProblems;
+            }
+        } else {
+            outcome.why = Reason::OutputShort;
+        }
+    }
+}
+
+void ConversionRun::CheckThreadProc() {
+    // The output was put in place by the encoder of a run that was interrupted before it could
+    // check it: it is checked as that run would have, and the file goes on from there.
+    WorkerOutcome outcome;
+    try {
+        outcome.commandBuilt = true;
+        outcome.started = true;
+        outcome.exitStatus = 0;
+        outcome.placed = OutputNaming::Exists(destinationFile_);
+        outcome.destination = destinationFile_;
+        if (FileSizeByName(destinationFile_) <= 0) {
+            outcome.why = Reason::NoOutput;
+        } else if (!stopped_) {
+            judgeOutput(destinationFile_, CurrentFileInfo(), false, outcome);
         }
     } catch (...) {
         // Nothing may escape the worker; what it learnt so far stands.

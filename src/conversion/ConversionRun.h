@@ -198,10 +198,17 @@ public:
     // monotonic clock by default; tests give one they move by hand.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
+    // Goes on with a run that was interrupted: `earlier` are the reports of the files it had
+    // handled, which are reported again in their turn and not converted again (their outputs
+    // keep their names); file `placedIndex`'s output had been put in place at
+    // `placedDestination` but not checked: it is checked, not converted again (-1 for none).
+    void setResume(const QList<FileReport>& earlier, int placedIndex = -1,
+                   const QString& placedDestination = QString());
 
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
     const TFileInfoArray& files() const { return files_; }
+    bool deleteWithoutTrash() const { return deleteWithoutTrash_; }
     int fileCount() const;
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
@@ -216,6 +223,8 @@ public:
     int currentIndex() const { return currentIndex_; }
     QString sourceFile() const { return sourceFile_; }
     QString destinationFile() const { return destinationFile_; }
+    // The current conversion's hidden temporary output (known from fileStarted() on).
+    QString partPath() const { return partPath_; }
     // The last overwrite answer; Yes All and No All hold for the rest of the run.
     std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
     // Whole seconds spent converting, on a monotonic clock: not asking, not skipping, not
@@ -408,6 +417,12 @@ private:
 
     // The worker: runs the encoder, turns its progress output into signals, checks the output.
     void ConversionThreadProc();
+    // The worker of an output put in place before an interruption: only checks it.
+    void CheckThreadProc();
+    // Whether the output at `destination` holds the whole of `info` (its result and reason go
+    // into `outcome`); `cutShort`: the encoder said the source ends early.
+    void judgeOutput(const QString& destination, const TFileInfo& info, bool cutShort,
+                     WorkerOutcome& outcome);
     // Describes `output` with the check program; false when the check did not finish (stopped,
     // timed out, no program). `tenths` is -1 when no duration was read, `video` tells whether
     // the output describes a picture.
@@ -468,6 +483,12 @@ private:
     QList<FileReport> reports_;
     // The current file's source was to be deleted and is kept: its output may not play.
     bool sourceKept_ = false;
+    // An interrupted run gone on with (setResume()): the files handled before, and the file
+    // whose output only needs its check.
+    QList<FileReport> earlier_;
+    int placedIndex_ = -1;
+    QString placedDestination_;
+    bool checkOnly_ = false;  // the current file's output is only checked
 
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;
