@@ -36,10 +36,12 @@
 # Frames are matched by time stamp: each output frame is compared with the source pictures less
 # than one output frame away and the closest is taken, so that a peer picking other source frames
 # when it changes the frame rate is not marked down for it.
-# Where our encoder differs from ffmpeg: it halves pictures it shrinks to a fifth or less first
-# (2x2 averages) and shrinks those the rest of the way with lanczos, others with bicubic, and it
-# shrinks 8-bit 4:2:0 pictures itself with the same filters (its results are the exact filter's
-# rounded, the library scaler's several steps off near sharp edges); where decoding is the longer
+# Where our encoder differs from ffmpeg: it shrinks pictures to a fifth or less with lanczos,
+# others with bicubic; 8-bit 4:2:0 pictures it shrinks itself with those filters (its results are
+# the exact filter's rounded, the library scaler's several steps off near sharp edges), others it
+# halves first (2x2 averages) for the library scaler where they shrink to a fifth or less; it
+# reads and writes the chroma where the source's and the output's formats put it (ffmpeg's scaler
+# takes it to stand in the middle of its blocks unless told); where decoding is the longer
 # work (jobs d and e), it runs its encoding thread and libx264's threads ten nice steps below its
 # decoder's threads. Job f's source is HDR10, which both sides tone-map to SDR BT.709 with the
 # same filters (zscale makes it linear and maps the primaries, tonemap's hable brings it down

@@ -26,6 +26,17 @@ std::string layoutText(const AVChannelLayout& layout) {
 
 }  // namespace
 
+ChromaSiting pictureSiting(const StreamPlan& plan, const AVFrame* frame, bool halved) {
+    const AVCodecID codec = plan.input ? plan.input->codecpar->codec_id : AV_CODEC_ID_NONE;
+    const ChromaSiting source = sourceSiting(frame->chroma_location, codec);
+    return halved ? halvedSiting(source) : source;
+}
+
+ChromaSiting scaledSiting(const StreamPlan& plan, const AVFrame* frame) {
+    return sitingBeforeTurn(outputSiting(plan.target.codec, pictureSiting(plan, frame, false)),
+                            Orientation{plan.rotation, plan.mirrored});
+}
+
 FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options,
                            const AVFrame* frame, bool fromStart, bool halved, VideoChainPart part,
                            AVRational timeBase) {
@@ -76,16 +87,25 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
     // more to turn than to shrink).
     // HDR and wide-gamut pictures are scaled and given the devices' colours by zscale, with the
     // same filters (see PictureColour.h).
+    // The chroma is read where the pictures' format puts it and written where the output's does
+    // (before the turn, where the turn will move it to). A picture at the scaler's size already
+    // (shrunk by the encoder, or made at that size) has its chroma where it stays: the scaler
+    // passes it on, or converts its format at that size without moving its samples.
     const int storedWidth = plan.storedScaledWidth();
     const int storedHeight = plan.storedScaledHeight();
+    const auto format = static_cast<AVPixelFormat>(enc.format);
+    const ChromaSiting to = scaledSiting(plan, frame);
+    const ChromaSiting from = frame->width == storedWidth && frame->height == storedHeight
+                                  ? to
+                                  : pictureSiting(plan, frame, halved);
     if (plan.colour.mapping != ColourMapping::None) {
-        chain += colourFilters(plan.colour, frame, storedWidth, storedHeight, halved,
-                               static_cast<AVPixelFormat>(enc.format));
+        chain +=
+            colourFilters(plan.colour, frame, storedWidth, storedHeight, halved, format, from, to);
     } else {
         chain += "scale=w=" + std::to_string(storedWidth) + ":h=" + std::to_string(storedHeight) +
-                 (halved ? ":flags=lanczos" : ":flags=bicubic");
-        chain += ",format=pix_fmts=" +
-                 std::string(av_get_pix_fmt_name(static_cast<AVPixelFormat>(enc.format)));
+                 (halved ? ":flags=lanczos" : ":flags=bicubic") +
+                 scalerSitingOptions(static_cast<AVPixelFormat>(frame->format), from, format, to);
+        chain += ",format=pix_fmts=" + std::string(av_get_pix_fmt_name(format));
     }
     if (const Orientation orientation{plan.rotation, plan.mirrored}; !orientation.upright())
         chain += "," + std::string(orientationFilters(orientation));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChromaSiting.h"
 #include "Options.h"
 #include "Stream.h"
 
@@ -34,6 +35,15 @@ FilterSpec videoFilterSpec(const StreamPlan& plan, const EncoderOptions& options
                            const AVFrame* frame, bool fromStart, bool halved = false,
                            VideoChainPart part = VideoChainPart::Whole,
                            AVRational timeBase = AVRational{0, 1});
+
+// Where the chroma of `frame`, one of the plan's pictures as decoded or, with `halved`, halved
+// (see PictureHalving.h), stands: halved pictures carry their source's chroma location.
+ChromaSiting pictureSiting(const StreamPlan& plan, const AVFrame* frame, bool halved);
+
+// Where the scaler, or the encoder's shrinking, puts the chroma of the plan's pictures: where the
+// output's format puts it once the picture is turned upright (see ChromaSiting.h). `frame`: one
+// of the pictures, as decoded or halved.
+ChromaSiting scaledSiting(const StreamPlan& plan, const AVFrame* frame);
 
 // Sound: volume, resampling (keeping it in step with the pictures with -async) and conversion.
 FilterSpec audioFilterSpec(const StreamPlan& plan, const EncoderOptions& options,

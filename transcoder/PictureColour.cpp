@@ -199,7 +199,7 @@ double signalPeak(const ColourPlan& plan, const AVFrame* frame) {
 }
 
 std::string colourFilters(const ColourPlan& plan, const AVFrame* frame, int width, int height,
-                          bool lanczos, AVPixelFormat format) {
+                          bool lanczos, AVPixelFormat format, ChromaSiting from, ChromaSiting to) {
     const bool fullIn = plan.range == AVCOL_RANGE_JPEG ||
                         (plan.range != AVCOL_RANGE_MPEG && fullRangeFormat(frame->format));
     const bool fullOut = fullRangeFormat(format);
@@ -211,17 +211,25 @@ std::string colourFilters(const ColourPlan& plan, const AVFrame* frame, int widt
                         (lanczos ? ":f=lanczos:param_a=3" : ":f=bicubic:param_a=0:param_b=0.6") +
                         ":tin=" + transferName(plan.transfer) +
                         ":pin=" + primariesName(plan.primaries) +
-                        ":min=" + matrixName(plan.matrix) + ":rin=" + (fullIn ? "pc" : "tv");
+                        ":min=" + matrixName(plan.matrix) + ":rin=" + (fullIn ? "pc" : "tv") +
+                        ":chromalin=" + zscaleChromaName(from);
     // zscale makes 4:2:0 pictures of even sizes only: an odd one is made in 4:4:4 first, and
-    // the library scaler takes its colour samples together.
+    // the library scaler takes its colour samples together, to where the output's go.
     const AVPixFmtDescriptor* out = av_pix_fmt_desc_get(format);
     const bool subsampled = out && (out->log2_chroma_w || out->log2_chroma_h);
     const bool odd = (width % 2 != 0 || height % 2 != 0) && subsampled;
-    const std::string last = std::string(",format=pix_fmts=") +
-                             (odd ? "yuv444p16le,format=pix_fmts=" : "") +
-                             av_get_pix_fmt_name(format);
+    std::string outChroma;
+    std::string last = ",format=pix_fmts=";
+    if (odd) {
+        std::string sited = scalerSitingOptions(AV_PIX_FMT_YUV444P16LE, ChromaSiting{}, format, to);
+        if (!sited.empty()) sited[0] = '=';
+        last += "yuv444p16le,scale" + sited + ",format=pix_fmts=";
+    } else {
+        outChroma = ":chromal=" + std::string(zscaleChromaName(to));
+    }
+    last += av_get_pix_fmt_name(format);
     if (plan.mapping == ColourMapping::Primaries)
-        return chain + ":t=bt709:p=bt709:m=bt709:r=" + outRange + last;
+        return chain + ":t=bt709:p=bt709:m=bt709:r=" + outRange + outChroma + last;
 
     // Every step says what it takes: zscale does not always tag its pictures, and the next one
     // would have nothing to convert from.
@@ -230,7 +238,8 @@ std::string colourFilters(const ColourPlan& plan, const AVFrame* frame, int widt
     chain += ":t=linear:p=" + primaries + ":npl=" + formatFixed(kReferenceWhite, 0);
     chain += ",format=pix_fmts=gbrpf32le,zscale=tin=linear:pin=" + primaries + ":p=bt709";
     chain += ",tonemap=tonemap=hable:desat=0:peak=" + formatFixed(peak, 4);
-    chain += ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=" + outRange + last;
+    chain +=
+        ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=" + outRange + outChroma + last;
     return chain;
 }
 

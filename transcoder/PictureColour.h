@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "ChromaSiting.h"
+
 #include <string>
 
 struct AVStream;
@@ -49,8 +51,10 @@ ColourPlan planColour(const AVStream* stream);
 double signalPeak(const ColourPlan& plan, const AVFrame* frame);
 
 // The filters that scale a picture (of `frame`'s kind) to `width` x `height` with bicubic, or
-// lanczos, and bring its colours to SDR BT.709 in `format`, tagged so.
+// lanczos, and bring its colours to SDR BT.709 in `format`, tagged so; its chroma read at `from`
+// and written at `to` (see ChromaSiting.h: zscale takes the nearest of the places it names).
 std::string colourFilters(const ColourPlan& plan, const AVFrame* frame, int width, int height,
-                          bool lanczos, AVPixelFormat format);
+                          bool lanczos, AVPixelFormat format, ChromaSiting from = {},
+                          ChromaSiting to = {});
 
 }  // namespace quenlix

@@ -182,8 +182,14 @@ int PictureReduction::reduce(AVFrame* frame, int64_t duration) {
     if (!plan.reduction.beforeFilters) return 0;
     const int width = plan.storedScaledWidth();
     const int height = plan.storedScaledHeight();
-    const bool halve = halvesBeforeScaling(static_cast<AVPixelFormat>(frame->format), frame->width,
-                                           frame->height, width, height);
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    // A picture shrunk to a fifth or less is shrunk with lanczos. The encoder's shrinking takes
+    // it straight from its full size: 2x2 averages first would fold the finest detail (a
+    // camera's grain) into the picture that stays, a sixth of a dB of its luma PSNR, for little
+    // time saved. Pictures it cannot take are halved for the library scaler instead.
+    const bool far = halvesBeforeScaling(format, frame->width, frame->height, width, height);
+    const bool halve =
+        far && !shrinksBeforeFilters(format, frame->width, frame->height, width, height);
     if (halve) {
         const int ret = replacePicture(
             frame, [this](const AVFrame* in, AVFrame* out) { return halver_.halve(in, out); });
@@ -193,9 +199,10 @@ int PictureReduction::reduce(AVFrame* frame, int64_t duration) {
     // picture is shrunk the rest of the way with lanczos, as the chain's scaler would.
     if (shrinksBeforeFilters(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
                              width, height)) {
-        const ShrinkFilter filter = halve ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic;
+        const ShrinkFilter filter = far ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic;
         const int ret = replacePicture(frame, [&](const AVFrame* in, AVFrame* out) {
-            return shrinker_.shrink(in, out, width, height, filter);
+            return shrinker_.shrink(in, out, width, height, filter, pictureSiting(plan, in, halve),
+                                    scaledSiting(plan, in));
         });
         if (ret < 0) return ret;
     }
@@ -285,7 +292,9 @@ int PictureReduction::Chain::pull(AVFrame* frame) {
 int PictureReduction::Chain::shrinkIntoRest(AVFrame* deinterlaced) {
     AVFrame* small = av_frame_alloc();
     const int shrunk = small ? shrinker_.shrink(deinterlaced, small, plan_.storedScaledWidth(),
-                                                plan_.storedScaledHeight(), ShrinkFilter::Bicubic)
+                                                plan_.storedScaledHeight(), ShrinkFilter::Bicubic,
+                                                pictureSiting(plan_, deinterlaced, false),
+                                                scaledSiting(plan_, deinterlaced))
                              : AVERROR(ENOMEM);
     av_frame_unref(deinterlaced);
     if (shrunk < 0) {

@@ -230,6 +230,15 @@ int acrossRowAvx2(const int16_t* in, const ShrinkTaps& columns, uint8_t* out) {
 
 #endif
 
+// The sample a filter reads for position `x` of a line of `size` samples: beyond an edge, the
+// line mirrored about its edge sample.
+int mirrored(int x, int size) {
+    const int period = 2 * size;
+    x %= period;
+    if (x < 0) x += period;
+    return x < size ? x : period - 1 - x;
+}
+
 }  // namespace
 
 ShrinkCode bestShrinkCode() {
@@ -250,7 +259,8 @@ bool shrinksBeforeFilters(AVPixelFormat format, int width, int height, int scale
            static_cast<long long>(scaledHeight) * kLeastShrink <= height;
 }
 
-ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter) {
+ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter, double inOffset,
+                      double outOffset) {
     ShrinkTaps t;
     t.inSize = inSize;
     t.outSize = outSize;
@@ -260,9 +270,10 @@ ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter) {
     const double reach = (filter == ShrinkFilter::Lanczos ? 3.0 : 2.0) * stretch;
     double (*kernel)(double) = filter == ShrinkFilter::Lanczos ? lanczos : bicubic;
 
-    // Output sample i has its centre at (i + 0.5) * scale - 0.5 in the input, and takes every
-    // input sample nearer than the filter's reach.
-    auto centre = [&](int i) { return (i + 0.5) * scale - 0.5; };
+    // Output sample i has its centre at (i + 0.5) * scale - 0.5 in the input where both stand in
+    // the middle of their spans, moved by where they stand instead, and takes every input sample
+    // nearer than the filter's reach.
+    auto centre = [&](int i) { return (i + 0.5 + outOffset) * scale - 0.5 - inOffset; };
     auto lowest = [&](double c) { return static_cast<int>(std::floor(c - reach)) + 1; };
     auto highest = [&](double c) { return static_cast<int>(std::ceil(c + reach)) - 1; };
     int taps = 1;
@@ -281,15 +292,15 @@ ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter) {
         const double c = centre(i);
         const int lo = lowest(c);
         const int hi = highest(c);
-        // The window of taps stays inside the picture; samples beyond an edge count as the edge
-        // sample.
+        // The window of taps stays inside the picture; samples beyond an edge are those inside
+        // it mirrored.
         const int first = std::clamp(lo, 0, inSize - taps);
         t.first[i] = first;
         std::fill(w.begin(), w.end(), 0.0);
         double total = 0.0;
         for (int x = lo; x <= hi; ++x) {
             const double v = kernel((x - c) / stretch);
-            w[std::clamp(x, 0, inSize - 1) - first] += v;
+            w[std::clamp(mirrored(x, inSize), first, first + taps - 1) - first] += v;
             total += v;
         }
         // Rounded so that the weights sum to exactly 1 << 14: each weight is the rounded running
@@ -380,7 +391,7 @@ void shrinkPlane(const uint8_t* in, std::ptrdiff_t inStride, uint8_t* out, std::
 }
 
 int PictureShrinker::shrink(const AVFrame* in, AVFrame* out, int width, int height,
-                            ShrinkFilter filter) {
+                            ShrinkFilter filter, ChromaSiting from, ChromaSiting to) {
     const auto format = static_cast<AVPixelFormat>(in->format);
     if (!shrinksBeforeFilters(format, in->width, in->height, width, height)) return AVERROR(EINVAL);
     out->format = in->format;
@@ -393,12 +404,20 @@ int PictureShrinker::shrink(const AVFrame* in, AVFrame* out, int width, int heig
         const int outWidth = chroma ? AV_CEIL_RSHIFT(width, 1) : width;
         const int outHeight = chroma ? AV_CEIL_RSHIFT(height, 1) : height;
         PlaneTaps& taps = taps_[p];
+        // Luma samples stand where they are in either direction; the chroma planes' where the
+        // formats put them.
+        const ChromaSiting inSiting = chroma ? from : ChromaSiting{};
+        const ChromaSiting outSiting = chroma ? to : ChromaSiting{};
         if (taps.columns.inSize != inWidth || taps.columns.outSize != outWidth ||
             taps.rows.inSize != inHeight || taps.rows.outSize != outHeight ||
-            taps.filter != filter) {
-            taps.columns = shrinkTaps(inWidth, outWidth, filter);
-            taps.rows = shrinkTaps(inHeight, outHeight, filter);
+            taps.filter != filter || taps.from != inSiting || taps.to != outSiting) {
+            taps.columns = shrinkTaps(inWidth, outWidth, filter, planeOffset(inSiting.x),
+                                      planeOffset(outSiting.x));
+            taps.rows = shrinkTaps(inHeight, outHeight, filter, planeOffset(inSiting.y),
+                                   planeOffset(outSiting.y));
             taps.filter = filter;
+            taps.from = inSiting;
+            taps.to = outSiting;
         }
         if (const int ret = buffers_.attach(out, p, outWidth, outHeight); ret < 0) return ret;
         shrinkPlane(in->data[p], in->linesize[p], out->data[p], out->linesize[p], taps.rows,

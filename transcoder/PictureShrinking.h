@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChromaSiting.h"
 #include "PlaneBuffers.h"
 
 extern "C" {
@@ -22,13 +23,14 @@ namespace quenlix {
 // filtered together first: every output row takes the same weight for all samples of an input
 // row, which the vector units apply to 16 or 32 samples at a time, and only then is each short row
 // filtered to the new width. The filters are the scaler's (bicubic with its default sharpness,
-// lanczos of three lobes), with each plane's samples where the scaler places them (at their
-// centres); weights keep 14 bits and the rows filtered together 6 bits below a sample, so every
-// result is the exact filter's rounded, give or take a hundredth of a step. The library scaler's
-// results stray further from it (up to 7 steps near sharp edges in the tests' pictures): its
-// pictures differ from these by a step here and there, by a few near sharp edges. Without
-// accurate_rnd its second pass also truncates every product and adds a fixed correction, which
-// moves about one sample in 25 by a step; against the source shrunk with another filter that
+// lanczos of three lobes), with each plane's samples where the scaler places them, the chroma
+// read and written where the picture's and the output's formats put it (see ChromaSiting.h), as
+// the scaler does when told; weights keep 14 bits and the rows filtered together 6 bits below a
+// sample, so every result is the exact filter's rounded, give or take a hundredth of a step. The
+// library scaler's results stray further from it (up to 7 steps near sharp edges in the tests'
+// pictures): its pictures differ from these by a step here and there, by a few near sharp edges.
+// Without accurate_rnd its second pass also truncates every product and adds a fixed correction,
+// which moves about one sample in 25 by a step; against the source shrunk with another filter that
 // rounding gains or loses tenths of a dB by picture (0.2 dB gained beside the vertical edges of
 // ffmpeg's test pattern, up to 0.7 lost on a grainy one), so quality is compared with its exact
 // sums. On the bench's pictures fresh from the decoder this took about half the scaler's time
@@ -57,7 +59,12 @@ struct ShrinkTaps {
     std::vector<int16_t> pairedWeights;
 };
 
-ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter);
+// `inOffset` and `outOffset`: how far the input's and the output's samples stand from the middle
+// of the spans they divide the line into, in samples of their own (see planeOffset in
+// ChromaSiting.h); 0 for luma. Output sample i is then centred at
+// (i + 0.5 + outOffset) * inSize / outSize - 0.5 - inOffset among the input's samples.
+ShrinkTaps shrinkTaps(int inSize, int outSize, ShrinkFilter filter, double inOffset = 0,
+                      double outOffset = 0);
 
 // The code that does the sums: plain C++, or the x86 vector units of SSE2 or of AVX2. All give
 // the same results.
@@ -81,10 +88,14 @@ public:
     PictureShrinker(const PictureShrinker&) = delete;
     PictureShrinker& operator=(const PictureShrinker&) = delete;
 
-    // `in` must be a picture `shrinksBeforeFilters` takes for this size; `out` must be empty. The
-    // result has the source's format, times and other properties, the aspect ratio of its
-    // samples changed with the shape of the picture. Returns 0 or an AVERROR code.
-    int shrink(const AVFrame* in, AVFrame* out, int width, int height, ShrinkFilter filter);
+    // `in` must be a picture `shrinksBeforeFilters` takes for this size; `out` must be empty.
+    // `from`: where `in`'s chroma stands, `to`: where the result's goes (the middle of the block,
+    // the library scaler's default, where not given). The result has the source's format, times
+    // and other properties (its chroma location among them: a picture at the output's size
+    // carries its source's), the aspect ratio of its samples changed with the shape of the
+    // picture. Returns 0 or an AVERROR code.
+    int shrink(const AVFrame* in, AVFrame* out, int width, int height, ShrinkFilter filter,
+               ChromaSiting from = {}, ChromaSiting to = {});
 
 private:
     static constexpr int kPlanes = 3;
@@ -92,6 +103,7 @@ private:
         ShrinkTaps rows;
         ShrinkTaps columns;
         ShrinkFilter filter = ShrinkFilter::Bicubic;
+        ChromaSiting from, to;
     };
     PlaneTaps taps_[kPlanes];
     PlaneBuffers buffers_;

@@ -21,6 +21,7 @@ namespace quenlix {
 // What the decoding side needs of the encoder, copied before the encoding thread starts so that
 // the two threads never share the encoder's context.
 struct EncoderTarget {
+    AVCodecID codec = AV_CODEC_ID_NONE;
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};
     int width = 0, height = 0;

@@ -347,6 +347,7 @@ void StreamSetup::planDecoderShortcuts(Stream& stream) const {
 void copyEncoderTarget(Stream& stream) {
     const AVCodecContext* enc = stream.encoding.encoder;
     EncoderTarget& t = stream.plan.target;
+    t.codec = enc->codec_id;
     t.timeBase = enc->time_base;
     t.frameRate = enc->framerate;
     t.width = enc->width;

@@ -82,6 +82,8 @@ int RunConverter(QApplication& app, const QStringList& files,
         }
         window.show();
         if (started) QTimer::singleShot(0, &window, [&window, &started] { started(window); });
+        // Once the window is up: a run that was interrupted is offered to be gone on with.
+        QTimer::singleShot(0, &window, &TMainFrm::OfferInterruptedRun);
         status = app.exec();
         termination.watch(nullptr);
     }

@@ -1,5 +1,6 @@
 #include "app/TerminationSignals.h"
 
+#include "conversion/RunJournal.h"
 #include "conversion/forms/ProgressForm.h"
 
 #include <QApplication>
@@ -91,6 +92,9 @@ void TTerminationSignals::stepTowardsClose() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* progress = qobject_cast<TProgressFrm*>(widget);
         if (progress != nullptr && progress->isVisible()) {
+            // Made to end, not stopped by its user: the run is gone on with at the next start.
+            if (auto* journal = progress->Conversion().findChild<RunJournal*>())
+                journal->KeepForLater();
             if (!progress->Conversion().isStopped()) progress->DoStopBtnClick();
             busy = true;
         }

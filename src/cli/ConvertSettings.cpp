@@ -2,6 +2,7 @@
 
 #include "cli/DeviceNames.h"
 #include "encoder/Languages.h"
+#include "encoder/SizeFit.h"
 #include "encoder/ValueRanges.h"
 #include "mainwindow/QualityLevels.h"
 
@@ -11,9 +12,11 @@ namespace quenlix::cli {
 
 namespace {
 
-QString levelName(int level) {
-    if (level < 0 || level >= QualityLevelCount) return QStringLiteral("?");
-    return QLatin1String(QualityLevelNames[static_cast<std::size_t>(level)]);
+// The name of the level at list position `position`; "?" for none.
+QString levelName(int position) {
+    const std::optional<TQualityLevel> level = ChoiceOf<TQualityLevel>(position);
+    if (!level) return QStringLiteral("?");
+    return QLatin1String(QualityLevelNames[static_cast<std::size_t>(CodeOf(*level))]);
 }
 
 // The option's value refused by the rule of the window's field, or an empty text.
@@ -24,11 +27,12 @@ QString valueError(const QString& option, TValueField field, const QString& valu
 
 }  // namespace
 
-int LevelFromText(const QString& text) {
+std::optional<TQualityLevel> LevelFromText(const QString& text) {
     QStringList names;
     for (const char* name : QualityLevelNames) names << QLatin1String(name);
     const TNameMatch match = MatchName(names, text);
-    return match.name.isEmpty() ? -1 : static_cast<int>(names.indexOf(match.name));
+    if (match.name.isEmpty()) return std::nullopt;
+    return ChoiceOf<TQualityLevel>(static_cast<int>(names.indexOf(match.name)));
 }
 
 QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) {
@@ -71,15 +75,27 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (auto e = flag(o.Json); !e.isEmpty()) return e;
             continue;
         }
+        if (arg == QLatin1String("--fit-each")) {
+            if (auto e = flag(o.FitEachFile); !e.isEmpty()) return e;
+            continue;
+        }
+        if (arg == QLatin1String("--fit-device")) {
+            if (auto e = flag(o.FitOnDevice); !e.isEmpty()) return e;
+            continue;
+        }
+        if (arg == QLatin1String("--resume")) {
+            if (auto e = flag(o.Resume); !e.isEmpty()) return e;
+            continue;
+        }
         static const QStringList valued = {
-            QStringLiteral("--device"),        QStringLiteral("--video"),
-            QStringLiteral("--audio"),         QStringLiteral("--video-bitrate"),
-            QStringLiteral("--frame-rate"),    QStringLiteral("--audio-bitrate"),
-            QStringLiteral("--sampling"),      QStringLiteral("--channels"),
-            QStringLiteral("--size"),          QStringLiteral("--zoom"),
-            QStringLiteral("--volume"),        QStringLiteral("--output"),
-            QStringLiteral("--overwrite"),     QStringLiteral("--language"),
-            QStringLiteral("--burn-subtitles")};
+            QStringLiteral("--device"),         QStringLiteral("--video"),
+            QStringLiteral("--audio"),          QStringLiteral("--video-bitrate"),
+            QStringLiteral("--frame-rate"),     QStringLiteral("--audio-bitrate"),
+            QStringLiteral("--sampling"),       QStringLiteral("--channels"),
+            QStringLiteral("--size"),           QStringLiteral("--zoom"),
+            QStringLiteral("--volume"),         QStringLiteral("--output"),
+            QStringLiteral("--overwrite"),      QStringLiteral("--language"),
+            QStringLiteral("--burn-subtitles"), QStringLiteral("--fit")};
         if (!valued.contains(arg)) return QStringLiteral("unknown option %1").arg(arg);
         if (!hasInlineValue) {
             if (i + 1 >= arguments.size()) return QStringLiteral("%1 needs a value").arg(arg);
@@ -87,9 +103,17 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
         }
         if (arg == QLatin1String("--device")) {
             o.Device = value;
+        } else if (arg == QLatin1String("--fit")) {
+            if (!ReadFitSize(value)) {
+                return QStringLiteral(
+                           "--fit \"%1\": give megabytes (700) or a size with its unit (700M, "
+                           "1.5G)")
+                    .arg(value);
+            }
+            o.FitSize = value;
         } else if (arg == QLatin1String("--video") || arg == QLatin1String("--audio")) {
-            const int level = LevelFromText(value);
-            if (level < 0) {
+            const std::optional<TQualityLevel> level = LevelFromText(value);
+            if (!level) {
                 return QStringLiteral("%1 \"%2\": the levels are Best, Good, Medium, Low")
                     .arg(arg, value);
             }
@@ -132,9 +156,9 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
         } else if (arg == QLatin1String("--zoom")) {
             const QString v = value.toLower();
             if (v == QLatin1String("fit")) {
-                o.Zoom = 0;
+                o.Zoom = TZoomMode::FitToScreen;
             } else if (v == QLatin1String("full")) {
-                o.Zoom = 1;
+                o.Zoom = TZoomMode::FullScreen;
             } else {
                 return QStringLiteral("--zoom \"%1\": use fit or full").arg(value);
             }
@@ -147,14 +171,19 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             if (value.isEmpty()) return QStringLiteral("--output needs a folder");
             o.OutputFolder = value;
         } else if (arg == QLatin1String("--overwrite")) {
-            static const QStringList policies = {QStringLiteral("ask"), QStringLiteral("replace"),
-                                                 QStringLiteral("skip"), QStringLiteral("rename")};
-            const qsizetype policy = policies.indexOf(value.toLower());
-            if (policy < 0) {
+            const QString v = value.toLower();
+            if (v == QLatin1String("ask")) {
+                o.Overwrite = TOverwriteMode::Ask;
+            } else if (v == QLatin1String("replace")) {
+                o.Overwrite = TOverwriteMode::Replace;
+            } else if (v == QLatin1String("skip")) {
+                o.Overwrite = TOverwriteMode::Skip;
+            } else if (v == QLatin1String("rename")) {
+                o.Overwrite = TOverwriteMode::NewName;
+            } else {
                 return QStringLiteral("--overwrite \"%1\": use ask, replace, skip or rename")
                     .arg(value);
             }
-            o.Overwrite = static_cast<int>(policy);
         } else if (arg == QLatin1String("--language")) {
             QStringList unknown;
             o.Languages = ParseLanguageList(value, &unknown);
@@ -175,6 +204,10 @@ QString ParseConvertArguments(const QStringList& arguments, TConvertOptions& o) 
             }
         }
     }
+    if (!o.FitSize.isEmpty() && o.FitOnDevice)
+        return QStringLiteral("--fit and --fit-device cannot be given together: choose one size");
+    if (o.FitEachFile && o.FitSize.isEmpty())
+        return QStringLiteral("--fit-each needs --fit SIZE, the size of each output");
     return {};
 }
 
@@ -192,7 +225,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
         }
         QString error;
         const int type = MatchDeviceType(parts.at(0), error);
-        if (type == 0) return error;
+        if (type == NoDeviceType) return error;
         if (QString e = LoadDeviceType(device, type); !e.isEmpty()) return e;
         if (QString e = PickManufacturer(device, parts.at(1)); !e.isEmpty()) return e;
         if (QString e = PickModel(device, parts.at(2)); !e.isEmpty()) return e;
@@ -215,12 +248,12 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
 
     // The levels and values given on the command line, over either, as choosing and typing
     // them in the window does.
-    if (o.VideoLevel >= 0) {
-        f.VideoQuality = o.VideoLevel;
+    if (o.VideoLevel) {
+        f.VideoQuality = CodeOf(*o.VideoLevel);
         device.ApplyVideoLevel();
     }
-    if (o.AudioLevel >= 0) {
-        f.AudioQuality = o.AudioLevel;
+    if (o.AudioLevel) {
+        f.AudioQuality = CodeOf(*o.AudioLevel);
         device.ApplyAudioLevel();
     }
     // A value typed over a level's value is the user's claim: it is no longer taken from the
@@ -248,7 +281,7 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     }
     if (o.Size) {
         const bool original = o.Size->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
-        f.ResolutionType = original ? 0 : 1;
+        f.ResolutionType = CodeOf(original ? TResolutionType::Original : TResolutionType::Custom);
         device.ApplyResolutionType();
         if (!original) {
             const qsizetype x = o.Size->indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
@@ -257,14 +290,13 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
         }
     }
     if (o.Zoom) {
-        f.ZoomIndex = *o.Zoom;
-        f.ZoomText =
-            f.ZoomIndex == 1 ? QStringLiteral("Full Screen") : QStringLiteral("Fit to Screen");
+        f.ZoomIndex = CodeOf(*o.Zoom);
+        f.ZoomText = QLatin1String(ZoomModeNames[static_cast<std::size_t>(f.ZoomIndex)]);
     }
     if (o.Volume) {
         const bool original =
             o.Volume->compare(QLatin1String("original"), Qt::CaseInsensitive) == 0;
-        f.VolumeSelect = original ? 0 : 1;
+        f.VolumeSelect = CodeOf(original ? TVolumeChoice::Original : TVolumeChoice::Custom);
         device.ApplyVolumeSelect();
         if (!original) f.VolumeLevel = *o.Volume;
     }
@@ -272,9 +304,12 @@ QString ChooseDevice(const TConvertOptions& o, DeviceSideConfig& device, QString
     // Where the outputs go and what happens around them is the command line's alone.
     device.ChooseDestination(o.OutputFolder.isEmpty());
     f.DestPath = o.OutputFolder;
-    f.OverwriteChoice = o.Overwrite;
+    f.OverwriteChoice = CodeOf(o.Overwrite);
     f.DeleteAfterConversion = o.DeleteSource;
     f.SetConvertedAsOriginal = o.KeepDates;
+    f.FitSize = o.FitSize;
+    f.FitEachFile = o.FitEachFile;
+    f.FitOnDevice = o.FitOnDevice;
 
     description = QStringLiteral("%1/%2/%3, video %4, audio %5")
                       .arg(DeviceTypeShownName(device.DeviceType()), f.ManufacturerText,

@@ -28,7 +28,7 @@ QString noSingleMatch(const QString& what, const QString& typed, const TNameMatc
 QString DeviceTypeShownName(int deviceType) {
     static const char* const names[] = {"Media Player", "Mobile Phone", "Pocket Computer",
                                         "Game Console"};
-    if (deviceType < 1 || deviceType > DeviceTypeCount) return {};
+    if (!IsDeviceType(deviceType)) return {};
     return QLatin1String(names[deviceType - 1]);
 }
 
@@ -76,14 +76,15 @@ int MatchDeviceType(const QString& typed, QString& error) {
                      match.candidates.size() < names.size() ? QStringLiteral("ambiguous")
                                                             : QStringLiteral("unknown"),
                      match.candidates.join(QStringLiteral(", ")));
-    return 0;
+    return NoDeviceType;
 }
 
 QString LoadDeviceType(DeviceSideConfig& device, int deviceType) {
     // Choosing a type over another records the other's values in the user's settings; the
     // command line only ever chooses on a fresh device side, so it records nothing.
     if (device.DeviceType() != deviceType) {
-        if (device.DeviceType() != 0) return QStringLiteral("a device type is chosen already");
+        if (device.DeviceType() != NoDeviceType)
+            return QStringLiteral("a device type is chosen already");
         if (!device.SelectDeviceType(deviceType)) {
             return QStringLiteral("no device type %1").arg(deviceType);
         }

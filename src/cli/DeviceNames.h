@@ -22,7 +22,7 @@ struct TNameMatch {
 TNameMatch MatchName(const QStringList& names, const QString& typed);
 
 // The device type for what a user typed: the shown name or the key name, in any case, or a
-// unique prefix of either. 0 with `error` naming the candidates otherwise.
+// unique prefix of either. NoDeviceType with `error` naming the candidates otherwise.
 int MatchDeviceType(const QString& typed, QString& error);
 
 // Choosing on the device side by name, as a user clicks through the window's lists. Each returns

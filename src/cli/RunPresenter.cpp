@@ -1,5 +1,7 @@
 #include "cli/RunPresenter.h"
 
+#include "encoder/OutputSizeEstimate.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -288,6 +290,13 @@ void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
             event.insert(QStringLiteral("sourceFate"), fate);
         if (!report.trashedAs.isEmpty())
             event.insert(QStringLiteral("trashedAs"), report.trashedAs);
+        if (report.outputBytes >= 0)
+            event.insert(QStringLiteral("outputBytes"), qint64{report.outputBytes});
+        if (report.fitVideoKbps > 0) {
+            event.insert(QStringLiteral("fitVideoKbps"), report.fitVideoKbps);
+            event.insert(QStringLiteral("fitShareBytes"), qint64{report.fitShareBytes});
+            event.insert(QStringLiteral("fitRedone"), report.fitRedone);
+        }
         printJson(event);
         return;
     }
@@ -301,6 +310,13 @@ void TRunPresenter::onFileFinished(const ConversionRun::FileReport& report) {
     if (!report.tracks.isEmpty() && (report.result == ConversionRun::FileResult::Converted ||
                                      report.result == ConversionRun::FileResult::Incomplete))
         line += QStringLiteral("; ") + report.tracks;
+    // Kept to a size: the rate it was given, its size, and whether it took a second attempt.
+    if (report.fitVideoKbps > 0 && report.outputBytes >= 0) {
+        line += QStringLiteral("; %1 at %2 kbit/s%3")
+                    .arg(SizeText(report.outputBytes), QString::number(report.fitVideoKbps, 'f', 1),
+                         report.fitRedone ? QStringLiteral(", converted again to keep to the size")
+                                          : QString());
+    }
     if (mode_ == Mode::Terminal) {
         // The finished line replaces the live file line; the overall line is drawn again below.
         out(QStringLiteral("\r\033[K%1\n\033[K").arg(line));
@@ -329,7 +345,7 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
     if (signal_ != 0) {
         exitStatus_ = 128 + signal_;
     } else if (summary.failed > 0 || summary.incomplete > 0 || summary.stopped ||
-               summary.mayNotPlay > 0 || !unreadable_.isEmpty()) {
+               summary.mayNotPlay > 0 || summary.sizeMissed || !unreadable_.isEmpty()) {
         exitStatus_ = 1;
     } else {
         exitStatus_ = 0;
@@ -351,6 +367,8 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
                    {QStringLiteral("keptWithoutTrash"), summary.keptWithoutTrash},
                    {QStringLiteral("sourcesNotDeleted"), kept},
                    {QStringLiteral("mayNotPlay"), QJsonArray::fromStringList(mayNotPlay)},
+                   {QStringLiteral("sizeFit"), summary.sizeFit},
+                   {QStringLiteral("sizeMissed"), summary.sizeMissed},
                    {QStringLiteral("exitStatus"), exitStatus_}});
     } else {
         QString text = QStringLiteral(
@@ -372,6 +390,7 @@ void TRunPresenter::onFinished(const ConversionRun::Summary& summary) {
         // The same sentences as the window's end box: what the stop left, where the sources went.
         for (const QString& note : ConversionRun::SummaryNotes(summary))
             text += note + QLatin1Char('\n');
+        if (!summary.sizeFit.isEmpty()) text += summary.sizeFit + QLatin1Char('\n');
         for (const ConversionRun::FileReport& report : run_.reports()) {
             if (report.result == ConversionRun::FileResult::Converted &&
                 report.why != ConversionRun::Reason::DeviceMayNotPlay)

@@ -6,6 +6,7 @@
 #include "cli/RunPresenter.h"
 #include "cli/SignalPipe.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/RunJournal.h"
 #include "encoder/MediaDescriber.h"
 #include "encoder/TrackChoice.h"
 #include "mainwindow/DeviceSideConfig.h"
@@ -59,6 +60,8 @@ const char* const helpText =
     "  info FILE...                           duration, codecs, size, sound and subtitle\n"
     "                                         tracks of each file\n"
     "  convert [OPTIONS] FILE|FOLDER...       convert one file after another\n"
+    "  convert --resume [--json]              go on with a conversion that was interrupted\n"
+    "                                         (a crash, a kill, a power cut, a shut-down)\n"
     "\n"
     "Convert options:\n"
     "  --device TYPE/MANUFACTURER/MODEL  a unique prefix of each is enough; default: the\n"
@@ -74,25 +77,38 @@ const char* const helpText =
     "  --json                  one JSON object per line for each event\n"
     "  --force                 convert even when the outputs may not fit on the\n"
     "                          destination (too little free space, FAT's 4 GB limit)\n"
+    "  --fit SIZE              keep the outputs together within SIZE (700M, 1.5G; MB\n"
+    "                          without a unit): each file's video bit rate is chosen for\n"
+    "                          it, and a file that ends over its share is converted again\n"
+    "  --fit-each              with --fit: SIZE is for each output on its own\n"
+    "  --fit-device            keep the outputs within the room on the removable device\n"
+    "                          they go to (--output on a card, a stick or a player)\n"
     "  --language LIST         the sound in the first of these languages a file has\n"
     "                          (English,fr,...; default: the window's \"Preferred\n"
     "                          language\", from the desktop's language)\n"
     "  --burn-subtitles LANG   burn in that language's subtitles, or none (forced\n"
     "                          subtitles in the sound's language always are)\n"
     "\n"
+    "A run keeps its state on disk as it goes. After a crash, a kill, a power cut or\n"
+    "SIGTERM, convert --resume goes on with it: files converted are not converted\n"
+    "again, an output already in place is checked, the file in progress starts again.\n"
+    "SIGINT (Ctrl-C) stops a run for good.\n"
+    "\n"
     "Ctrl-Z (SIGTSTP) pauses a conversion where it is, the encoder held with quenlix;\n"
     "fg (SIGCONT) goes on from there. The elapsed time does not count the pause.\n"
     "\n"
     "Exit status: 0 all converted, 1 a file failed, was incomplete, left out or\n"
-    "converted outside what its device takes,\n"
-    "2 usage or launch-check error (too little room for the outputs included),\n"
+    "converted outside what its device takes, or the outputs went over --fit's size,\n"
+    "2 usage or launch-check error (too little room for the outputs, or a size to fit\n"
+    "into that they cannot fit into, included),\n"
     "130/143 stopped by SIGINT/SIGTERM.\n"
     "\n"
     "Examples:\n"
     "  quenlix devices \"Mobile Phone\" Nokia\n"
     "  quenlix convert --device \"mobile/nokia/N95\" --video Good clip.avi\n"
     "  quenlix convert --output ~/phone --overwrite skip ~/Videos/holiday\n"
-    "  quenlix convert --json recordings/ > events.log\n";
+    "  quenlix convert --json recordings/ > events.log\n"
+    "  quenlix convert --fit 700M --output /media/$USER/CARD ~/Videos/series\n";
 
 // ---- devices ----
 
@@ -110,7 +126,7 @@ int devicesCommand(QStringList args) {
     }
     QString error;
     const int type = MatchDeviceType(args.at(0), error);
-    if (type == 0) return usageError(error);
+    if (type == NoDeviceType) return usageError(error);
     // The lists as the window shows them, chosen on a device side of its own.
     DeviceSideConfig device{QString()};
     if (const QString e = LoadDeviceType(device, type); !e.isEmpty()) {
@@ -192,13 +208,118 @@ int infoCommand(const QStringList& args) {
 
 // ---- convert ----
 
+// The run's record of its state, so that it can be gone on with after a crash; said when there
+// is none. Owned by the run.
+void keepJournal(ConversionRun& run, const RunJournal::Record* resumed = nullptr) {
+    QString error;
+    std::unique_ptr<RunJournal> journal = RunJournal::Create(RunJournal::DefaultFolder(), &error);
+    if (!journal) {
+        err(QStringLiteral("quenlix: this run could not be continued after a crash: ") + error);
+        return;
+    }
+    QObject::connect(journal.get(), &RunJournal::writeFailed, [](const QString& e) {
+        err(QStringLiteral("quenlix: ") + e +
+            QStringLiteral("; this run could not be continued after a crash"));
+    });
+    journal.release()->Attach(run, resumed);
+}
+
+// Runs `run` to its end on the event loop: signals stop or pause it, the presenter says how it
+// went. SIGTERM (a log-out, a shut-down) keeps the run's record for --resume; SIGINT does not.
+int runToEnd(ConversionRun& run, TRunPresenter& presenter, QCoreApplication& app) {
+    QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter, &run] {
+        unsigned char byte = 0;
+        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) {
+            if (byte == SIGTSTP) {
+                presenter.pauseForTerminal();
+            } else if (byte != SIGCONT) {  // a continue is seen to where
+                                           // Ctrl-Z stopped
+                if (byte == SIGTERM)
+                    if (auto* journal = run.findChild<RunJournal*>()) journal->KeepForLater();
+                presenter.stopForSignal(byte);
+            }
+        }
+    });
+    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) {
+        RestorePauseSignals();
+        app.exit(status);
+    });
+    if (PendingSignal() != 0) return 128 + PendingSignal();
+    if (!InstallPauseSignals()) err(QStringLiteral("quenlix: Ctrl-Z cannot pause this run"));
+    run.start();
+    return app.exec();
+}
+
+int resumeCommand(const TConvertOptions& options, QCoreApplication& app) {
+    if (!options.Inputs.isEmpty() || options.Device != TConvertOptions{}.Device ||
+        options.VideoLevel || options.AudioLevel || options.VideoBitRate || options.FrameRate ||
+        options.AudioBitRate || options.Sampling || options.Channels || options.Size ||
+        options.Zoom || options.Volume || !options.OutputFolder.isEmpty() ||
+        options.Overwrite != TConvertOptions{}.Overwrite || options.DeleteSource ||
+        options.KeepDates || options.Force || options.Languages || options.BurnSubtitles ||
+        !options.FitSize.isEmpty() || options.FitEachFile || options.FitOnDevice) {
+        return usageError(QStringLiteral(
+            "--resume goes on with the interrupted run's own files and settings; it takes no "
+            "others (only --json)"));
+    }
+    RunJournal::Found found = RunJournal::FindInterrupted(RunJournal::DefaultFolder());
+    for (const QString& problem : found.problems) err(QStringLiteral("quenlix: ") + problem);
+    if (found.runs.empty()) {
+        err(QStringLiteral("quenlix: no interrupted conversion to continue"));
+        return ExitUsage;
+    }
+    // The newest; the record stays locked by this journal until the run has taken it over.
+    RunJournal::Interrupted interrupted = std::move(found.runs.front());
+    found.runs.clear();
+    const RunJournal::Record& record = interrupted.record;
+    // The stale temporary output goes first, so that what stands at the destination after it
+    // is final: an encoder still ending cannot put it in place any more.
+    RunJournal::RemoveStalePart(record);
+    const RunJournal::ResumePlan plan = RunJournal::PlanResume(record);
+    QString offer = RunJournal::OfferText(plan);
+    offer.replace(QStringLiteral(" Continue?"), QStringLiteral(" Continuing."));
+    err(offer);
+    for (const QString& notice : RunJournal::RestartNotices(record, plan)) err(notice);
+
+    const TRunPresenter::Mode mode = options.Json              ? TRunPresenter::Mode::Json
+                                     : ::isatty(STDOUT_FILENO) ? TRunPresenter::Mode::Terminal
+                                                               : TRunPresenter::Mode::Plain;
+    ConversionRun run;
+    TRunPresenter presenter(run, mode);
+    run.setParameters(record.parameters);
+    run.setFiles(record.files);
+    run.setDeleteWithoutTrash(record.deleteWithoutTrash);
+    run.setResume(plan.earlier, plan.placedIndex, plan.placedDestination);
+    ConversionSession session;
+    session.SetFiles(record.files);
+    presenter.setDurations(session.Durations());
+    if (record.parameters.OverwriteMode == TOverwriteMode::Ask) {
+        if (::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)) {
+            presenter.askOnTerminal();
+        } else {
+            err(QStringLiteral("quenlix: no terminal to ask on: existing files are kept"));
+            run.setUnattendedAnswer(ConversionRun::AnswerNo);
+        }
+    }
+    // The same record goes on, under this run's lock.
+    std::unique_ptr<RunJournal> journal = std::move(interrupted.journal);
+    QObject::connect(journal.get(), &RunJournal::writeFailed, [](const QString& e) {
+        err(QStringLiteral("quenlix: ") + e +
+            QStringLiteral("; this run could not be continued after a crash"));
+    });
+    journal.release()->Attach(run, &record);
+    return runToEnd(run, presenter, app);
+}
+
 int convertCommand(const QStringList& args, QCoreApplication& app) {
     TConvertOptions options;
     if (const QString e = ParseConvertArguments(args, options); !e.isEmpty()) return usageError(e);
+    if (options.Resume) return resumeCommand(options, app);
     if (options.Inputs.isEmpty())
         return usageError(QStringLiteral("convert needs a FILE or FOLDER"));
     const bool canAsk = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-    if (options.Overwrite == 0 && !canAsk) {
+    if (options.Overwrite == TOverwriteMode::Ask && !canAsk) {
         return usageError(
             QStringLiteral("--overwrite ask needs a terminal to ask on; use "
                            "replace, skip or rename"));
@@ -277,30 +398,29 @@ int convertCommand(const QStringList& args, QCoreApplication& app) {
     // Asked nothing: the sources go to the trash, and those without one are kept, as said here.
     if (!plan.WithoutTrashNotice.isEmpty()) err(plan.WithoutTrashNotice);
 
+    // An interrupted run is not gone on with by a new one, but it is said how it can be.
+    {
+        const RunJournal::Found interrupted =
+            RunJournal::FindInterrupted(RunJournal::DefaultFolder());
+        for (const QString& problem : interrupted.problems)
+            err(QStringLiteral("quenlix: ") + problem);
+        if (!interrupted.runs.empty()) {
+            QString offer =
+                RunJournal::OfferText(RunJournal::PlanResume(interrupted.runs.front().record));
+            offer.replace(QStringLiteral(" Continue?"),
+                          QStringLiteral(" \"quenlix convert --resume\" continues it."));
+            err(QStringLiteral("quenlix: ") + offer);
+        }
+    }  // their locks let go: the record stays free for another start
+
     session.Prepare(run, plan);
     presenter.setDurations(session.Durations());
-    if (options.Overwrite == 0) {
+    if (options.Overwrite == TOverwriteMode::Ask) {
         presenter.askOnTerminal();
     }
 
-    QSocketNotifier signalNotifier(SignalPipeReadEnd(), QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &presenter, [&presenter] {
-        unsigned char byte = 0;
-        while (::read(SignalPipeReadEnd(), &byte, 1) == 1) {
-            if (byte == SIGTSTP)
-                presenter.pauseForTerminal();
-            else if (byte != SIGCONT)  // a continue is seen to where Ctrl-Z stopped
-                presenter.stopForSignal(byte);
-        }
-    });
-    QObject::connect(&presenter, &TRunPresenter::done, &app, [&app](int status) {
-        RestorePauseSignals();
-        app.exit(status);
-    });
-    if (PendingSignal() != 0) return 128 + PendingSignal();
-    if (!InstallPauseSignals()) err(QStringLiteral("quenlix: Ctrl-Z cannot pause this run"));
-    run.start();
-    return app.exec();
+    keepJournal(run);
+    return runToEnd(run, presenter, app);
 }
 
 }  // namespace

@@ -210,14 +210,38 @@ void ConversionRun::setClock(Clock clock) {
     if (state_ == State::Idle && clock) clock_ = std::move(clock);
 }
 
+void ConversionRun::setSizeFit(const TSizeFit& fit) {
+    if (state_ == State::Idle) sizeFit_ = fit;
+}
+
+TCommonConversionParameters ConversionRun::CurrentParameters() const {
+    return sizeFit_ ? sizeFit_->ParametersFor(currentIndex_, parameters_) : parameters_;
+}
+
+void ConversionRun::setResume(const QList<FileReport>& earlier, int placedIndex,
+                              const QString& placedDestination) {
+    if (state_ != State::Idle) return;
+    earlier_ = earlier;
+    placedIndex_ = placedDestination.isEmpty() ? -1 : placedIndex;
+    placedDestination_ = placedDestination;
+    // The earlier outputs are this run's own: no later file of it takes their names.
+    for (const FileReport& report : earlier_)
+        if (!report.destination.isEmpty() && report.result != FileResult::Skipped)
+            writtenFiles_.append(report.destination);
+}
+
 int ConversionRun::fileCount() const {
-    return std::max<int>(0, static_cast<int>(files_.size()) - 1);
+    return static_cast<int>(files_.size());
 }
 
 ConversionRun::Summary ConversionRun::summary() const {
     Summary result;
     result.stopped = stopped_;
     result.device = parameters_.DeviceName;
+    if (sizeFit_) {
+        result.sizeFit = sizeFit_->SummaryText();
+        result.sizeMissed = !sizeFit_->Missed().isEmpty();
+    }
     for (const FileReport& report : reports_) {
         switch (report.result) {
             case FileResult::Converted:
@@ -273,7 +297,8 @@ QStringList ConversionRun::incompleteFiles() const {
 }
 
 bool ConversionRun::OpensDestinationFolder() const {
-    return startedConversions_ > 0 && !stopped_ && parameters_.DestinationMode == 1;
+    return startedConversions_ > 0 && !stopped_ &&
+           parameters_.DestinationMode == TDestinationMode::DestinationFolder;
 }
 
 QString ConversionRun::ReasonText(const FileReport& report) {
@@ -409,6 +434,14 @@ ConversionRun::EndMessage ConversionRun::EndMessageOf(const Summary& summary, in
         // The stop first, as that is what the user did; then the counts and the sources.
         lines << notes.first() << SummaryText(summary) << notes.mid(1);
     }
+    // A run kept to a size always says what became of it; going over it is a warning.
+    if (!summary.sizeFit.isEmpty()) {
+        lines << summary.sizeFit;
+        if (summary.sizeMissed) message.warning = true;
+    }
+    message.caption = message.warning   ? QStringLiteral("Warning")
+                      : summary.stopped ? QStringLiteral("Conversion stopped")
+                                        : QStringLiteral("Conversion finished");
     message.text = lines.join(QLatin1Char('\n'));
     return message;
 }
@@ -466,7 +499,7 @@ TFileInfo ConversionRun::CurrentFileInfo() const {
 }
 
 TEncoderCommand ConversionRun::BuildCommandLine() const {
-    return BuildCommandLine(CurrentFileInfo(), parameters_, sourceFile_, destinationFile_);
+    return BuildCommandLine(CurrentFileInfo(), CurrentParameters(), sourceFile_, destinationFile_);
 }
 
 TEncoderCommand ConversionRun::BuildCommandLine(const TFileInfo& info,
@@ -656,6 +689,33 @@ void ConversionRun::advance() {
         setState(State::Examining);
         const TFileInfo info = CurrentFileInfo();
         sourceFile_ = info.FilePath;
+        // A file an interrupted run had handled is reported as it was then.
+        const auto earlier = std::find_if(
+            earlier_.cbegin(), earlier_.cend(),
+            [this](const FileReport& report) { return report.index == currentIndex_; });
+        if (earlier != earlier_.cend()) {
+            reports_.append(*earlier);
+            Q_EMIT fileFinished(*earlier);
+            const std::int64_t tenths = durationTenths(info.Duration);
+            if (parameters_.TotalDuration > 0 && tenths > 0) {
+                totalPosition_ = static_cast<std::int32_t>(std::min<std::int64_t>(
+                    100, totalPosition_ + RoundHalfEven(static_cast<double>(tenths) * 100.0 /
+                                                        parameters_.TotalDuration)));
+                totalProgressBase_ = totalPosition_;
+            }
+            ++currentIndex_;
+            continue;
+        }
+        // Its output in place but not checked when the run was interrupted: checked now, even
+        // where its source has gone meanwhile (to the trash, after that check).
+        checkOnly_ = currentIndex_ == placedIndex_;
+        if (checkOnly_) {
+            destinationFile_ = placedDestination_;
+            Q_EMIT fileProgress(0);
+            stopClock();
+            startConversion();
+            return;
+        }
         destinationFile_ = OutputNaming::DestinationFor(sourceFile_, parameters_);
 
         if (FileSizeByName(sourceFile_) == 0) {  // gone or empty since it was listed
@@ -701,6 +761,8 @@ void ConversionRun::advance() {
 }
 
 void ConversionRun::skipCurrent(Reason why) {
+    // Not converted: its room in the size goes to the files still to come.
+    if (sizeFit_) sizeFit_->Finish(currentIndex_, 0, false);
     record(FileResult::Skipped, why);
     ++currentIndex_;
 }
@@ -721,7 +783,7 @@ QString ConversionRun::freeNewName(const QString& destination) const {
 }
 
 ConversionRun::Decision ConversionRun::examineDestination() {
-    const std::uint8_t mode = parameters_.OverwriteMode;
+    const TOverwriteMode mode = parameters_.OverwriteMode;
     replaceable_.reset();
     // A destination that is the source itself is never written: the output takes a new name
     // by the new-name rule, whatever the policy, rather than the file being left out unsaid.
@@ -740,9 +802,9 @@ ConversionRun::Decision ConversionRun::examineDestination() {
     if (!OutputNaming::Exists(destinationFile_)) return Decision::Convert;
 
     switch (mode) {
-        case 2:
+        case TOverwriteMode::Skip:
             return Decision::Skip;
-        case 3:
+        case TOverwriteMode::NewName:
             destinationFile_ = freeNewName(destinationFile_);
             return Decision::Convert;
         default:
@@ -751,7 +813,7 @@ ConversionRun::Decision ConversionRun::examineDestination() {
     // Ask, Replace and any value without a meaning of its own may replace this very file, the
     // one examined now, and no other that takes its place later.
     replaceable_ = entryOf(destinationFile_);
-    if (mode == 0) {
+    if (mode == TOverwriteMode::Ask) {
         if (overwriteAnswer_ == AnswerYesAll) return Decision::Convert;
         if (overwriteAnswer_ == AnswerNoAll) return Decision::Skip;
         return Decision::Ask;
@@ -801,6 +863,8 @@ void ConversionRun::startConversion() {
     // Often at first, until the temporary output is seen (see watchForStall()).
     StallTimer->start(kFirstWatchMs);
     checkTimedOut_ = false;
+    // Its rate is fixed from here on (a second attempt has its own already).
+    if (sizeFit_) sizeFit_->Start(currentIndex_);
     Q_EMIT fileStarted(currentIndex_, fileCount(), CurrentFileInfo().FileName);
 
     EncoderProcess = std::make_unique<Process>();
@@ -811,7 +875,9 @@ void ConversionRun::startConversion() {
         Describer->prepare();
     }
     try {
-        WorkerThread = std::thread(&ConversionRun::ConversionThreadProc, this);
+        WorkerThread = std::thread(
+            checkOnly_ ? &ConversionRun::CheckThreadProc : &ConversionRun::ConversionThreadProc,
+            this);
     } catch (const std::exception&) {
         // No worker: nothing was converted; the run goes on with the next file.
         QMetaObject::invokeMethod(
@@ -975,6 +1041,21 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
     // complete output in place and never a file of the user's or of another run.
     removeOwnPart();
     if (stopped_) {
+        if (firstAttempt_ && !outcome.placed && entryOf(destinationFile_) == firstOutput_) {
+            // Stopped while converted again for the size: the first output, verified, stands;
+            // its source is not touched after a stop.
+            const WorkerOutcome first = *firstAttempt_;
+            firstAttempt_.reset();
+            sizeFit_->Finish(currentIndex_, FileSizeByName(destinationFile_), true);
+            record(first.result, first.why == Reason::DeviceMayNotPlay ? first.why : Reason::None,
+                   &first);
+            finish();
+            return;
+        }
+        firstAttempt_.reset();
+        if (sizeFit_)
+            sizeFit_->Finish(currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0,
+                             false);
         if (outcome.placed) {
             // Complete, in place, but not verified: kept, and its source is not touched.
             record(FileResult::Incomplete, Reason::StoppedDuringCheck, &outcome);
@@ -984,10 +1065,46 @@ void ConversionRun::workerDone(const WorkerOutcome& given) {
         finish();
         return;
     }
+    if (fitRedo(outcome)) {
+        startConversion();
+        return;
+    }
     afterConversion(outcome);
     ++currentIndex_;
     totalProgressBase_ = totalPosition_;
     advance();
+}
+
+bool ConversionRun::fitRedo(WorkerOutcome& outcome) {
+    if (!sizeFit_ || !sizeFit_->Holds(currentIndex_)) return false;
+    // A conversion at the planned rate, whole, of a source that stayed as it was.
+    const bool converted =
+        outcome.result == FileResult::Converted && identityOf(sourceFile_) == sourceBefore_;
+    if (firstAttempt_) {
+        // The second attempt: where it gave no output in place, the first one stands, as long
+        // as it is still the file the run put there.
+        if (!converted && !outcome.placed && entryOf(destinationFile_) == firstOutput_) {
+            const QString secondMessage = outcome.lastMessage;
+            outcome = *firstAttempt_;
+            if (outcome.lastMessage.isEmpty()) outcome.lastMessage = secondMessage;
+            sizeFit_->Finish(currentIndex_, FileSizeByName(destinationFile_), true);
+        } else {
+            sizeFit_->Finish(currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0,
+                             converted);
+        }
+        firstAttempt_.reset();
+        firstOutput_.reset();
+        return false;
+    }
+    const TSizeFit::Verdict verdict = sizeFit_->Finish(
+        currentIndex_, outcome.placed ? FileSizeByName(destinationFile_) : 0, converted);
+    if (!verdict.Redo) return false;
+    // Converted again at the corrected rate into the same name: the encoder may replace this
+    // output, the run's own, and no other file; until then the first output stays.
+    firstAttempt_ = outcome;
+    firstOutput_ = entryOf(destinationFile_);
+    replaceable_ = firstOutput_;
+    return true;
 }
 
 void ConversionRun::afterConversion(const WorkerOutcome& given) {
@@ -1009,6 +1126,9 @@ void ConversionRun::afterConversion(const WorkerOutcome& given) {
         // An output the device may not play is whole but may be of no use: its source stays.
         if (parameters_.DeleteSource && outcome.why == Reason::DeviceMayNotPlay) {
             sourceKept_ = true;
+        } else if (parameters_.DeleteSource && checkOnly_ && !QFileInfo::exists(sourceFile_)) {
+            // Checked after an interruption that came once its source had gone already: there is
+            // nothing left to remove.
         } else if (parameters_.DeleteSource) {
             // The output is on the disk before its source goes.
             const QString folder = QFileInfo(destinationFile_).absolutePath();
@@ -1076,6 +1196,13 @@ void ConversionRun::record(FileResult result, Reason why, const WorkerOutcome* o
     // What the file's command took, by the rule that built it.
     const TFileInfo info = CurrentFileInfo();
     report.tracks = TrackChoiceText(info, ChooseTracks(info, parameters_.Languages));
+    if (sizeFit_ && sizeFit_->Holds(currentIndex_)) {
+        report.fitVideoKbps = sizeFit_->VideoKbps(currentIndex_);
+        report.fitShareBytes = sizeFit_->ShareBytes(currentIndex_);
+        report.fitRedone = sizeFit_->Redone(currentIndex_);
+    }
+    if (result == FileResult::Converted || result == FileResult::Incomplete)
+        report.outputBytes = FileSizeByName(destinationFile_);
     reports_.append(report);
     Q_EMIT fileFinished(report);
 }
@@ -1248,57 +1375,84 @@ void ConversionRun::ConversionThreadProc() {
             } else if (FileSizeByName(destination) <= 0) {
                 outcome.why = Reason::NoOutput;
             } else if (!stopped_) {
-                // The output is checked here, off the run's thread: describing it takes a
-                // moment, and may never end on a stalled disk; the time limit ends it then.
-                // Measured for its device, an output may be read through (a container without
-                // a full index): a second more for every 16 MiB of it.
-                const qint64 readingMs = parameters_.DeviceLimits.Known
-                                             ? std::max<qint64>(0, FileSizeByName(destination)) /
-                                                   (16 * 1024 * 1024) * 1000
-                                             : 0;
-                const int limit = static_cast<int>(
-                    std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
-                handOver([this, limit] {
-                    estimateCounting_ = false;
-                    if (state_ == State::Suspended) {
-                        // Held meanwhile: the check goes on, and its time runs, once let go.
-                        suspendedFrom_ = State::Checking;
-                        checkRemainingMs_ = limit;
-                        if (Describer) Describer->suspend();
-                        return;
-                    }
-                    // The limit first: a receiver of the state's change may hold the run.
-                    CheckTimer->start(limit);
-                    if (state_ == State::Converting) setState(State::Checking);
-                });
-                bool video = false;
-                std::int64_t tenths = -1;
-                QStringList deviceProblems;
-                const std::int64_t listed = durationTenths(info.Duration);
-                outcome.result = FileResult::Incomplete;
-                if (!checkOutput(destination, video, tenths, deviceProblems)) {
-                    outcome.why = Reason::CheckUnfinished;
-                } else if (!video) {
-                    outcome.why = Reason::OutputUnreadable;
-                } else {
-                    outcome.outputTenths = tenths;
-                    // Without both durations nothing shows that the output is whole.
-                    const bool whole = listed >= 0 && tenths >= 0 &&
-                                       std::abs(tenths - listed) <= kWholeFileToleranceTenths;
-                    if (cutShort) {
-                        outcome.why = Reason::SourceCutShort;
-                    } else if (whole) {
-                        outcome.result = FileResult::Converted;
-                        // Whole, and outside what its device takes: said, never kept silently.
-                        if (!deviceProblems.isEmpty()) {
-                            outcome.why = Reason::DeviceMayNotPlay;
-                            outcome.deviceProblems = deviceProblems;
-                        }
-                    } else {
-                        outcome.why = Reason::OutputShort;
-                    }
-                }
+                judgeOutput(destination, info, cutShort, outcome);
             }
+        }
+    } catch (...) {
+        // Nothing may escape the worker; what it learnt so far stands.
+    }
+    workerFinished_ = true;
+    handOver([this, outcome] { workerDone(outcome); });
+}
+
+void ConversionRun::judgeOutput(const QString& destination, const TFileInfo& info, bool cutShort,
+                                WorkerOutcome& outcome) {
+    // The output is checked here, off the run's thread: describing it takes a
+    // moment, and may never end on a stalled disk; the time limit ends it then.
+    // Measured for its device, an output may be read through (a container without
+    // a full index): a second more for every 16 MiB of it.
+    const qint64 readingMs =
+        parameters_.DeviceLimits.Known
+            ? std::max<qint64>(0, FileSizeByName(destination)) / (16 * 1024 * 1024) * 1000
+            : 0;
+    const int limit = static_cast<int>(
+        std::min<qint64>(checkTimeLimit_ + readingMs, std::numeric_limits<int>::max()));
+    handOver([this, limit] {
+        estimateCounting_ = false;
+        if (state_ == State::Suspended) {
+            // Held meanwhile: the check goes on, and its time runs, once let go.
+            suspendedFrom_ = State::Checking;
+            checkRemainingMs_ = limit;
+            if (Describer) Describer->suspend();
+            return;
+        }
+        // The limit first: a receiver of the state's change may hold the run.
+        CheckTimer->start(limit);
+        if (state_ == State::Converting) setState(State::Checking);
+    });
+    bool video = false;
+    std::int64_t tenths = -1;
+    QStringList deviceProblems;
+    const std::int64_t listed = durationTenths(info.Duration);
+    outcome.result = FileResult::Incomplete;
+    if (!checkOutput(destination, video, tenths, deviceProblems)) {
+        outcome.why = Reason::CheckUnfinished;
+    } else if (!video) {
+        outcome.why = Reason::OutputUnreadable;
+    } else {
+        outcome.outputTenths = tenths;
+        // Without both durations nothing shows that the output is whole.
+        const bool whole =
+            listed >= 0 && tenths >= 0 && std::abs(tenths - listed) <= kWholeFileToleranceTenths;
+        if (cutShort) {
+            outcome.why = Reason::SourceCutShort;
+        } else if (whole) {
+            outcome.result = FileResult::Converted;
+            // Whole, and outside what its device takes: said, never kept silently.
+            if (!deviceProblems.isEmpty()) {
+                outcome.why = Reason::DeviceMayNotPlay;
+                outcome.deviceProblems = deviceProblems;
+            }
+        } else {
+            outcome.why = Reason::OutputShort;
+        }
+    }
+}
+
+void ConversionRun::CheckThreadProc() {
+    // The output was put in place by the encoder of a run that was interrupted before it could
+    // check it: it is checked as that run would have, and the file goes on from there.
+    WorkerOutcome outcome;
+    try {
+        outcome.commandBuilt = true;
+        outcome.started = true;
+        outcome.exitStatus = 0;
+        outcome.placed = OutputNaming::Exists(destinationFile_);
+        outcome.destination = destinationFile_;
+        if (FileSizeByName(destinationFile_) <= 0) {
+            outcome.why = Reason::NoOutput;
+        } else if (!stopped_) {
+            judgeOutput(destinationFile_, CurrentFileInfo(), false, outcome);
         }
     } catch (...) {
         // Nothing may escape the worker; what it learnt so far stands.

@@ -3,6 +3,7 @@
 #include "encoder/ConversionParameters.h"
 #include "encoder/ExecuteStringCalculator.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/SizeFit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,7 +33,7 @@ class Process;
 // A front end, with a window or without one:
 //   ConversionRun run;
 //   run.setParameters(parameters);       // the run's settings
-//   run.setFiles(files);                 // one record per file, then one empty closing record
+//   run.setFiles(files);                 // one record per file
 //   connect(&run, &ConversionRun::overwriteQuestion, ...);  // or setUnattendedAnswer(...)
 //   connect(&run, &ConversionRun::fileFinished, ...);       // and the progress signals
 //   connect(&run, &ConversionRun::finished, ...);
@@ -144,6 +145,13 @@ public:
         // The sound and subtitles taken from the file (TrackChoiceText): "Sound: English;
         // subtitles: forced English burnt in"; empty where the file had nothing to choose.
         QString tracks;
+        // In a run that keeps to a size: the video rate the file was converted at (0 outside
+        // one), the size planned for it, its output's size, and whether it was converted a
+        // second time at a lower rate to keep to the size.
+        double fitVideoKbps = 0;
+        std::int64_t fitShareBytes = 0;
+        std::int64_t outputBytes = -1;
+        bool fitRedone = false;
     };
 
     struct Summary {
@@ -160,6 +168,10 @@ public:
         int trashed = 0;           // sources moved to the trash
         int deleted = 0;           // sources deleted for good
         int keptWithoutTrash = 0;  // sources kept because their file system has no trash
+        // In a run that keeps to a size: what became of the size (TSizeFit::SummaryText), and
+        // whether the outputs went over it.
+        QString sizeFit;
+        bool sizeMissed = false;
     };
 
     // The box a front end shows at the end of a run: empty text when there is nothing to say
@@ -168,6 +180,9 @@ public:
         QString text;     // the sentences: a heading, the counts, what the stop and the sources
         QString details;  // FailureReport(): one file and its reason after another; may be empty
         bool warning = false;  // some file did not end as it should (otherwise: only stopped)
+        // The box's title without details: "Conversion stopped", "Conversion finished" (a run
+        // kept to a size says what it reached), "Warning" where it went over the size.
+        QString caption;
     };
 
     explicit ConversionRun(QObject* parent = nullptr);
@@ -175,7 +190,7 @@ public:
 
     // ---- before start() ----
     void setParameters(const TCommonConversionParameters& parameters);
-    // One record per file, in list order, followed by one empty closing record.
+    // One record per file, in list order.
     void setFiles(const TFileInfoArray& files);
     // Answers every overwrite question at once, without emitting overwriteQuestion (a front end
     // with no one to ask). AnswerNone, the default, asks.
@@ -198,11 +213,27 @@ public:
     // monotonic clock by default; tests give one they move by hand.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
+    // Keeps the run to a size: each file is converted at the rate `fit` plans for it, the
+    // difference between its output and its share is carried to the files still to come, and a
+    // file over its share where the size would be missed is converted again once at a corrected
+    // rate (its first output stays until the second is verified and put in its place).
+    void setSizeFit(const TSizeFit& fit);
+    // Goes on with a run that was interrupted: `earlier` are the reports of the files it had
+    // handled, which are reported again in their turn and not converted again (their outputs
+    // keep their names); file `placedIndex`'s output had been put in place at
+    // `placedDestination` but not checked: it is checked, not converted again (-1 for none).
+    void setResume(const QList<FileReport>& earlier, int placedIndex = -1,
+                   const QString& placedDestination = QString());
 
     // ---- what a front end reads ----
     const TCommonConversionParameters& parameters() const { return parameters_; }
     const TFileInfoArray& files() const { return files_; }
-    int fileCount() const;  // the files, without the closing record
+    // The size the run keeps to, as it stands; nullptr when it keeps to none.
+    const TSizeFit* sizeFit() const { return sizeFit_ ? &*sizeFit_ : nullptr; }
+    // The settings the current file is converted with: the run's, with the fit's video rate.
+    TCommonConversionParameters CurrentParameters() const;
+    bool deleteWithoutTrash() const { return deleteWithoutTrash_; }
+    int fileCount() const;
     State state() const { return state_; }
     bool isRunning() const { return state_ != State::Idle && state_ != State::Finished; }
     bool isStopped() const { return stopped_; }
@@ -216,6 +247,8 @@ public:
     int currentIndex() const { return currentIndex_; }
     QString sourceFile() const { return sourceFile_; }
     QString destinationFile() const { return destinationFile_; }
+    // The current conversion's hidden temporary output (known from fileStarted() on).
+    QString partPath() const { return partPath_; }
     // The last overwrite answer; Yes All and No All hold for the rest of the run.
     std::uint8_t overwriteAnswer() const { return overwriteAnswer_; }
     // Whole seconds spent converting, on a monotonic clock: not asking, not skipping, not
@@ -408,6 +441,12 @@ private:
 
     // The worker: runs the encoder, turns its progress output into signals, checks the output.
     void ConversionThreadProc();
+    // The worker of an output put in place before an interruption: only checks it.
+    void CheckThreadProc();
+    // Whether the output at `destination` holds the whole of `info` (its result and reason go
+    // into `outcome`); `cutShort`: the encoder said the source ends early.
+    void judgeOutput(const QString& destination, const TFileInfo& info, bool cutShort,
+                     WorkerOutcome& outcome);
     // Describes `output` with the check program; false when the check did not finish (stopped,
     // timed out, no program). `tenths` is -1 when no duration was read, `video` tells whether
     // the output describes a picture.
@@ -468,6 +507,19 @@ private:
     QList<FileReport> reports_;
     // The current file's source was to be deleted and is kept: its output may not play.
     bool sourceKept_ = false;
+    // The size to keep to, and, while a file is converted a second time for it, the outcome of
+    // its first conversion and that output's entry (kept where the second does not succeed).
+    std::optional<TSizeFit> sizeFit_;
+    std::optional<WorkerOutcome> firstAttempt_;
+    std::optional<EntryIdentity> firstOutput_;
+    // The fit's verdict on the current file's outcome: true when it is converted again.
+    bool fitRedo(WorkerOutcome& outcome);
+    // An interrupted run gone on with (setResume()): the files handled before, and the file
+    // whose output only needs its check.
+    QList<FileReport> earlier_;
+    int placedIndex_ = -1;
+    QString placedDestination_;
+    bool checkOnly_ = false;  // the current file's output is only checked
 
     QTimer* EstimatedTimer;
     QTimer* ElapsedTimer;

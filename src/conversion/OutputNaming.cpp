@@ -51,8 +51,9 @@ QString Extension(const QString& format) {
 
 QString DestinationFor(const QString& source, const TCommonConversionParameters& parameters) {
     QString name = withExtension(namePart(source), Extension(parameters.FileFormat));
-    QString folder =
-        parameters.DestinationMode == 1 ? parameters.DestinationFolder : folderPart(source);
+    QString folder = parameters.DestinationMode == TDestinationMode::DestinationFolder
+                         ? parameters.DestinationFolder
+                         : folderPart(source);
     if (folder.isEmpty()) return name;
     // Exactly one separator between folder and name, whether the folder ends in none or several.
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);

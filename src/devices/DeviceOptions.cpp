@@ -213,18 +213,13 @@ QByteArray serialize(const QDomDocument& document) {
 }  // namespace
 
 TQuality& TDeviceModel::Level(int index) {
-    switch (index) {
-        case 0:
-            return Best;
-        case 1:
-            return Good;
-        case 2:
-            return Medium;
-        case 3:
-            return Low;
-        default:
-            throw std::out_of_range("quality level index out of range");
+    // The levels by their position, "Best" first.
+    static constexpr std::array<TQuality TDeviceModel::*, QualityLevelCount> levels = {
+        &TDeviceModel::Best, &TDeviceModel::Good, &TDeviceModel::Medium, &TDeviceModel::Low};
+    if (!ChoiceOf<TQualityLevel>(index)) {
+        throw std::out_of_range("quality level index out of range");
     }
+    return this->*levels[static_cast<std::size_t>(index)];
 }
 
 const TQuality& TDeviceModel::Level(int index) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceOptionsError.h"
+#include "encoder/Choices.h"
 #include "encoder/DeviceLimits.h"
 
 #include <QDomDocument>
@@ -45,11 +46,6 @@ struct TQuality {
     friend bool operator==(const TQuality&, const TQuality&) = default;
 };
 
-// The quality levels by position: 0 "Best", 1 "Good", 2 "Medium", 3 "Low".
-inline constexpr int QualityLevelCount = 4;
-inline constexpr std::array<const char*, QualityLevelCount> QualityLevelNames = {"Best", "Good",
-                                                                                 "Medium", "Low"};
-
 // The full profile of one device model. An empty record (every text empty, every Channels 0)
 // stands for no model.
 struct TDeviceModel {
@@ -67,9 +63,12 @@ struct TDeviceModel {
     // What the device itself takes (Limits); all empty for a model without them.
     TDeviceLimitTexts Limits;
 
-    // The level at `index` (0 Best .. 3 Low). Throws std::out_of_range for any other index.
+    // The level at `index` (0 Best .. 3 Low, TQualityLevel's codes). Throws std::out_of_range for
+    // any other index.
     TQuality& Level(int index);
     const TQuality& Level(int index) const;
+    TQuality& Level(TQualityLevel level) { return Level(CodeOf(level)); }
+    const TQuality& Level(TQualityLevel level) const { return Level(CodeOf(level)); }
     bool IsEmpty() const { return *this == TDeviceModel(); }
 
     friend bool operator==(const TDeviceModel&, const TDeviceModel&) = default;

@@ -3,6 +3,7 @@
 #include "common/GeneralUtils.h"
 #include "common/helpers.h"
 #include "encoder/CommandPieces.h"
+#include "encoder/LevelCaps.h"
 #include "encoder/NumberText.h"
 #include "encoder/PadCalculator.h"
 #include "encoder/TrackChoice.h"
@@ -10,23 +11,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace quenlix {
 
 namespace {
-
-// Limits for values taken from the source, by quality index 0 "Best" to 3 "Low".
-constexpr std::array<double, 4> kFrameRateCap = {30, 15, 8, 4};
-constexpr std::array<double, 4> kVideoBitRateCap = {256, 128, 64, 32};
-constexpr std::array<double, 4> kAudioBitRateCap = {64, 32, 24, 16};
-constexpr std::array<std::int32_t, 4> kSamplingCap = {22050, 8000, 8000, 8000};
-constexpr std::array<int, 4> kChannelsCap = {2, 1, 1, 1};
-
-bool knownQuality(std::uint8_t quality) {
-    return quality < 4;
-}
 
 // Numbers on the line are written with a point: the encoder reads them the same way whatever
 // the user's language, while what the user sees elsewhere keeps the user's separator.
@@ -86,27 +78,26 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     }
     QString size = IntToStr(frameWidth) + QLatin1Char('x') + IntToStr(frameHeight);
 
-    if (knownQuality(p.VideoQuality)) {
+    if (const std::optional<TLevelCaps> caps = LevelCaps(p.VideoQuality)) {
         if (p.UseFrameRateFromDataBase) {
-            frameRate = cappedDouble(info.FrameRate, kFrameRateCap[p.VideoQuality]);
+            frameRate = cappedDouble(info.FrameRate, caps->FrameRate);
         }
         if (p.UseVideoBitRateFromDataBase) {
-            videoBitRate = cappedDouble(info.BitRate, kVideoBitRateCap[p.VideoQuality]);
+            videoBitRate = cappedDouble(info.BitRate, caps->VideoBitRate);
         }
     }
-    if (knownQuality(p.AudioQuality)) {
+    if (const std::optional<TLevelCaps> caps = LevelCaps(p.AudioQuality)) {
         if (p.UseAudioBitRateFromDataBase) {
-            audioBitRate = cappedDouble(info.AudioBitRate, kAudioBitRateCap[p.AudioQuality]);
+            audioBitRate = cappedDouble(info.AudioBitRate, caps->AudioBitRate);
         }
         if (p.UseSamplingFromDataBase) {
-            const std::int32_t cap = kSamplingCap[p.AudioQuality];
-            sampling = IntToStr(info.Sampling >= cap ? cap : info.Sampling);
+            sampling = IntToStr(info.Sampling >= caps->Sampling ? caps->Sampling : info.Sampling);
         }
         if (p.UseChannelsCountFromDataBase) {
             // The sound taken may be another track than the one the probe's Audio line reads, and
             // that line has no word for surround (5.1, 7.1): the track's own count decides.
             const int source = soundChannels(info, p.Languages);
-            channels = IntToStr(source >= 2 ? kChannelsCap[p.AudioQuality] : source);
+            channels = IntToStr(source >= 2 ? caps->Channels : source);
         }
     }
 
@@ -119,13 +110,14 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     TPadResult pad;
     std::int32_t padRight = 0;
     std::int32_t padBottom = 0;
-    if (p.ZoomMode == 0 && limits.Known && !limits.ExactFrame) {
+    const bool fitToScreen = p.ZoomMode == TZoomMode::FitToScreen;
+    if (fitToScreen && limits.Known && !limits.ExactFrame) {
         // A device that shows any picture up to its frame: the picture keeps its shape and size,
         // shrunk where it is larger than the frame, and gets no bands.
         pad = TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect)
                   .CalculateWithoutBands();
         size = IntToStr(pad.ScaledWidth) + QLatin1Char('x') + IntToStr(pad.ScaledHeight);
-    } else if (p.ZoomMode == 0) {
+    } else if (fitToScreen) {
         // Throws for a picture or frame without area: no line for that file.
         pad =
             TPadCalculator(info.Resolution, frameWidth, frameHeight, info.PixelAspect).Calculate();
@@ -158,6 +150,11 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
     }
     command.option(QStringLiteral("-r"), frameRate);
     command.option(QStringLiteral("-b"), videoBitRate + QLatin1Char('k'));
+    if (p.HoldVideoBitRate && !limits.Known) {
+        command.option(QStringLiteral("-maxrate"), videoBitRate + QLatin1Char('k'));
+        command.option(QStringLiteral("-bufsize"),
+                       FloatToPointStr(2 * videoBitRate.toDouble()) + QLatin1Char('k'));
+    }
     if (limits.Known) {
         // What the device decodes: the codec's profile and level where the encoder writes them,
         // and the rate no second of the output may pass, kept over a buffer of the rest.
@@ -165,10 +162,18 @@ CommandPieces buildCommand(const TFileInfo& info, const TCommonConversionParamet
             command.option(QStringLiteral("-profile:v"), limits.Profile);
             command.option(QStringLiteral("-level"), limits.Level);
         }
+        // Held to its own rate as well where that is lower (the device's buffer then stays the
+        // smaller of the two).
+        const bool hold =
+            p.HoldVideoBitRate && videoBitRate.toDouble() < limits.EncoderMaxRateKbps();
         command.option(QStringLiteral("-maxrate"),
-                       FloatToPointStr(limits.EncoderMaxRateKbps()) + QLatin1Char('k'));
+                       (hold ? videoBitRate : FloatToPointStr(limits.EncoderMaxRateKbps())) +
+                           QLatin1Char('k'));
         command.option(QStringLiteral("-bufsize"),
-                       FloatToPointStr(limits.EncoderBufferKbits()) + QLatin1Char('k'));
+                       FloatToPointStr(
+                           hold ? std::min(limits.EncoderBufferKbits(), 2 * videoBitRate.toDouble())
+                                : limits.EncoderBufferKbits()) +
+                           QLatin1Char('k'));
     }
     command.option(QStringLiteral("-acodec"), p.AudioCodec);
     command.option(QStringLiteral("-ab"), audioBitRate + QLatin1Char('k'));

@@ -171,6 +171,18 @@ QString UnsupportedFileMessage(const TFileInfo& info) {
     return message;
 }
 
+TFileInfoArray WithClosingRecord(TFileInfoArray files) {
+    files.append(TFileInfo());
+    return files;
+}
+
+TFileInfoArray WithoutClosingRecord(TFileInfoArray array) {
+    if (!array.isEmpty() && array.last().FilePath.isEmpty() && array.last().FileName.isEmpty()) {
+        array.removeLast();
+    }
+    return array;
+}
+
 TFileInfoParser::TFileInfoParser(const QString& fileName) : FileName(fileName) {}
 
 std::optional<QString> TFileInfoParser::Probe(TFileInfo& info) {

@@ -49,6 +49,15 @@ struct TFileInfo {
 
 using TFileInfoArray = QList<TFileInfo>;
 
+// A progress window takes its files as one array: a record per file, in list order, then one
+// empty closing record (TProgressFrm::Files, as the conversion list's GetFileInfos gives them).
+// Everything else, the list's own files, the session, the run and the estimates, holds the files
+// alone; these two cross at the forms' edge (the main window's Convert, the progress window's
+// start), and nothing else knows of the closing record.
+TFileInfoArray WithClosingRecord(TFileInfoArray files);
+// The files of such an array: all but its last record, when that names no file.
+TFileInfoArray WithoutClosingRecord(TFileInfoArray array);
+
 // The text that refuses a file the list does not take.
 inline constexpr char kUnsupportedFileText[] =
     "Sorry, the file format is unsuported or file is broken";

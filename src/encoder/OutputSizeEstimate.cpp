@@ -139,7 +139,11 @@ std::optional<std::int64_t> EstimateOutputSize(const TFileInfo& info,
     if (!rates) return std::nullopt;
     const TContainerOverhead overhead = ContainerOverhead(parameters.FileFormat);
     const double bytesPerSecond = (rates->VideoKbps + rates->AudioKbps) * 1000.0 / 8.0;
-    const double start = RateControlStartSeconds(parameters.VideoCodec) * bytesPerSecond;
+    // A rate held over a buffer (HoldVideoBitRate) leaves the rate control no room to overspend
+    // at the start.
+    const double start = parameters.HoldVideoBitRate
+                             ? 0
+                             : RateControlStartSeconds(parameters.VideoCodec) * bytesPerSecond;
     const double bytes =
         bytesPerSecond * seconds + start + overhead.FixedBytes + overhead.BytesPerSecond * seconds;
     return static_cast<std::int64_t>(std::llround(bytes));
@@ -150,7 +154,6 @@ std::int64_t EstimateRunSize(const TFileInfoArray& files,
     std::int64_t total = 0;
     int missing = 0;
     for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty() && info.Duration.isEmpty()) continue;  // the closing record
         if (const auto bytes = EstimateOutputSize(info, parameters)) {
             total += *bytes;
         } else {
@@ -211,9 +214,9 @@ QString EstimateKey(const TCommonConversionParameters& p) {
                        QString::number(p.Channels),
                        QString::number(p.Width),
                        QString::number(p.Height),
-                       QString::number(p.ZoomMode),
-                       QString::number(p.VideoQuality),
-                       QString::number(p.AudioQuality),
+                       QString::number(CodeOf(p.ZoomMode)),
+                       QString::number(CodeOf(p.VideoQuality)),
+                       QString::number(CodeOf(p.AudioQuality)),
                        QString::number(p.UseVideoBitRateFromDataBase),
                        QString::number(p.UseAudioBitRateFromDataBase),
                        QString::number(p.UseSamplingFromDataBase),

@@ -40,13 +40,14 @@ std::optional<TOutputRates> OutputRates(const TFileInfo& info,
                                         const TCommonConversionParameters& parameters);
 
 // The estimated size in bytes of `info`'s output: (video + audio bit rate) x duration, plus the
-// encoder's start (RateControlStartSeconds) and the container's overhead. nullopt when the duration
+// encoder's start (RateControlStartSeconds; none with HoldVideoBitRate, whose buffer holds the
+// start as well) and the container's overhead. nullopt when the duration
 // cannot be read or no command line can be built.
 std::optional<std::int64_t> EstimateOutputSize(const TFileInfo& info,
                                                const TCommonConversionParameters& parameters);
 
-// The sum of the estimates of `files` (an array as the run takes it; its empty closing record
-// adds nothing). Files without an estimate add nothing; `unknown`, when given, counts them.
+// The sum of the estimates of `files`. Files without an estimate add nothing; `unknown`, when
+// given, counts them.
 std::int64_t EstimateRunSize(const TFileInfoArray& files,
                              const TCommonConversionParameters& parameters, int* unknown = nullptr);
 

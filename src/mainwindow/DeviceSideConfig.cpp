@@ -22,11 +22,11 @@ namespace {
 using S = DeviceSideSettings;
 using F = TakeFromSource;
 
-// The lists' item counts where the window's lists are fixed.
-constexpr int kQualityLevels = 4;
-constexpr int kTwoChoices = 2;
-
-const char* const kZoomModes[] = {"Fit to Screen", "Full Screen"};
+// The position of a list of fixed choices, -1 when it names none of them.
+template <typename Choice>
+int choiceOrNone(int position) {
+    return ChoiceOf<Choice>(position) ? position : -1;
+}
 
 // `position` when it names an item of a list of `count`, -1 otherwise (what a list shows for
 // a position it does not hold).
@@ -71,38 +71,43 @@ QStringList sortedWithoutCase(QStringList items) {
 
 const std::vector<DeviceSideSetting>& DeviceSideSettingTable() {
     static const std::vector<DeviceSideSetting> table = {
-        {"Manufacturer", &S::Manufacturer, -1},
-        {"Model", &S::Model, -1},
-        {"VideoQuality", &S::VideoQuality, 0},
-        {"AudioQuality", &S::AudioQuality, 0},
-        {"AudioBitRate", &S::AudioBitRate, QString()},
-        {"VideoBitRate", &S::VideoBitRate, QString()},
-        {"FrameRate", &S::FrameRate, QString()},
-        {"Sampling", &S::Sampling, QString()},
-        {"Zoom", &S::Zoom, 0},
+        {"Manufacturer", &S::Manufacturer},
+        {"Model", &S::Model},
+        {"VideoQuality", &S::VideoQuality},
+        {"AudioQuality", &S::AudioQuality},
+        {"AudioBitRate", &S::AudioBitRate},
+        {"VideoBitRate", &S::VideoBitRate},
+        {"FrameRate", &S::FrameRate},
+        {"Sampling", &S::Sampling},
+        {"Zoom", &S::Zoom},
         // Written only while one of the channel buttons is checked.
-        {"AudioChanels", &S::AudioChanels, QString(), QString()},
-        {"Resolution", &S::Resolution, 0},
-        {"ResolutionX", &S::ResolutionX, QString()},
-        {"ResolutionY", &S::ResolutionY, QString()},
-        {"AudioVolume", &S::AudioVolume, 0},
-        {"AudioVolumeLevel", &S::AudioVolumeLevel, QString()},
-        {"UseVideoBitRateFromDataBase", &F::VideoBitRate, true},
-        {"UseAudioBitRateFromDataBase", &F::AudioBitRate, true},
-        {"UseFrameRateFromDataBase", &F::FrameRate, true},
-        {"UseSamplingFromDataBase", &F::Sampling, true},
-        {"UseChannelsCountFromDataBase", &F::ChannelsCount, true},
-        {"ShowFileInfo", &S::ShowFileInfo, false},
-        {"PreserveFileLocation", &S::PreserveFileLocation, true},
-        {"FilesFolder", &S::FilesFolder, QString()},
+        {"AudioChanels", &S::AudioChanels, QString()},
+        {"Resolution", &S::Resolution},
+        {"ResolutionX", &S::ResolutionX},
+        {"ResolutionY", &S::ResolutionY},
+        {"AudioVolume", &S::AudioVolume},
+        {"AudioVolumeLevel", &S::AudioVolumeLevel},
+        {"UseVideoBitRateFromDataBase", &F::VideoBitRate},
+        {"UseAudioBitRateFromDataBase", &F::AudioBitRate},
+        {"UseFrameRateFromDataBase", &F::FrameRate},
+        {"UseSamplingFromDataBase", &F::Sampling},
+        {"UseChannelsCountFromDataBase", &F::ChannelsCount},
+        {"ShowFileInfo", &S::ShowFileInfo},
+        {"PreserveFileLocation", &S::PreserveFileLocation},
+        {"FilesFolder", &S::FilesFolder},
         // Written only while one of the overwrite buttons is checked.
-        {"CheckOverwrites", &S::CheckOverwrites, 0, -1},
-        {"VideoConfigVisible", &S::VideoConfigVisible, false},
-        {"AudioConfigVisible", &S::AudioConfigVisible, false},
-        {"ConvertedFileDataAsOriginal", &S::ConvertedFileDataAsOriginal, false},
-        {"DeleteFileAfterConversion", &S::DeleteFileAfterConversion, false},
+        {"CheckOverwrites", &S::CheckOverwrites, -1},
+        {"VideoConfigVisible", &S::VideoConfigVisible},
+        {"AudioConfigVisible", &S::AudioConfigVisible},
+        {"ConvertedFileDataAsOriginal", &S::ConvertedFileDataAsOriginal},
+        {"DeleteFileAfterConversion", &S::DeleteFileAfterConversion},
     };
     return table;
+}
+
+DeviceSideSetting::DeviceSideSetting(const char* key, Member target, QVariant unset)
+    : Key(key), Target(target), Unset(std::move(unset)) {
+    Default = Get(DeviceSideSettings());
 }
 
 QVariant DeviceSideSetting::Read(const TInterfaceFieldsShot& shot) const {
@@ -163,11 +168,7 @@ void DeviceSideSetting::Set(DeviceSideSettings& settings, const QVariant& value)
 }
 
 DeviceSideSettings DefaultDeviceSideSettings() {
-    DeviceSideSettings settings;
-    for (const DeviceSideSetting& setting : DeviceSideSettingTable()) {
-        setting.Set(settings, setting.Default);
-    }
-    return settings;
+    return DeviceSideSettings();
 }
 
 DeviceSideSettings LoadDeviceSideSettings(const TInterfaceFieldsShot& shot) {
@@ -189,12 +190,7 @@ void SaveDeviceSideSettings(TInterfaceFieldsShot& shot, const DeviceSideSettings
 // ---- the device side ------------------------------------------------------------------------
 
 DeviceSideConfig::DeviceSideConfig(QString programFolder, PictureCheck canShowPicture)
-    : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {
-    Fields.VolumeLevel = QStringLiteral("100");
-    Fields.ZoomText = QLatin1String(kZoomModes[0]);
-    // The file information panel shows on a first start, and the box says so.
-    Fields.ShowFileInfo = true;
-}
+    : programFolder_(std::move(programFolder)), canShowPicture_(std::move(canShowPicture)) {}
 
 DeviceSideConfig::~DeviceSideConfig() = default;
 
@@ -229,12 +225,13 @@ void DeviceSideConfig::normalisePositions() {
     f.ManufacturerText = f.ManufacturerIndex < 0 ? QString() : manufacturers_[f.ManufacturerIndex];
     f.ModelIndex = itemOrNone(f.ModelIndex, models_.size());
     f.ModelText = f.ModelIndex < 0 ? QString() : models_[f.ModelIndex];
-    f.VideoQuality = itemOrNone(f.VideoQuality, kQualityLevels);
-    f.AudioQuality = itemOrNone(f.AudioQuality, kQualityLevels);
-    f.ZoomIndex = itemOrNone(f.ZoomIndex, kTwoChoices);
-    f.ZoomText = f.ZoomIndex < 0 ? QString() : QLatin1String(kZoomModes[f.ZoomIndex]);
-    f.ResolutionType = itemOrNone(f.ResolutionType, kTwoChoices);
-    f.VolumeSelect = itemOrNone(f.VolumeSelect, kTwoChoices);
+    f.VideoQuality = choiceOrNone<TQualityLevel>(f.VideoQuality);
+    f.AudioQuality = choiceOrNone<TQualityLevel>(f.AudioQuality);
+    f.ZoomIndex = choiceOrNone<TZoomMode>(f.ZoomIndex);
+    const std::optional<TZoomMode> zoom = f.Zoom();
+    f.ZoomText = zoom ? QLatin1String(ZoomModeNames[CodeOf(*zoom)]) : QString();
+    f.ResolutionType = choiceOrNone<TResolutionType>(f.ResolutionType);
+    f.VolumeSelect = choiceOrNone<TVolumeChoice>(f.VolumeSelect);
 }
 
 void DeviceSideConfig::clearLists() {
@@ -254,7 +251,7 @@ void DeviceSideConfig::HideOptions() {
 }
 
 bool DeviceSideConfig::SelectDeviceType(int deviceType) {
-    if (deviceType < 1 || deviceType > DeviceTypeCount) return false;
+    if (!IsDeviceType(deviceType)) return false;
     SaveSettings();
     HideDetails();
     startType_ = false;
@@ -265,13 +262,13 @@ bool DeviceSideConfig::SelectDeviceType(int deviceType) {
 }
 
 bool DeviceSideConfig::TakeStoredDeviceType() {
-    if (deviceType_ == 0) {
+    if (deviceType_ == NoDeviceType) {
         deviceType_ = ReadStoredDeviceType();
-        startType_ = deviceType_ != 0;
+        startType_ = deviceType_ != NoDeviceType;
         Fields.CurrentDeviceType = deviceType_;
         deviceFile_ = DeviceTypeFileName(deviceType_);
     }
-    return deviceType_ != 0;
+    return deviceType_ != NoDeviceType;
 }
 
 QString DeviceSideConfig::DeviceFilePath() const {
@@ -339,7 +336,7 @@ std::optional<QString> DeviceSideConfig::FinishDeviceTypeLoad(const DeviceFileRe
 }
 
 std::optional<QString> DeviceSideConfig::RestoreStoredSettings() {
-    if (deviceType_ == 0) return std::nullopt;
+    if (deviceType_ == NoDeviceType) return std::nullopt;
     // The snapshot records the device type when it goes, whatever the restore did.
     const TInterfaceFieldsShot shot(deviceType_);
     const bool shownInfo = Fields.ShowFileInfo;
@@ -405,9 +402,9 @@ void DeviceSideConfig::SelectModel() {
     }
     Fields.ResolutionX = model_.ResolutionX;
     Fields.ResolutionY = model_.ResolutionY;
-    Fields.VideoQuality = 0;
+    Fields.VideoQuality = CodeOf(TQualityLevel::Best);
     ApplyVideoLevel();
-    Fields.AudioQuality = 0;
+    Fields.AudioQuality = CodeOf(TQualityLevel::Best);
     ApplyAudioLevel();
     Fields.VideoConfigVisible = false;
     Fields.AudioConfigVisible = false;
@@ -448,30 +445,30 @@ void DeviceSideConfig::ApplyAudioLevel() {
 }
 
 void DeviceSideConfig::ApplyResolutionType() {
-    switch (Fields.ResolutionType) {
-        case 0:
+    const std::optional<TResolutionType> type = Fields.Resolution();
+    if (!type) return;
+    switch (*type) {
+        case TResolutionType::Original:
             resolutionEditable_ = false;
             Fields.ResolutionX = model_.ResolutionX;
             Fields.ResolutionY = model_.ResolutionY;
             break;
-        case 1:
+        case TResolutionType::Custom:
             resolutionEditable_ = true;
-            break;
-        default:
             break;
     }
 }
 
 void DeviceSideConfig::ApplyVolumeSelect() {
-    switch (Fields.VolumeSelect) {
-        case 0:
-            Fields.VolumeLevel = QStringLiteral("100");
+    const std::optional<TVolumeChoice> volume = Fields.Volume();
+    if (!volume) return;
+    switch (*volume) {
+        case TVolumeChoice::Original:
+            Fields.VolumeLevel = QLatin1String(OriginalVolumeText);
             volumeEditable_ = false;
             break;
-        case 1:
+        case TVolumeChoice::Custom:
             volumeEditable_ = true;
-            break;
-        default:
             break;
     }
 }
@@ -516,7 +513,7 @@ DeviceSideSettings DeviceSideConfig::CurrentSettings() const {
 }
 
 void DeviceSideConfig::SaveSettings() const {
-    if (deviceType_ == 0 || loading_) return;
+    if (deviceType_ == NoDeviceType || loading_) return;
     TInterfaceFieldsShot shot(deviceType_);
     SaveDeviceSideSettings(shot, CurrentSettings());
 }
@@ -539,7 +536,8 @@ std::optional<QString> DeviceSideConfig::RestoreSettings(const DeviceSideSetting
     f.ShowFileInfo = s.ShowFileInfo;
     ChooseDestination(s.PreserveFileLocation);
     f.DestPath = s.FilesFolder;
-    if (s.CheckOverwrites >= 0 && s.CheckOverwrites <= 3) f.OverwriteChoice = s.CheckOverwrites;
+    // A stored number that names no overwrite choice leaves the buttons as they are.
+    if (ChoiceOf<TOverwriteMode>(s.CheckOverwrites)) f.OverwriteChoice = s.CheckOverwrites;
 
     f.VideoQuality = s.VideoQuality;
     f.AudioQuality = s.AudioQuality;
@@ -564,7 +562,9 @@ std::optional<QString> DeviceSideConfig::RestoreSettings(const DeviceSideSetting
     f.ResolutionX = s.ResolutionX;
     f.ResolutionY = s.ResolutionY;
     ApplyVolumeSelect();
-    if (f.VolumeSelect == 1 && !s.AudioVolumeLevel.isEmpty()) f.VolumeLevel = s.AudioVolumeLevel;
+    if (f.Volume() == TVolumeChoice::Custom && !s.AudioVolumeLevel.isEmpty()) {
+        f.VolumeLevel = s.AudioVolumeLevel;
+    }
     f.VideoConfigVisible = s.VideoConfigVisible;
     f.AudioConfigVisible = s.AudioConfigVisible;
     f.FromSource = s.FromSource;

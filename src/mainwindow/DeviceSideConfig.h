@@ -22,45 +22,51 @@ namespace quenlix {
 class TInterfaceFieldsShot;
 
 // The remembered values of the device side for one device type, one member per stored value.
-// Their names, kinds and defaults are in DeviceSideSettingTable(); DefaultDeviceSideSettings()
-// gives a record of the defaults.
+// Their names and kinds are in DeviceSideSettingTable(). Each member's initial value is its
+// default, read when the value is absent or of another kind: the table and
+// DefaultDeviceSideSettings() take them from here.
 struct DeviceSideSettings {
-    int Manufacturer = 0;  // item positions, -1 nothing chosen
-    int Model = 0;
-    int VideoQuality = 0;
-    int AudioQuality = 0;
+    int Manufacturer = -1;  // item positions, -1 nothing chosen
+    int Model = -1;
+    int VideoQuality = CodeOf(TQualityLevel::Best);  // codes of the choices (Choices.h)
+    int AudioQuality = CodeOf(TQualityLevel::Best);
     QString AudioBitRate;
     QString VideoBitRate;
     QString FrameRate;
     QString Sampling;
-    int Zoom = 0;
+    int Zoom = CodeOf(TZoomMode::FitToScreen);
     QString AudioChanels;  // "stereo", "mono", or empty
-    int Resolution = 0;
+    int Resolution = CodeOf(TResolutionType::Original);
     QString ResolutionX;
     QString ResolutionY;
-    int AudioVolume = 0;
+    int AudioVolume = CodeOf(TVolumeChoice::Original);
     QString AudioVolumeLevel;
-    TakeFromSource FromSource;
+    // Until the user claims a value, every value of a level the profile lacks comes from the
+    // source.
+    TakeFromSource FromSource = {true, true, true, true, true};
     bool ShowFileInfo = false;
-    bool PreserveFileLocation = false;
+    bool PreserveFileLocation = true;
     QString FilesFolder;
-    int CheckOverwrites = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 new name
+    int CheckOverwrites = CodeOf(TOverwriteMode::Ask);
     bool VideoConfigVisible = false;
     bool AudioConfigVisible = false;
     bool ConvertedFileDataAsOriginal = false;
     bool DeleteFileAfterConversion = false;
 };
 
-// One stored value: its name in the device type's group, the member it fills, its default,
-// and the value that means "nothing to store" (the stored one then stays; invalid: none).
+// One stored value: its name in the device type's group, the member it fills, its default (the
+// member's initial value in DeviceSideSettings), and the value that means "nothing to store"
+// (the stored one then stays; invalid: none).
 struct DeviceSideSetting {
     using Member = std::variant<int DeviceSideSettings::*, QString DeviceSideSettings::*,
                                 bool DeviceSideSettings::*, bool TakeFromSource::*>;
 
+    DeviceSideSetting(const char* key, Member target, QVariant unset = {});
+
     const char* Key;
     Member Target;
     QVariant Default;
-    QVariant Unset = {};
+    QVariant Unset;
 
     // The stored value of its own kind, the default when absent or of another kind.
     QVariant Read(const TInterfaceFieldsShot& shot) const;
@@ -123,8 +129,13 @@ public:
     bool ResolutionEditable() const { return resolutionEditable_; }
     bool VolumeEditable() const { return volumeEditable_; }
     bool DestinationEditable() const { return Fields.SaveFilesToFolder; }
+    // A size to fit into decides each file's video bit rate: the bit rate field then stands
+    // aside. The room on the device takes the place of a typed size, and of its scope.
+    bool FitsToSize() const { return Fields.FitOnDevice || !Fields.FitSize.trimmed().isEmpty(); }
+    bool VideoBitRateEditable() const { return !FitsToSize(); }
+    bool FitSizeEditable() const { return !Fields.FitOnDevice; }
     // Whether the empty side tells a newcomer to choose a device type: until one is chosen.
-    bool ShowsTypeHint() const { return deviceType_ == 0; }
+    bool ShowsTypeHint() const { return deviceType_ == NoDeviceType; }
 
     // The controls' values. Item positions outside a list read as -1 once an operation ran.
     TDeviceSideFields Fields;
@@ -235,7 +246,7 @@ private:
 
     QString programFolder_;
     PictureCheck canShowPicture_;
-    int deviceType_ = 0;
+    int deviceType_ = NoDeviceType;
     QString deviceFile_;
     Stage stage_ = StageDeviceType;
     // The loaded device file; declared before the store over it, so the store goes first.

@@ -297,14 +297,13 @@ bool TFileInfoManager::SetSoundChoice(int row, int stream) {
     return true;
 }
 
-TFileInfoArray TFileInfoManager::GetFileInfos() const {
+TFileInfoArray TFileInfoManager::Files() const {
     TFileInfoArray files;
-    files.reserve(rows_.size() + 1);
+    files.reserve(rows_.size() + 1);  // room for the closing record GetFileInfos adds
     for (qsizetype storeIndex : rows_) {
         const TSingleFileInfoStorage& entry = store_[storeIndex];
         if (entry.Number > 0) files.append(entry.FileInfo);
     }
-    files.append(TFileInfo());  // the closing record
     return files;
 }
 

@@ -106,8 +106,10 @@ public:
     // The user's choice of the sound of `row`'s file (TFileInfo::SoundChoice: a stream, -1 for
     // the run's rule). False when no entry is bound to the row.
     bool SetSoundChoice(int row, int stream);
-    // One record per row in display order, followed by one empty closing record.
-    TFileInfoArray GetFileInfos() const;
+    // One record per row in display order.
+    TFileInfoArray Files() const;
+    // The same followed by one empty closing record, as a progress window takes them.
+    TFileInfoArray GetFileInfos() const { return WithClosingRecord(Files()); }
     // Sum of the live entries' durations in tenths of a second. A duration that cannot be read
     // (such as "N/A") counts as 0.
     int GetTotalDuration() const;

@@ -54,7 +54,7 @@ bool toInteger(const QVariant& value, int& result) {
 }  // namespace
 
 QString DeviceTypeKeyName(int deviceType) {
-    if (deviceType < 1 || deviceType > DeviceTypeCount) {
+    if (!IsDeviceType(deviceType)) {
         return {};
     }
     return QLatin1String(KeyNames[deviceType - 1]);
@@ -75,15 +75,14 @@ std::unique_ptr<QSettings> OpenTorlenzaSettings() {
 int ReadStoredDeviceType() {
     try {
         const auto settings = OpenTorlenzaSettings();
-        int stored = 0;
-        if (toInteger(settings->value(DeviceTypeValue), stored) && stored >= 1 &&
-            stored <= DeviceTypeCount) {
+        int stored = NoDeviceType;
+        if (toInteger(settings->value(DeviceTypeValue), stored) && IsDeviceType(stored)) {
             return stored;
         }
     } catch (...) {
         // Remembered settings never report failures: no device type is stored.
     }
-    return 0;
+    return NoDeviceType;
 }
 
 TInterfaceFieldsShot::TInterfaceFieldsShot(int deviceType) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/Choices.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,9 +10,6 @@
 class QSettings;
 
 namespace quenlix {
-
-// The device types, as the device type buttons number them (0: none chosen yet).
-inline constexpr int DeviceTypeCount = 4;
 
 // "MediaPlayer", "MobilePhone", "PocketComputer", "GameConsole" for 1 to 4; empty otherwise.
 QString DeviceTypeKeyName(int deviceType);
@@ -58,7 +57,7 @@ public:
 
 private:
     QString keyName_;
-    int deviceType_ = 0;
+    int deviceType_ = NoDeviceType;
     std::unique_ptr<QSettings> settings_;  // null when the device type is not one of 1 to 4
 };
 

@@ -32,7 +32,7 @@ QString TOutputSizeView::TotalText(const std::optional<TCommonConversionParamete
     shownTotal_.clear();
     if (!parameters || list_->Count() == 0) return shownTotal_;
     int unknown = 0;
-    const TFileInfoArray files = list_->GetFileInfos();
+    const TFileInfoArray files = list_->Files();
     const std::int64_t total = EstimateRunSize(files, *parameters, &unknown);
     if (unknown < list_->Count()) shownTotal_ = QStringLiteral("Output: about ") + SizeText(total);
     return shownTotal_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceOptions.h"
+#include "encoder/LevelCaps.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@ namespace quenlix {
 
 // The values shown for a quality level whose profile gives none: the window shows them, and the
 // matching from-source flag tells the run to take the value from each source file instead,
-// limited by the level.
+// limited by the level. They are the level's caps (LevelCaps), written as the boxes show them.
 struct TLevelPlaceholders {
     QString VideoBitRate;
     QString FrameRate;

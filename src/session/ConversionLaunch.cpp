@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
 
 namespace quenlix {
 
@@ -95,7 +99,7 @@ QString WithTrailingSeparator(const QString& folder) {
 
 TLaunchCheck CheckConversionFields(const TDeviceSideFields& f, const TDeviceModel& model) {
     if (f.FileCount <= 0) return failed(1, "Please add files to conversion list");
-    if (f.CurrentDeviceType == 0) return failed(2, "Please select device type");
+    if (f.CurrentDeviceType == NoDeviceType) return failed(2, "Please select device type");
     if (f.ManufacturerText.isEmpty()) return failed(3, "Please select device manufacturer");
     if (f.ModelText.isEmpty()) return failed(4, "Please select device model");
     if (!f.FromSource.AudioBitRate && f.AudioBitRate.isEmpty()) {
@@ -151,8 +155,11 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
     }
     p.VideoBitRate = f.FromSource.VideoBitRate ? 0 : readNumber(f.VideoBitRate).value_or(0);
     p.FrameRate = f.FromSource.FrameRate ? 0 : readNumber(f.FrameRate).value_or(0);
-    p.ZoomMode = f.ZoomIndex == 0 ? 0 : 1;
-    p.ResolutionType = static_cast<std::uint8_t>(f.ResolutionType);
+    // The first zoom item fits the picture; any other position stretches it.
+    p.ZoomMode =
+        f.Zoom() == TZoomMode::FitToScreen ? TZoomMode::FitToScreen : TZoomMode::FullScreen;
+    // Informational: a list without a selection keeps its position's byte, as the levels do.
+    p.ResolutionType = static_cast<TResolutionType>(f.ResolutionType);
 
     // A frame of no size cannot be fitted into, so width and height must be above 0.
     if (auto error = readField(QStringLiteral("Resolution width"), f.ResolutionX, true, p.Width)) {
@@ -166,17 +173,16 @@ std::optional<QString> FillConversionParameters(const TDeviceSideFields& f,
         return error;
     }
 
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        p.OverwriteMode = static_cast<std::uint8_t>(f.OverwriteChoice);
-    }
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) p.OverwriteMode = *mode;
     if (f.PreserveFilesLocation) {
-        p.DestinationMode = 0;
+        p.DestinationMode = TDestinationMode::BesideSource;
     } else if (f.SaveFilesToFolder) {
-        p.DestinationMode = 1;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = WithTrailingSeparator(f.DestPath);
     }
-    p.AudioQuality = static_cast<std::uint8_t>(f.AudioQuality);
-    p.VideoQuality = static_cast<std::uint8_t>(f.VideoQuality);
+    // A list without a selection (-1) gives a code outside the levels, which caps nothing.
+    p.AudioQuality = static_cast<TQualityLevel>(f.AudioQuality);
+    p.VideoQuality = static_cast<TQualityLevel>(f.VideoQuality);
     p.DeleteSource = f.DeleteAfterConversion;
     p.KeepOriginalDates = f.SetConvertedAsOriginal;
     p.VideoCodec = model.VideoCodec;
@@ -203,18 +209,26 @@ std::int64_t SpaceMargin(std::int64_t needBytes) {
 }
 
 QString OutputFolderOf(const QString& source, const TCommonConversionParameters& parameters) {
-    if (parameters.DestinationMode == 1) return parameters.DestinationFolder;
+    if (parameters.DestinationMode == TDestinationMode::DestinationFolder) {
+        return parameters.DestinationFolder;
+    }
     return QFileInfo(source).absolutePath();
 }
 
 QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
                                const TCommonConversionParameters& parameters,
-                               const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+                               const std::function<TVolumeInfo(const QString&)>& volumeOf,
+                               const TSizeFit* fit) {
     QList<TVolumeNeed> needs;
     QHash<QString, qsizetype> byFolder;  // folder -> entry of needs, so each is read once
-    for (const TFileInfo& info : files) {
-        if (info.FilePath.isEmpty()) continue;  // the closing record
-        const std::optional<std::int64_t> bytes = EstimateOutputSize(info, parameters);
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        const TFileInfo& info = files.at(index);
+        const bool kept = fit && fit->Holds(static_cast<int>(index));
+        const std::optional<std::int64_t> bytes =
+            kept ? std::optional<std::int64_t>(static_cast<std::int64_t>(
+                       std::ceil(static_cast<double>(fit->ShareBytes(static_cast<int>(index))) *
+                                 (1 + TSizeFit::kTolerance))))
+                 : EstimateOutputSize(info, parameters);
         if (!bytes) continue;
         const QString folder = OutputFolderOf(info.FilePath, parameters);
         qsizetype at = byFolder.value(folder, -1);
@@ -234,12 +248,100 @@ QList<TVolumeNeed> VolumeNeeds(const TFileInfoArray& files,
         }
         TVolumeNeed& need = needs[at];
         need.NeedBytes += *bytes;
+        if (kept) need.KeptToSize = true;
         if (*bytes > need.LargestBytes) {
             need.LargestBytes = *bytes;
             need.LargestSource = info.FilePath;
         }
     }
     return needs;
+}
+
+std::optional<TVolumeNeed> RemovableDestination(
+    const TFileInfoArray& files, const TCommonConversionParameters& parameters,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    std::optional<TVolumeNeed> device;
+    QSet<QString> seen;
+    for (const TFileInfo& info : files) {
+        if (info.FilePath.isEmpty()) continue;  // a record without a file
+        const QString folder = OutputFolderOf(info.FilePath, parameters);
+        if (seen.contains(folder)) continue;
+        seen.insert(folder);
+        const TVolumeInfo volume = volumeOf(folder);
+        if (!volume.Known || !volume.Removable) return std::nullopt;
+        if (!device) {
+            device = TVolumeNeed();
+            device->Folder = folder;
+            device->Volume = volume;
+        } else if (device->Volume.Id != volume.Id) {
+            return std::nullopt;
+        }
+    }
+    return device;
+}
+
+std::optional<TVolumeNeed> RemovableDestination(
+    const TDeviceSideFields& fields, const TFileInfoArray& files,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    TCommonConversionParameters parameters;
+    parameters.DestinationMode = fields.SaveFilesToFolder ? TDestinationMode::DestinationFolder
+                                                          : TDestinationMode::BesideSource;
+    if (fields.SaveFilesToFolder) {
+        if (fields.DestPath.trimmed().isEmpty()) return std::nullopt;
+        parameters.DestinationFolder = WithTrailingSeparator(fields.DestPath);
+        // One folder for every output: its device, with or without files listed yet.
+        const TFileInfo any = [&] {
+            TFileInfo info;
+            info.FilePath = parameters.DestinationFolder + QStringLiteral("any");
+            return info;
+        }();
+        return RemovableDestination(TFileInfoArray{any}, parameters, volumeOf);
+    }
+    return RemovableDestination(files, parameters, volumeOf);
+}
+
+QString FitOnDeviceText(std::int64_t freeBytes) {
+    QLocale locale;
+    return QStringLiteral("Fit on the device (%1 MB free)")
+        .arg(locale.toString(static_cast<qlonglong>(freeBytes / (1024 * 1024))));
+}
+
+TFitRequest FitRequestOf(const TDeviceSideFields& fields, const TFileInfoArray& files,
+                         const TCommonConversionParameters& parameters, QString& error,
+                         const std::function<TVolumeInfo(const QString&)>& volumeOf) {
+    TFitRequest request;
+    error.clear();
+    if (fields.FitOnDevice) {
+        const std::optional<TVolumeNeed> device = RemovableDestination(files, parameters, volumeOf);
+        if (!device) {
+            error = QStringLiteral(
+                "The outputs do not go to a removable device, so they cannot be fitted on "
+                "one. Choose a folder on the device as the destination, or fit into a size.");
+            return request;
+        }
+        int count = 0;
+        for (const TFileInfo& info : files) count += info.FilePath.isEmpty() ? 0 : 1;
+        request.TargetBytes = DeviceFitTarget(device->Volume.FreeBytes, count);
+        request.OnDevice = true;
+        if (request.TargetBytes <= 0) {
+            error = QStringLiteral("The device has no room left (%1 free).")
+                        .arg(SizeText(device->Volume.FreeBytes));
+            request.TargetBytes = 0;
+        }
+        return request;
+    }
+    if (fields.FitSize.trimmed().isEmpty()) return request;
+    const std::optional<std::int64_t> size = ReadFitSize(fields.FitSize);
+    if (!size) {
+        error = QStringLiteral(
+                    "\"%1\" is not a size to fit into: give megabytes (700) or a size with its "
+                    "unit (700M, 1.5G).")
+                    .arg(fields.FitSize.trimmed());
+        return request;
+    }
+    request.TargetBytes = *size;
+    request.Scope = fields.FitEachFile ? TFitScope::EachFile : TFitScope::WholeList;
+    return request;
 }
 
 QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
@@ -249,7 +351,8 @@ QStringList SpaceQuestions(const QList<TVolumeNeed>& needs) {
         if (need.Volume.Known) ++known;
     for (const TVolumeNeed& need : needs) {
         if (!need.Volume.Known || need.NeedBytes <= 0) continue;
-        if (need.Volume.FreeBytes < need.NeedBytes + SpaceMargin(need.NeedBytes)) {
+        const std::int64_t margin = need.KeptToSize ? 0 : SpaceMargin(need.NeedBytes);
+        if (need.Volume.FreeBytes < need.NeedBytes + margin) {
             const QString destination =
                 known > 1 ? QStringLiteral("the destination \"%1\"").arg(need.Folder)
                           : QStringLiteral("the destination");

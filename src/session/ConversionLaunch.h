@@ -4,6 +4,7 @@
 #include "devices/DeviceOptions.h"
 #include "encoder/ConversionParameters.h"
 #include "encoder/FileInfoParser.h"
+#include "encoder/SizeFit.h"
 
 #include <QList>
 #include <QString>
@@ -28,15 +29,18 @@ struct TakeFromSource {
 };
 
 // What the main window shows on its device side (and the two facts of the list a launch needs),
-// read from its controls. Positions are item positions, -1 when nothing is selected.
+// read from its controls; a new record holds what the window shows at its first start. Positions
+// are item positions, -1 when nothing is selected; for the lists and radio groups of fixed
+// choices they are the choices' codes (Choices.h), which the accessors at the end read as
+// choices.
 struct TDeviceSideFields {
-    int FileCount = 0;          // rows of the conversion list
-    int CurrentDeviceType = 0;  // 0 none, 1 to 4
+    int FileCount = 0;                     // rows of the conversion list
+    int CurrentDeviceType = NoDeviceType;  // or 1 to DeviceTypeCount
     QString ManufacturerText;
     int ManufacturerIndex = -1;
     QString ModelText;
     int ModelIndex = -1;
-    int VideoQuality = -1;  // 0 "Best" .. 3 "Low"
+    int VideoQuality = -1;  // TQualityLevel
     int AudioQuality = -1;
     QString VideoBitRate;
     QString FrameRate;
@@ -44,23 +48,45 @@ struct TDeviceSideFields {
     QString Sampling;
     bool StereoChecked = false;
     bool MonoChecked = false;
-    int ZoomIndex = 0;  // 0 "Fit to Screen", 1 "Full Screen"
-    QString ZoomText;
-    int ResolutionType = 0;  // 0 "Original", 1 "Custom"
+    int ZoomIndex = CodeOf(TZoomMode::FitToScreen);
+    QString ZoomText = QLatin1String(ZoomModeNames[CodeOf(TZoomMode::FitToScreen)]);
+    int ResolutionType = CodeOf(TResolutionType::Original);
     QString ResolutionX;
     QString ResolutionY;
-    int VolumeSelect = 0;  // 0 "Original", 1 "Custom"
-    QString VolumeLevel;
+    int VolumeSelect = CodeOf(TVolumeChoice::Original);
+    QString VolumeLevel = QLatin1String(OriginalVolumeText);
     bool PreserveFilesLocation = true;
     bool SaveFilesToFolder = false;
     QString DestPath;
-    int OverwriteChoice = 0;  // 0 Ask, 1 Replace, 2 Skip, 3 new name; -1 none checked
+    int OverwriteChoice = CodeOf(TOverwriteMode::Ask);  // -1 none checked
     bool DeleteAfterConversion = false;
     bool SetConvertedAsOriginal = false;
-    bool ShowFileInfo = false;
+    bool ShowFileInfo = true;  // the file information panel shows on a first start
     bool VideoConfigVisible = false;
     bool AudioConfigVisible = false;
     TakeFromSource FromSource;
+    // The size the run keeps to: "Fit into" as typed (empty: none), whether it holds each file
+    // on its own rather than the whole list, and "Fit on the device" (the room on the removable
+    // device the outputs go to, which then takes the place of a typed size).
+    QString FitSize;
+    bool FitEachFile = false;
+    bool FitOnDevice = false;
+
+    // The choices the positions above stand for; nullopt where none is selected.
+    std::optional<TQualityLevel> VideoLevel() const {
+        return ChoiceOf<TQualityLevel>(VideoQuality);
+    }
+    std::optional<TQualityLevel> AudioLevel() const {
+        return ChoiceOf<TQualityLevel>(AudioQuality);
+    }
+    std::optional<TZoomMode> Zoom() const { return ChoiceOf<TZoomMode>(ZoomIndex); }
+    std::optional<TResolutionType> Resolution() const {
+        return ChoiceOf<TResolutionType>(ResolutionType);
+    }
+    std::optional<TVolumeChoice> Volume() const { return ChoiceOf<TVolumeChoice>(VolumeSelect); }
+    std::optional<TOverwriteMode> Overwrite() const {
+        return ChoiceOf<TOverwriteMode>(OverwriteChoice);
+    }
 };
 
 // The outcome of the launch checks: Number 0 when every check passed, otherwise the number
@@ -110,6 +136,9 @@ struct TVolumeNeed {
     std::int64_t NeedBytes = 0;     // the estimates of the outputs that go there, summed
     std::int64_t LargestBytes = 0;  // the largest of those estimates
     QString LargestSource;          // the source whose output that is
+    // The run keeps its outputs to a size: NeedBytes is the most the plan lets them take there,
+    // not an estimate, and needs no margin.
+    bool KeptToSize = false;
 };
 
 // The room kept beyond a run's estimate before the free space counts as enough: 15 % of the
@@ -122,10 +151,34 @@ QString OutputFolderOf(const QString& source, const TCommonConversionParameters&
 
 // The file systems the outputs of `files` (as the run takes them) go to, in the order first met,
 // with the estimates summed per file system. `volumeOf` reads a folder's file system (VolumeOf
-// by default; tests give their own).
+// by default; tests give their own). With `fit`, each file its fit holds needs its share and the
+// tolerance over it, the most the run lets it take.
 QList<TVolumeNeed> VolumeNeeds(
     const TFileInfoArray& files, const TCommonConversionParameters& parameters,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf,
+    const TSizeFit* fit = nullptr);
+
+// The removable device every output of `files` goes to (a card, a stick, a player), with its
+// free space (Folder the first output folder there, NeedBytes 0): one file system for all the
+// output folders, known and removable; nullopt otherwise (no file, several file systems, a
+// fixed disk).
+std::optional<TVolumeNeed> RemovableDestination(
+    const TFileInfoArray& files, const TCommonConversionParameters& parameters,
     const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
+// The same for the destination the device side's fields show ("Save files to folder" and its
+// folder, or beside each source), before any run is planned.
+std::optional<TVolumeNeed> RemovableDestination(
+    const TDeviceSideFields& fields, const TFileInfoArray& files,
+    const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
+// What "Fit on the device" says beside its box: "Fit on the device (1,234 MB free)".
+QString FitOnDeviceText(std::int64_t freeBytes);
+
+// The size a run keeps to as `fields` ask for it, for `files` going out with `parameters`: none
+// (TargetBytes 0) when neither a size nor the device is asked for. `error` says why it cannot
+// be: a size that is not one, the device asked for where the outputs do not go to one.
+TFitRequest FitRequestOf(const TDeviceSideFields& fields, const TFileInfoArray& files,
+                         const TCommonConversionParameters& parameters, QString& error,
+                         const std::function<TVolumeInfo(const QString&)>& volumeOf = VolumeOf);
 
 // What to ask before a run, in order; each is a Yes/No question ("... Convert anyway?") whose No
 // ends the launch. Empty when there is room everywhere (or nothing can be known):

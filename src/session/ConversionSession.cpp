@@ -142,10 +142,7 @@ QString ConversionSession::RefusalText(const TFileInfo& info) {
 }
 
 void ConversionSession::SetFiles(const TFileInfoArray& files) {
-    files_.clear();
-    for (const TFileInfo& info : files) {
-        if (!info.FilePath.isEmpty()) files_.append(info);
-    }
+    files_ = files;
 }
 
 bool ConversionSession::DescribeInputs(const TSessionInputs& inputs, MediaDescriber& describer,
@@ -199,7 +196,27 @@ TSessionPlan ConversionSession::Plan(const TSessionSettings& settings) const {
     plan.Error = FillConversionParameters(fields, settings.Model, TotalDuration(), plan.Parameters);
     if (plan.Error) return plan;
 
-    plan.SpaceQuestions = SpaceQuestions(VolumeNeeds(files_, plan.Parameters));
+    // The size to keep to, planned before anything starts: a target the files cannot fit into
+    // is refused here, with the size they would fit into.
+    QString fitError;
+    const TFitRequest fit = FitRequestOf(fields, files_, plan.Parameters, fitError);
+    if (!fitError.isEmpty()) {
+        plan.Error = fitError;
+        return plan;
+    }
+    if (fit.Active()) {
+        TSizeFitPlan fitted = TSizeFit::Plan(files_, plan.Parameters, fit);
+        if (!fitted.Fit) {
+            plan.Error = fitted.Error;
+            plan.LeastFitBytes = fitted.LeastBytes;
+            return plan;
+        }
+        plan.Notices += fitted.Notices;
+        plan.SizeFit = std::move(fitted.Fit);
+    }
+
+    plan.SpaceQuestions = SpaceQuestions(
+        VolumeNeeds(files_, plan.Parameters, VolumeOf, plan.SizeFit ? &*plan.SizeFit : nullptr));
 
     // Two sources with one name but for the extension make one output: the run gives the later
     // one a name of its own.
@@ -279,16 +296,11 @@ void TSessionPlan::AnswerForGoodQuestion(bool yes) {
     DeleteWithoutTrash = yes;
 }
 
-TFileInfoArray ConversionSession::RunFiles() const {
-    TFileInfoArray files = files_;
-    files.append(TFileInfo{});  // the closing record
-    return files;
-}
-
 void ConversionSession::Prepare(ConversionRun& run, const TSessionPlan& plan) const {
     run.setParameters(plan.Parameters);
-    run.setFiles(RunFiles());
+    run.setFiles(files_);
     run.setDeleteWithoutTrash(plan.DeleteWithoutTrash);
+    if (plan.SizeFit) run.setSizeFit(*plan.SizeFit);
 }
 
 }  // namespace quenlix

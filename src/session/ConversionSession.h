@@ -41,10 +41,10 @@ struct TDescription {
 
 // The device side a run is planned with (DeviceSideConfig::SessionSettings gives it).
 struct TSessionSettings {
-    TDeviceSideFields Fields;  // FileCount and CurrentDeviceType are the plan's to fill
-    int DeviceType = 0;        // 0 none, 1 to 4
-    TDeviceModel Model;        // the store's record of the chosen model
-    QString ModelError;        // why the chosen model's record cannot be used, when it cannot
+    TDeviceSideFields Fields;       // FileCount and CurrentDeviceType are the plan's to fill
+    int DeviceType = NoDeviceType;  // or 1 to DeviceTypeCount
+    TDeviceModel Model;             // the store's record of the chosen model
+    QString ModelError;             // why the chosen model's record cannot be used, when it cannot
     TCommonConversionParameters Parameters;  // as the last run left them
 };
 
@@ -79,6 +79,11 @@ struct TSessionPlan {
     // The answers: each keeps the plan's questions and parameters in step with what was said.
     void AnswerTrashQuestion(bool yes);
     void AnswerForGoodQuestion(bool yes);
+
+    // The size the run keeps to, planned (none without one). Where the size asked for is too
+    // small, Error says so with the size that would fit, which is also here.
+    std::optional<TSizeFit> SizeFit;
+    std::int64_t LeastFitBytes = 0;
 
     bool Ready() const { return Check.Passed() && !Error; }
 };
@@ -119,7 +124,7 @@ public:
     static QString RefusalText(const TFileInfo& info);
 
     // The list: the described files the run takes, in order.
-    void SetFiles(const TFileInfoArray& files);  // records without a path are left out
+    void SetFiles(const TFileInfoArray& files);
     const TFileInfoArray& Files() const { return files_; }
     // Describes `inputs`' files in order with `describer` into the list and the left out, which
     // begin with inputs.LeftOut. `stop` is asked before each file: true ends the describing and
@@ -135,8 +140,6 @@ public:
     // The run these files would be with `settings`: the launch checks in their order, then the
     // parameters, then the questions and notices. Only a plan whose Ready() is true may start.
     TSessionPlan Plan(const TSessionSettings& settings) const;
-    // The files as the run takes them: the list, then the empty closing record.
-    TFileInfoArray RunFiles() const;
     // Gives `run` the plan's parameters and the files; the front end then starts it.
     void Prepare(ConversionRun& run, const TSessionPlan& plan) const;
 

@@ -8,6 +8,7 @@
 // The program folder's encoder is the test's fake encoder, which takes as long as its script says.
 
 #include "app/ConverterApp.h"
+#include "conversion/RunJournal.h"
 #include "conversion/forms/ProgressForm.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/MainForm.h"
@@ -63,11 +64,16 @@ int main(int argc, char* argv[]) {
         p.AudioBitRate = 64;
         p.Sampling = 22050;
         p.Volume = 100;
-        p.OverwriteMode = 1;
-        p.DestinationMode = 1;
+        p.OverwriteMode = TOverwriteMode::Replace;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = out;
         p.TotalDuration = 1000;
         progress.Files = {info, TFileInfo{}};
+        // The run keeps its record on disk, as a run that Convert starts does.
+        progress.Conversion().setParameters(progress.Parameters);
+        progress.Conversion().setFiles(WithoutClosingRecord(progress.Files));
+        if (auto journal = RunJournal::Create(RunJournal::DefaultFolder()))
+            journal.release()->Attach(progress.Conversion());
         progress.exec();
     });
 

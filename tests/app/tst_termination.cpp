@@ -1,6 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT to the converter during a run: the run stops as Stop stops it (its
 // partial output removed), the settings and the list are written, and the program exits with
-// 128 + the signal's number.
+// 128 + the signal's number. The run's record stays, so that the next start offers to go on with
+// it: the program was made to end, the run was not stopped by its user.
 
 #include "TestSupport.h"
 
@@ -76,6 +77,13 @@ void TestTermination::signalStopsRunSavesAndExits() {
     QFile list(program + "preview.m3u");
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(list.readAll(), (source + "\r\n").toUtf8());
+    const QDir records(home + "/.local/share/Quenlix/Interrupted runs");
+    const QStringList kept = records.entryList({"run-*.json"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QFile record(records.filePath(kept.first()));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY2(record.readAll().contains(QFile::encodeName(source)),
+             "the record names the run's file");
 }
 
 QTEST_GUILESS_MAIN(TestTermination)

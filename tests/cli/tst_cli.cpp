@@ -250,6 +250,25 @@ private Q_SLOTS:
             << QStringList{"convert", "--device", kDevice, "--burn-subtitles", "en,fr", "x.avi"}
             << 2 << ""
             << "--burn-subtitles \"en,fr\": give one language, or none";
+        // A size to keep to: read as typed, refused before anything starts where it cannot be
+        // kept, with the size that would fit.
+        QTest::newRow("a size to fit into that is none")
+            << QStringList{"convert", "--device", kDevice, "--fit", "bananas", "x.avi"} << 2 << ""
+            << "--fit \"bananas\": give megabytes (700) or a size with its unit (700M, 1.5G)";
+        QTest::newRow("each file without a size")
+            << QStringList{"convert", "--device", kDevice, "--fit-each", "x.avi"} << 2 << ""
+            << "--fit-each needs --fit SIZE";
+        QTest::newRow("a size and the device")
+            << QStringList{"convert", "--device", kDevice, "--fit", "1G", "--fit-device", "x.avi"}
+            << 2 << ""
+            << "--fit and --fit-device cannot be given together";
+        QTest::newRow("a size too small")
+            << QStringList{"convert", "--device", kDevice, "--fit", "10K", "x.avi"} << 2 << ""
+            << "The files cannot fit into 0.0 MB: even at the lowest video bit rate of use on the "
+               "device they take 1 MB. Fit into 1 MB or more.";
+        QTest::newRow("the device where the outputs go to none")
+            << QStringList{"convert", "--device", kDevice, "--fit-device", "x.avi"} << 2 << ""
+            << "The outputs do not go to a removable device";
         QTest::newRow("a frame rate that is no number: the window's launch check")
             << QStringList{"convert", "--device", kDevice, "--frame-rate", "fast", "x.avi"} << 2
             << ""
@@ -492,6 +511,39 @@ private Q_SLOTS:
         QCOMPARE(events.last().value(QStringLiteral("exitStatus")).toInt(), 0);
         QVERIFY2(r.err.contains(QStringLiteral("is given twice")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("both make")), qPrintable(r.err));
+    }
+
+    // Kept to a size for the three outputs together: each file says its rate and size, the end
+    // says what became of the size, and the outputs take at most the size and most of it.
+    void fitIntoASize() {
+        const QString folder =
+            folderWith({QStringLiteral("a.avi"), QStringLiteral("b.avi"), QStringLiteral("c.avi")});
+        const Result r =
+            run({QStringLiteral("convert"), QStringLiteral("--json"), QStringLiteral("--device"),
+                 kDevice, QStringLiteral("--fit"), QStringLiteral("300K"), folder});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+        const QList<QJsonObject> events = jsonLines(r.out);
+        qint64 total = 0;
+        int finished = 0;
+        for (const QJsonObject& event : events) {
+            if (event.value(QStringLiteral("event")).toString() != QLatin1String("file-finished"))
+                continue;
+            ++finished;
+            QCOMPARE(event.value(QStringLiteral("result")).toString(), QStringLiteral("converted"));
+            QVERIFY(event.value(QStringLiteral("fitVideoKbps")).toDouble() > 0);
+            const qint64 bytes = event.value(QStringLiteral("outputBytes")).toInteger();
+            QCOMPARE(bytes, QFileInfo(event.value(QStringLiteral("output")).toString()).size());
+            total += bytes;
+        }
+        QCOMPARE(finished, 3);
+        QVERIFY2(total <= 300 * 1024, qPrintable(QString::number(total)));
+        QVERIFY2(total >= 270 * 1024, qPrintable(QString::number(total)));
+        const QJsonObject end = events.last();
+        QVERIFY(!end.value(QStringLiteral("sizeMissed")).toBool());
+        QVERIFY2(end.value(QStringLiteral("sizeFit"))
+                     .toString()
+                     .endsWith(QStringLiteral("of the 0.3 MB to fit into.")),
+                 qPrintable(end.value(QStringLiteral("sizeFit")).toString()));
     }
 
     // A folder's files that cannot be named (a name that is not valid UTF-8, a path longer than

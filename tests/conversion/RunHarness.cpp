@@ -27,9 +27,9 @@ TFileInfo listedFile(const QString& path, const QString& duration) {
 
 TCommonConversionParameters baseParameters() {
     TCommonConversionParameters p = mp4Settings(256);
-    p.ZoomMode = 0;
-    p.OverwriteMode = 1;
-    p.DestinationMode = 0;
+    p.ZoomMode = TZoomMode::FitToScreen;
+    p.OverwriteMode = TOverwriteMode::Replace;
+    p.DestinationMode = TDestinationMode::BesideSource;
     return p;
 }
 

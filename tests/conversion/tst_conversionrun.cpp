@@ -121,13 +121,12 @@ std::int32_t totalOf(const QList<TFileInfo>& files) {
     return total;
 }
 
-// Hands the files over as the conversion list does: followed by one empty closing record.
+// Hands the files over: to a run, one record per file; to a progress window as the conversion
+// list does, followed by one empty closing record.
 void load(ConversionRun& run, const TCommonConversionParameters& parameters,
           const QList<TFileInfo>& files) {
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     run.setParameters(parameters);
-    run.setFiles(listed);
+    run.setFiles(files);
 }
 void load(TProgressFrm& form, const TCommonConversionParameters& parameters,
           const QList<TFileInfo>& files) {
@@ -258,7 +257,7 @@ void TestConversionRun::skippedFilesKeepTheirNumbers() {
     for (const QString& name : names)
         files.append(listedFile(scene.addSource(name, scene.convert({"5.0"})), "00:00:10.0"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 2;
+    p.OverwriteMode = TOverwriteMode::Skip;
     if (skip == QLatin1String("policy")) QVERIFY(writeFile(scene.media + "b.mp4", "old"));
     if (skip == QLatin1String("missing")) QVERIFY(QFile::remove(scene.media + "b.avi"));
     if (skip == QLatin1String("empty")) QVERIFY(writeFile(scene.media + "b.avi", QByteArray()));
@@ -315,7 +314,7 @@ void TestConversionRun::overwritePolicies() {
     const QString source = scene.addSource("movie.avi", scene.convert({"5.0"}));
     QVERIFY(writeFile(scene.media + "movie.mp4", "old"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 100;
 
     ConversionRun job;
@@ -367,7 +366,7 @@ void TestConversionRun::askAnswersOverARun() {
         QVERIFY(writeFile(scene.media + stem + ".mp4", "old"));
     }
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = TOverwriteMode::Ask;
     p.TotalDuration = totalOf(files);
 
     ConversionRun job;
@@ -394,7 +393,7 @@ void TestConversionRun::yesAllHoldsForOneRunOnly() {
         files.append(listedFile(
             scene.addSource(stem + QStringLiteral(".avi"), scene.convert({"5.0"})), "00:00:10.0"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = TOverwriteMode::Ask;
     p.TotalDuration = totalOf(files);
     for (const QString stem : {"a", "b"}) QVERIFY(writeFile(scene.media + stem + ".mp4", "old"));
 
@@ -453,7 +452,7 @@ void TestConversionRun::newNames() {
         (empty ? keptEmpty : kept).append(name);
     }
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 3;
+    p.OverwriteMode = TOverwriteMode::NewName;
     p.FileFormat = format;
     p.TotalDuration = 100;
 
@@ -507,10 +506,10 @@ void TestConversionRun::destinationEqualsSource() {
     const QString source = scene.addSource(sourceName, scene.convert({"5.0"}));
     const QByteArray original = contentOf(source);
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 100;
     if (folderSpelledOtherwise) {
-        p.DestinationMode = 1;
+        p.DestinationMode = TDestinationMode::DestinationFolder;
         p.DestinationFolder = scene.media + QStringLiteral("./");
     }
 
@@ -573,7 +572,7 @@ void TestConversionRun::emptyDestinationIsAFile() {
     const QString empty = scene.media + "movie.mp4";
     QVERIFY(writeFile(empty, QByteArray()));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 100;
 
     ConversionRun job;
@@ -629,8 +628,8 @@ void TestConversionRun::commandLineReachesEncoder() {
                            .arg(qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec);
     }
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
-    p.DestinationMode = 1;
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
 
@@ -748,7 +747,7 @@ void TestConversionRun::stopDuringSecondOfThree() {
     QVERIFY(writeFile(scene.out + "b.mp4.log", "log"));
     TCommonConversionParameters p = baseParameters();
     p.DeleteSource = true;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 300;
 
@@ -807,11 +806,11 @@ void TestConversionRun::destinationFolderOpening() {
         script = "output 10\n" + progressScriptLine("5.0") + "hang\n";
     const QString source = scene.addSource("clip.avi", script);
     TCommonConversionParameters p = baseParameters();
-    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
+    p.DestinationMode = static_cast<TDestinationMode>(destinationMode);
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
     if (scenario == QLatin1String("skipped")) {
-        p.OverwriteMode = 2;
+        p.OverwriteMode = TOverwriteMode::Skip;
         QVERIFY(writeFile((destinationMode == 1 ? scene.out : scene.media) + "clip.mp4", "old"));
     }
 
@@ -841,7 +840,7 @@ void TestConversionRun::destinationFolderNotShownIsSaid() {
     QVERIFY(scene.ready());
     const QString source = scene.addSource("clip.avi", scene.convert({"5.0"}));
     TCommonConversionParameters p = baseParameters();
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 100;
     scene.platform.shell.openAnswers.enqueue(false);
@@ -1006,7 +1005,7 @@ void TestConversionRun::failuresReported() {
     }
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = totalOf(files);
-    if (kinds.contains(QStringLiteral("skip"))) p.OverwriteMode = 2;
+    if (kinds.contains(QStringLiteral("skip"))) p.OverwriteMode = TOverwriteMode::Skip;
 
     ConversionRun job;
     load(job, p, files);
@@ -1058,7 +1057,7 @@ void TestConversionRun::failureBoxComesBeforeFolder() {
     const QString good = scene.addSource("good.avi", scene.convert({"5.0"}));
     const QString bad = scene.addSource("bad.avi", scene.convert({"5.0"}, 100, 3));
     TCommonConversionParameters p = baseParameters();
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = scene.out;
     p.TotalDuration = 200;
 
@@ -1214,8 +1213,8 @@ void TestConversionRun::outputsNeverOverwriteEachOtherOrListedSources() {
         originals.append(contentOf(scene.media + name));
     }
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
-    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
+    p.DestinationMode = static_cast<TDestinationMode>(destinationMode);
     p.DestinationFolder = scene.out;
     p.DeleteSource = true;
     p.TotalDuration = totalOf(files);
@@ -1316,7 +1315,7 @@ void TestConversionRun::containerNamesWriteUsualExtensions() {
     if (!existing.isEmpty()) QVERIFY(writeFile(scene.media + existing, "old"));
     TCommonConversionParameters p = baseParameters();
     p.FileFormat = format;
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 100;
 
     ConversionRun job;
@@ -1430,7 +1429,7 @@ void TestConversionRun::questionAnsweredLaterThroughTheSlot() {
     QVERIFY(writeFile(scene.media + "a.mp4", "old"));
     QVERIFY(writeFile(scene.media + "b.mp4", "old"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = TOverwriteMode::Ask;
     p.TotalDuration = 200;
     ConversionRun job;
     load(job, p, {listedFile(a, "00:00:10.0"), listedFile(b, "00:00:10.0")});
@@ -1478,7 +1477,7 @@ void TestConversionRun::noOneToAskAnswersByPolicy() {
         QVERIFY(writeFile(scene.media + stem + ".mp4", "old"));
     }
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = TOverwriteMode::Ask;
     p.TotalDuration = totalOf(files);
     ConversionRun job;
     load(job, p, files);
@@ -1519,7 +1518,7 @@ void TestConversionRun::stopInEveryState() {
     if (state == QLatin1String("checking"))
         QVERIFY(writeFakeScript(scene.media + "a.mp4", "hang\n"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 0;
+    p.OverwriteMode = TOverwriteMode::Ask;
     p.DeleteSource = true;
     p.TotalDuration = 200;
     ConversionRun job;
@@ -1583,7 +1582,7 @@ void TestConversionRun::eachFileReportsItsResult() {
     const QString cut = scene.addSource("cut.avi", scene.convert({"10.0"}));
     QVERIFY(writeFakeScript(scene.media + "cut.mp4", description("00:00:04.0")));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 2;
+    p.OverwriteMode = TOverwriteMode::Skip;
     const QList<TFileInfo> files{listedFile(good, "00:00:10.0"), listedFile(bad, "00:00:10.0"),
                                  listedFile(kept, "00:00:10.0"), listedFile(gone, "00:00:10.0"),
                                  listedFile(cut, "00:00:10.0")};
@@ -1653,7 +1652,7 @@ void TestConversionRun::summaryCountsInTheWarningBox() {
     const QString kept = scene.addSource("kept.avi", scene.convert({"10.0"}));
     QVERIFY(writeFile(scene.media + "kept.mp4", "old"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 2;
+    p.OverwriteMode = TOverwriteMode::Skip;
     p.TotalDuration = 300;
     TProgressFrm form;
     load(form, p,
@@ -1821,7 +1820,7 @@ void TestConversionRun::stopWhilePaused() {
     const QList<TFileInfo> files = threeSlowFiles(scene);
     TCommonConversionParameters p = baseParameters();
     p.TotalDuration = totalOf(files);
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = scene.out;
     ConversionRun job;
     load(job, p, files);
@@ -2237,7 +2236,7 @@ void TestConversionRun::stopKeepsTheFileItWasToReplace() {
     const QString destination = scene.media + "movie.mp4";
     QVERIFY(writeFile(destination, "the older output the user chose to replace"));
     TCommonConversionParameters p = baseParameters();
-    p.OverwriteMode = 1;  // Replace
+    p.OverwriteMode = TOverwriteMode::Replace;
     p.TotalDuration = 100;
     ConversionRun job;
     load(job, p, {listedFile(source, "00:00:10.0")});

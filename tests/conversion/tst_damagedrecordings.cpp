@@ -157,14 +157,14 @@ QList<ConversionRun::FileReport> TestDamagedRecordings::runOne(const TFileInfo& 
                                                                const QString& out,
                                                                QString* failureReport) {
     TCommonConversionParameters parameters = mp4Settings(200);
-    parameters.OverwriteMode = 1;
-    parameters.DestinationMode = 1;
+    parameters.OverwriteMode = TOverwriteMode::Replace;
+    parameters.DestinationMode = TDestinationMode::DestinationFolder;
     parameters.DestinationFolder = out + QLatin1Char('/');
     parameters.DeleteSource = true;
     parameters.TotalDuration = 300;
     ConversionRun run;
     run.setParameters(parameters);
-    run.setFiles(TFileInfoArray{info, TFileInfo{}});
+    run.setFiles(TFileInfoArray{info});
     QEventLoop loop;
     connect(&run, &ConversionRun::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(240000, &loop, &QEventLoop::quit);

@@ -204,11 +204,11 @@ TCommonConversionParameters bestParameters(const TDeviceModel& model, const QStr
     p.Width = model.ResolutionX.toInt();
     p.Height = model.ResolutionY.toInt();
     p.Volume = 100;
-    p.ZoomMode = 0;
-    p.VideoQuality = 0;
-    p.AudioQuality = 0;
-    p.OverwriteMode = 1;
-    p.DestinationMode = 1;
+    p.ZoomMode = TZoomMode::FitToScreen;
+    p.VideoQuality = TQualityLevel::Best;
+    p.AudioQuality = TQualityLevel::Best;
+    p.OverwriteMode = TOverwriteMode::Replace;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = folder + QLatin1Char('/');
     p.UseVideoBitRateFromDataBase = q.Video.BitRate.isEmpty();
     p.VideoBitRate = StrToFloatLoose(q.Video.BitRate);
@@ -349,7 +349,6 @@ void TestDeviceFit::initTestCase() {
         QVERIFY2(info.IsConvertible(), source.file);
         files.append(info);
     }
-    files.append(TFileInfo{});  // the closing record
     QCOMPARE(files.at(2).Resolution, QStringLiteral("360x640"));
     QCOMPARE(files.at(4).PixelAspect, QStringLiteral("10:11"));
 
@@ -505,7 +504,6 @@ void TestDeviceFit::outsideItsDeviceIsSaid() {
         QVERIFY(!parser.Probe(info, describer));
         files.append(info);
     }
-    files.append(TFileInfo{});
 
     QDomDocument document;
     LoadDeviceFile(QStringLiteral(QUENLIX_BIN_DIR "/MobilePhone.dat"), document);
@@ -527,7 +525,7 @@ void TestDeviceFit::outsideItsDeviceIsSaid() {
         if (i == 0) run.FrameRate = 30;
         ConversionRun job;
         job.setParameters(run);
-        job.setFiles({files.at(i), TFileInfo{}});
+        job.setFiles({files.at(i)});
         QEventLoop loop;
         connect(&job, &ConversionRun::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(0, &job, &ConversionRun::start);

@@ -73,11 +73,10 @@ void TestDiskFull::fullDiskFailsTheFileAndStopsWhenNoRoomIsBack() {
         QVERIFY2(info.IsConvertible(), qPrintable(path));
         files << info;
     }
-    files << TFileInfo{};
 
     TCommonConversionParameters p = mp4Settings(2000);
-    p.OverwriteMode = 1;
-    p.DestinationMode = 1;
+    p.OverwriteMode = TOverwriteMode::Replace;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = small_ + QLatin1Char('/');
     p.TotalDuration = 610;
 

@@ -139,7 +139,6 @@ void TestHostileRun::faults() {
         QVERIFY2(info.IsConvertible(), qPrintable(path));
         files.append(info);
     }
-    files.append(TFileInfo{});
 
     TCommonConversionParameters p = baseParameters();
     p.Width = 160;
@@ -148,9 +147,10 @@ void TestHostileRun::faults() {
     p.VideoBitRate = 200;
     p.DeleteSource = true;
     p.KeepOriginalDates = true;
-    p.DestinationMode = letterCase ? 0 : 1;
+    p.DestinationMode =
+        letterCase ? TDestinationMode::BesideSource : TDestinationMode::DestinationFolder;
     p.DestinationFolder = out_;
-    p.OverwriteMode = 1;
+    p.OverwriteMode = TOverwriteMode::Replace;
     std::int32_t total = 0;
     for (const TFileInfo& info : files)
         if (!info.Duration.isEmpty()) total += TDurationParser(info.Duration).TotalTenths();

@@ -76,7 +76,7 @@ void TestOutputNaming::destinationFile() {
     QFETCH(QString, destination);
     TCommonConversionParameters p = baseParameters();
     p.FileFormat = format;
-    p.DestinationMode = static_cast<std::uint8_t>(destinationMode);
+    p.DestinationMode = static_cast<TDestinationMode>(destinationMode);
     // The row names how the folder is written; the output always has one separator before it.
     p.DestinationFolder = QStringLiteral("/out/");
     if (QTest::currentDataTag() == QLatin1String("folder without a separator"))

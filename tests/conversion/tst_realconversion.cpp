@@ -70,7 +70,7 @@ TCommonConversionParameters mp4Parameters(const QString& outFolder) {
     p.Height = 120;
     p.FrameRate = 15;
     p.VideoBitRate = 200;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = outFolder;
     return p;
 }
@@ -295,10 +295,8 @@ void TestRealConversion::pauseAfterTheFirstFileStarts() {
     ConversionRun job;
     TCommonConversionParameters p = mp4Parameters(out_);
     p.TotalDuration = totalOf(files);
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     job.setParameters(p);
-    job.setFiles(listed);
+    job.setFiles(files);
     QElapsedTimer real;
     real.start();
     qint64 skipped = 0;
@@ -352,10 +350,8 @@ void TestRealConversion::stopWhilePaused() {
     ConversionRun job;
     TCommonConversionParameters p = mp4Parameters(out_);
     p.TotalDuration = totalOf(files);
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     job.setParameters(p);
-    job.setFiles(listed);
+    job.setFiles(files);
     connect(&job, &ConversionRun::fileStarted, &job, [&](int index, int, const QString&) {
         if (index == 0) job.pause();
     });

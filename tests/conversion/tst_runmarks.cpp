@@ -103,8 +103,8 @@ void TestRunMarks::mixedRunMarksEachRow() {
     form.Parameters = baseParameters();
     form.Parameters.Width = 160;
     form.Parameters.Height = 120;
-    form.Parameters.OverwriteMode = 2;
-    form.Parameters.DestinationMode = 1;
+    form.Parameters.OverwriteMode = TOverwriteMode::Skip;
+    form.Parameters.DestinationMode = TDestinationMode::DestinationFolder;
     form.Parameters.DestinationFolder = out;
     form.Parameters.TotalDuration = list.GetTotalDuration();
     form.Files = list.GetFileInfos();

@@ -207,9 +207,9 @@ TCommonConversionParameters TestRunSafety::parameters(const QList<TFileInfo>& fi
     p.Height = 120;
     p.FrameRate = 15;
     p.VideoBitRate = 200;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = out_;
-    p.OverwriteMode = static_cast<std::uint8_t>(mode);
+    p.OverwriteMode = static_cast<TOverwriteMode>(mode);
     p.TotalDuration = 0;
     for (const TFileInfo& info : files)
         p.TotalDuration += static_cast<std::int32_t>(tenthsOf(info));
@@ -218,10 +218,8 @@ TCommonConversionParameters TestRunSafety::parameters(const QList<TFileInfo>& fi
 
 void TestRunSafety::load(ConversionRun& run, const TCommonConversionParameters& parameters,
                          const QList<TFileInfo>& files) {
-    TFileInfoArray listed = files;
-    listed.append(TFileInfo{});
     run.setParameters(parameters);
-    run.setFiles(listed);
+    run.setFiles(files);
 }
 
 void TestRunSafety::stopDuringTheCheckKeepsTheOutput_data() {

@@ -136,12 +136,12 @@ TCommonConversionParameters parametersFor(const TDeviceModel& model, int level) 
     p.FileFormat = model.FileFormat;
     p.Width = model.ResolutionX.toInt();
     p.Height = model.ResolutionY.toInt();
-    p.ResolutionType = 0;
-    p.ZoomMode = 0;  // Fit to Screen, the window's default
+    p.ResolutionType = TResolutionType::Original;
+    p.ZoomMode = TZoomMode::FitToScreen;  // the window's default
     p.Volume = 100;
-    p.VideoQuality = static_cast<std::uint8_t>(level);
-    p.AudioQuality = static_cast<std::uint8_t>(level);
-    p.OverwriteMode = 1;
+    p.VideoQuality = static_cast<TQualityLevel>(level);
+    p.AudioQuality = static_cast<TQualityLevel>(level);
+    p.OverwriteMode = TOverwriteMode::Replace;
     p.UseVideoBitRateFromDataBase = q.Video.BitRate.isEmpty();
     p.VideoBitRate = q.Video.BitRate.isEmpty() ? 0 : StrToFloatLoose(q.Video.BitRate);
     p.UseFrameRateFromDataBase = q.Video.FrameRate.isEmpty();

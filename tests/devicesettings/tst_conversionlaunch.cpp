@@ -362,7 +362,7 @@ void TestConversionLaunch::flaggedValuesBecomeZero() {
     p.Channels = 1;
     p.VideoBitRate = p.FrameRate = p.AudioBitRate = 99;
     p.Sampling = 99;
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = QStringLiteral("/earlier/");
     p.VideoCodec = QStringLiteral("earlier");
     QCOMPARE(FillConversionParameters(fields, TDeviceModel(), 0, p), std::nullopt);

@@ -196,6 +196,7 @@ private Q_SLOTS:
     void valueFieldsTakeOnlyTheirValues();
     void everyControlIsNamed();
     void editExpandsAndCollapses();
+    void sizeToFitTakesTheBitRatesPlace();
     void resetAsksFirst_data();
     void resetAsksFirst();
     void browse();
@@ -587,7 +588,7 @@ void TestDeviceWindow::levelsFillTheValues() {
 
     choose("AudioQualityCmb", "Medium");  // nothing in the profile
     QCOMPARE(text("AudioBitRateEdt"), QStringLiteral("24"));
-    QCOMPARE(text("SamplingEdt"), QStringLiteral("22000"));
+    QCOMPARE(text("SamplingEdt"), QStringLiteral("8000"));
     QVERIFY(get<QRadioButton>("ChanelsMonoRdo")->isChecked());
     QVERIFY(!get<QRadioButton>("ChanelsStereoRdo")->isChecked());
     QVERIFY(p.AudioBitRate && p.Sampling && p.ChannelsCount);
@@ -781,7 +782,16 @@ void TestDeviceWindow::editExpandsAndCollapses() {
     QVERIFY(folded());
     button->click();
     QVERIFY(details->isVisible());
-    QCOMPARE(group->maximumHeight(), 187);
+    // Open: the height both groups share, or more where the details need it (the video values
+    // hold the size to fit into as well), each of their controls whole inside the group.
+    QVERIFY(group->maximumHeight() >= 187);
+    QCOMPARE(group->minimumHeight(), group->maximumHeight());
+    group->layout()->activate();
+    for (QWidget* control : details->findChildren<QWidget*>()) {
+        if (control->isHidden() || control->parentWidget() != details) continue;
+        const QRect place(control->mapTo(group, QPoint(0, 0)), control->size());
+        QVERIFY2(group->contentsRect().contains(place), qPrintable(control->objectName()));
+    }
     QCOMPARE(button->text(), QStringLiteral("Edit"));
     button->click();
     QVERIFY(details->isHidden());
@@ -789,7 +799,34 @@ void TestDeviceWindow::editExpandsAndCollapses() {
     // The audio side is its own.
     get<QPushButton>("AudioConfigShowBtn")->click();
     QVERIFY(get<QWidget>("AudioOptionsPanel")->isVisible());
+    QCOMPARE(get<QGroupBox>("AudioOptionsGroup")->maximumHeight(), 187);
     QVERIFY(details->isHidden());
+}
+
+// A size typed into "Fit into" decides the video bit rate: the bit rate field stands aside
+// until the size is cleared, the scope is read with it, and the device's box is not offered
+// where the outputs go beside their sources on a fixed disk.
+void TestDeviceWindow::sizeToFitTakesTheBitRatesPlace() {
+    window_ = startWindow();
+    toStage4();
+    get<QPushButton>("VideoConfigShowBtn")->click();
+    auto* size = get<QLineEdit>("FitSizeEdt");
+    auto* rate = get<QLineEdit>("VideoBitRateEdt");
+    QVERIFY(size->isVisible());
+    QVERIFY(rate->isEnabled());
+    QVERIFY(get<QCheckBox>("FitDeviceChk")->isHidden());
+    size->setFocus();
+    QTest::keyClicks(size, QStringLiteral("700M"));
+    QVERIFY(!rate->isEnabled());
+    QVERIFY(!rate->toolTip().isEmpty());
+    choose("FitScopeCmb", QStringLiteral("each file"));
+    const TDeviceSideFields fields = window_->DeviceSideFields();
+    QCOMPARE(fields.FitSize, QStringLiteral("700M"));
+    QVERIFY(fields.FitEachFile);
+    QVERIFY(!fields.FitOnDevice);
+    size->selectAll();
+    QTest::keyClick(size, Qt::Key_Delete);
+    QVERIFY(rate->isEnabled());
 }
 
 void TestDeviceWindow::resetAsksFirst_data() {

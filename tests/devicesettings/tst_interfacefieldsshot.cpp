@@ -174,10 +174,12 @@ void TestInterfaceFieldsShot::tableNamesEveryValue() {
     const DeviceSideSettings defaults = DefaultDeviceSideSettings();
     TInterfaceFieldsShot shot(1);
     const DeviceSideSettings loaded = LoadDeviceSideSettings(shot);
+    const DeviceSideSettings fresh;  // the record as code makes it, without the table
     for (const Value& v : values()) {
         QVERIFY2(v.row().Default == v.fallback, v.name);
         QVERIFY2(v.row().Get(defaults) == v.fallback, v.name);
         QVERIFY2(v.row().Get(loaded) == v.fallback, v.name);
+        QVERIFY2(v.row().Get(fresh) == v.fallback, v.name);
     }
 }
 

@@ -1,6 +1,7 @@
 // The values a quality level shows: the profile's own, or the level's placeholder with its
 // from-source flag, and how the channel count sets the channel buttons.
 
+#include "encoder/ExecuteStringCalculator.h"
 #include "mainwindow/QualityLevels.h"
 
 #include <QTest>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void channels_data();
     void channels();
     void levelsOutsideTheListChangeNothing();
+    void shownAndApplied_data();
+    void shownAndApplied();
 };
 
 void TestQualityLevels::placeholders_data() {
@@ -59,15 +62,15 @@ void TestQualityLevels::placeholders_data() {
     QTest::newRow("Good") << 1 << "128"
                           << "15"
                           << "32"
-                          << "22000" << TChannelChoice::Mono;
+                          << "8000" << TChannelChoice::Mono;
     QTest::newRow("Medium") << 2 << "64"
                             << "8"
                             << "24"
-                            << "22000" << TChannelChoice::Mono;
+                            << "8000" << TChannelChoice::Mono;
     QTest::newRow("Low") << 3 << "32"
                          << "4"
                          << "16"
-                         << "22000" << TChannelChoice::Mono;
+                         << "8000" << TChannelChoice::Mono;
 }
 
 // A model without any level value shows the placeholders, every flag set.
@@ -182,6 +185,63 @@ void TestQualityLevels::levelsOutsideTheListChangeNothing() {
         QVERIFY(!AudioLevelValues(fullModel(), level));
         QVERIFY(!LevelPlaceholders(level));
     }
+}
+
+void TestQualityLevels::shownAndApplied_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("appliedSampling");
+    QTest::newRow("Best") << 0 << "22050";
+    QTest::newRow("Good") << 1 << "8000";
+    QTest::newRow("Medium") << 2 << "8000";
+    QTest::newRow("Low") << 3 << "8000";
+}
+
+// A level without values: the boxes show its placeholders, and a run of a source above every
+// cap gets those same values on its command line, all taken from the one row of the level: what
+// the window shows is what the run applies, the sampling below "Best" included.
+void TestQualityLevels::shownAndApplied() {
+    QFETCH(int, level);
+    QFETCH(QString, appliedSampling);
+    const TDeviceModel empty;
+    const TVideoLevelValues video = *VideoLevelValues(empty, level);
+    const TAudioLevelValues audio = *AudioLevelValues(empty, level);
+
+    TExecStrCalculator calculator;
+    TFileInfo& source = calculator.FileInfo;
+    source.Resolution = QStringLiteral("640x480");
+    source.FrameRate = 60;
+    source.BitRate = 5000;
+    source.AudioBitRate = 320;
+    source.Sampling = 48000;
+    source.Channels = 2;
+    TCommonConversionParameters& p = calculator.Parameters;
+    p.FileFormat = QStringLiteral("mp4");
+    p.VideoCodec = QStringLiteral("mpeg4");
+    p.AudioCodec = QStringLiteral("aac");
+    p.Width = 320;
+    p.Height = 240;
+    p.Volume = 100;
+    p.VideoQuality = static_cast<TQualityLevel>(level);
+    p.AudioQuality = static_cast<TQualityLevel>(level);
+    p.UseVideoBitRateFromDataBase = video.UseVideoBitRateFromDataBase;
+    p.UseFrameRateFromDataBase = video.UseFrameRateFromDataBase;
+    p.UseAudioBitRateFromDataBase = audio.UseAudioBitRateFromDataBase;
+    p.UseSamplingFromDataBase = audio.UseSamplingFromDataBase;
+    p.UseChannelsCountFromDataBase = audio.UseChannelsCountFromDataBase;
+    calculator.SourceFile = QStringLiteral("/video/clip.avi");
+    calculator.DestinationFile = QStringLiteral("/video/clip.mp4");
+    const QStringList arguments = calculator.CalculateCommand().Arguments;
+    const auto after = [&arguments](const char* option) {
+        const qsizetype at = arguments.indexOf(QLatin1String(option));
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    };
+
+    QCOMPARE(after("-r"), video.FrameRate);
+    QCOMPARE(after("-b"), video.BitRate + 'k');
+    QCOMPARE(after("-ab"), audio.BitRate + 'k');
+    QCOMPARE(after("-ac"), audio.Channels == TChannelChoice::Stereo ? "2" : "1");
+    QCOMPARE(after("-ar"), appliedSampling);
+    QCOMPARE(audio.Sampling, appliedSampling);
 }
 
 QTEST_GUILESS_MAIN(TestQualityLevels)

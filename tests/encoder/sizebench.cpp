@@ -103,8 +103,8 @@ TCommonConversionParameters parametersFor(const Pairing& p, const Level& l, int 
     c.Width = p.Width;
     c.Height = p.Height;
     c.Volume = 100;
-    c.VideoQuality = static_cast<std::uint8_t>(quality);
-    c.AudioQuality = static_cast<std::uint8_t>(quality);
+    c.VideoQuality = static_cast<TQualityLevel>(quality);
+    c.AudioQuality = static_cast<TQualityLevel>(quality);
     c.UseVideoBitRateFromDataBase = l.VideoBitRate.isEmpty();
     c.VideoBitRate = l.VideoBitRate.toDouble();
     c.UseFrameRateFromDataBase = l.FrameRate.isEmpty();
@@ -115,7 +115,7 @@ TCommonConversionParameters parametersFor(const Pairing& p, const Level& l, int 
     c.Sampling = l.Sampling.toInt();
     c.UseChannelsCountFromDataBase = l.Channels.isEmpty();
     c.Channels = static_cast<std::uint8_t>(l.Channels.isEmpty() ? 2 : l.Channels.toInt());
-    c.OverwriteMode = 1;
+    c.OverwriteMode = TOverwriteMode::Replace;
     return c;
 }
 

@@ -142,7 +142,7 @@ void CommandLineRunTest::encodedFrameIsTheDevicesFrame() {
     p.AudioCodec = audioCodec;
     p.Width = width;
     p.Height = height;
-    p.ZoomMode = 0;
+    p.ZoomMode = TZoomMode::FitToScreen;
     p.VideoBitRate = 128;
     p.FrameRate = 15;
     p.AudioBitRate = 32;
@@ -201,7 +201,7 @@ void CommandLineRunTest::fractionalNumbersUnderEveryLocale() {
     p.AudioCodec = QStringLiteral("aac");
     p.Width = 320;
     p.Height = 240;
-    p.VideoQuality = 0;
+    p.VideoQuality = TQualityLevel::Best;
     p.UseFrameRateFromDataBase = true;  // the source's 29.97, below the Best cap
     p.VideoBitRate = 300.5;
     p.AudioBitRate = 48.5;
@@ -309,7 +309,7 @@ void CommandLineRunTest::pictureKeepsTheShapeItIsShown() {
     p.AudioCodec = QStringLiteral("aac");
     p.Width = width;
     p.Height = height;
-    p.ZoomMode = 0;
+    p.ZoomMode = TZoomMode::FitToScreen;
     p.VideoBitRate = 2000;
     p.FrameRate = 25;
     p.AudioBitRate = 64;

@@ -23,7 +23,7 @@ TExecStrCalculator workedExample() {
     p.AudioCodec = QStringLiteral("aac");
     p.Width = 320;
     p.Height = 240;
-    p.ZoomMode = 0;
+    p.ZoomMode = TZoomMode::FitToScreen;
     p.VideoBitRate = 256;
     p.FrameRate = 25;
     p.AudioBitRate = 64;
@@ -95,6 +95,8 @@ private Q_SLOTS:
     void emptyNamesLeaveOptionEmpty();
     void deviceLimits_data();
     void deviceLimits();
+    void heldRate_data();
+    void heldRate();
 
 private:
     // The command's size and bands for a source of `resolution` and `pixelAspect` into a
@@ -183,7 +185,7 @@ void ExecStrCalculatorTest::textAndArgumentsAgree() {
     calculator.SourceFile = source;
     calculator.FileInfo.Resolution = resolution;
     calculator.Parameters.KeepOriginalDates = keepDates;
-    calculator.Parameters.ZoomMode = std::uint8_t(zoomMode);
+    calculator.Parameters.ZoomMode = TZoomMode(zoomMode);
     const TEncoderCommand command = calculator.CalculateCommand();
     QCOMPARE(command.Text, calculator.Calculate());
 
@@ -370,31 +372,31 @@ void ExecStrCalculatorTest::sourceCaps() {
     TFileInfo& info = calculator.FileInfo;
     // While a flag is set, the record's own number is 0 and not used; the other quality index
     // is set out of range so that only the flag under test can change anything.
-    p.VideoQuality = 9;
-    p.AudioQuality = 9;
+    p.VideoQuality = TQualityLevel(9);
+    p.AudioQuality = TQualityLevel(9);
     if (value == "fps") {
         p.UseFrameRateFromDataBase = true;
         p.FrameRate = 0;
-        p.VideoQuality = std::uint8_t(quality);
+        p.VideoQuality = TQualityLevel(quality);
         info.FrameRate = source;
     } else if (value == "vbr") {
         p.UseVideoBitRateFromDataBase = true;
         p.VideoBitRate = 0;
-        p.VideoQuality = std::uint8_t(quality);
+        p.VideoQuality = TQualityLevel(quality);
         info.BitRate = source;
     } else if (value == "abr") {
         p.UseAudioBitRateFromDataBase = true;
         p.AudioBitRate = 0;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.AudioBitRate = source;
     } else if (value == "hz") {
         p.UseSamplingFromDataBase = true;
         p.Sampling = 0;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.Sampling = std::int32_t(source);
     } else {
         p.UseChannelsCountFromDataBase = true;
-        p.AudioQuality = std::uint8_t(quality);
+        p.AudioQuality = TQualityLevel(quality);
         info.Channels = std::uint8_t(source);
     }
     const TEncoderCommand command = calculator.CalculateCommand();
@@ -414,8 +416,8 @@ void ExecStrCalculatorTest::qualityOutsideRangeAppliesNoCap() {
     TExecStrCalculator calculator = workedExample();
     TCommonConversionParameters& p = calculator.Parameters;
     TFileInfo& info = calculator.FileInfo;
-    p.VideoQuality = std::uint8_t(quality);
-    p.AudioQuality = std::uint8_t(quality);
+    p.VideoQuality = TQualityLevel(quality);
+    p.AudioQuality = TQualityLevel(quality);
     p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
     p.UseAudioBitRateFromDataBase = p.UseSamplingFromDataBase = true;
     p.UseChannelsCountFromDataBase = true;
@@ -499,7 +501,7 @@ void ExecStrCalculatorTest::fullScreenIgnoresSourceSize() {
     QFETCH(QString, resolution);
     TExecStrCalculator calculator = workedExample();
     calculator.FileInfo.Resolution = resolution;
-    calculator.Parameters.ZoomMode = 1;
+    calculator.Parameters.ZoomMode = TZoomMode::FullScreen;
     const QString text = calculator.Calculate();
     QVERIFY(text.contains(QStringLiteral(" -s 320x240 -vcodec ")));
     QVERIFY(text.contains(QStringLiteral(" -deinterlace  -r 25 ")));
@@ -532,7 +534,7 @@ void ExecStrCalculatorTest::emptyFrameFails() {
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 
     // Full Screen stretches the picture to the frame: a frame without area is no picture either.
-    calculator.Parameters.ZoomMode = 1;
+    calculator.Parameters.ZoomMode = TZoomMode::FullScreen;
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.Calculate());
     QVERIFY_THROWS_EXCEPTION(EConvertError, calculator.CalculateCommand());
 }
@@ -602,7 +604,7 @@ void ExecStrCalculatorTest::decimalSeparatorLocales() {
 
     // Values taken from the source below the Best caps as well.
     TCommonConversionParameters& p = calculator.Parameters;
-    p.VideoQuality = p.AudioQuality = 0;
+    p.VideoQuality = p.AudioQuality = TQualityLevel::Best;
     p.UseFrameRateFromDataBase = p.UseVideoBitRateFromDataBase = true;
     p.UseAudioBitRateFromDataBase = true;
     p.FrameRate = p.VideoBitRate = p.AudioBitRate = 0;
@@ -878,7 +880,7 @@ void ExecStrCalculatorTest::deviceLimits() {
     p.FileFormat = format;
     p.Width = frame.width();
     p.Height = frame.height();
-    p.ZoomMode = std::uint8_t(zoomMode);
+    p.ZoomMode = TZoomMode(zoomMode);
     p.DeviceLimits = limitsOf(codec, limits);
     calculator.FileInfo.Resolution = resolution;
     calculator.FileInfo.PixelAspect = pixelAspect;
@@ -900,6 +902,53 @@ void ExecStrCalculatorTest::deviceLimits() {
              file.contains(QLatin1String("-needsound")));
     QCOMPARE(valueAfter(command.Arguments, QStringLiteral("-movflags")),
              file.contains(QLatin1String("faststart")) ? QStringLiteral("+faststart") : QString());
+}
+
+// A rate held for a size: the encoder keeps every two seconds within it, under the device's own
+// highest rate and buffer where those are smaller; without the hold, only the device's.
+void ExecStrCalculatorTest::heldRate_data() {
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<QString>("limits");  // empty: none known
+    QTest::addColumn<QString>("coding");  // from " -b" to " -acodec"
+    const QString feature = "exact no baseline 10 176 144 64 15 8000 1 yes no no";
+    const QString mpeg4 = "exact no simple 4a 640 480 4000 30 48000 2 yes no no";
+    QTest::newRow("no device, not held") << false << ""
+                                         << " -b 256k -acodec";
+    QTest::newRow("no device, held") << true << ""
+                                     << " -b 256k -maxrate 256k -bufsize 512k -acodec";
+    QTest::newRow("held under the device's rate and buffer")
+        << true << mpeg4
+        << " -b 256k -profile:v simple -level 4a -maxrate 256k -bufsize 512k -acodec";
+    QTest::newRow("device, not held")
+        << false << mpeg4
+        << " -b 256k -profile:v simple -level 4a -maxrate 3000k -bufsize 1000k -acodec";
+    // A device whose rate is below the one asked: its own highest rate and buffer stand.
+    QTest::newRow("held above the device's rate")
+        << true << feature << " -b 256k -maxrate 48k -bufsize 16k -acodec";
+}
+
+void ExecStrCalculatorTest::heldRate() {
+    QFETCH(bool, hold);
+    QFETCH(QString, limits);
+    QFETCH(QString, coding);
+    TExecStrCalculator calculator = workedExample();
+    TCommonConversionParameters& p = calculator.Parameters;
+    const QString codec = limits.isEmpty() ? p.VideoCodec
+                          : limits.startsWith(QLatin1String("exact no baseline 10"))
+                              ? QStringLiteral("h263")
+                              : QStringLiteral("mpeg4");
+    p.VideoCodec = codec;
+    p.VideoBitRate = 256;
+    p.UseVideoBitRateFromDataBase = false;
+    p.HoldVideoBitRate = hold;
+    if (codec == QLatin1String("h263")) {
+        p.FileFormat = QStringLiteral("3gp");
+        p.Width = 176;
+        p.Height = 144;
+    }
+    if (!limits.isEmpty()) p.DeviceLimits = limitsOf(codec, limits);
+    const QString text = calculator.Calculate();
+    QVERIFY2(text.contains(coding), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(ExecStrCalculatorTest)

@@ -91,8 +91,8 @@ void TestOutputSize::rates() {
     p.UseAudioBitRateFromDataBase = audioFromSource;
     if (videoFromSource) p.VideoBitRate = 0;
     p.AudioBitRate = requestedAudio;
-    p.VideoQuality = static_cast<std::uint8_t>(quality);
-    p.AudioQuality = static_cast<std::uint8_t>(quality);
+    p.VideoQuality = static_cast<TQualityLevel>(quality);
+    p.AudioQuality = static_cast<TQualityLevel>(quality);
 
     const std::optional<TOutputRates> rates = OutputRates(info, p);
     QVERIFY(rates.has_value());
@@ -187,10 +187,10 @@ void TestOutputSize::everyDeviceContainerIsMeasured() {
 void TestOutputSize::runSizeSumsTheFiles() {
     const TCommonConversionParameters p = settings(QStringLiteral("mp4"), QStringLiteral("aac"));
     const TFileInfoArray files{clip(QStringLiteral("00:00:10.0")), clip(QStringLiteral("N/A")),
-                               clip(QStringLiteral("00:00:20.0")), TFileInfo{}};
+                               clip(QStringLiteral("00:00:20.0"))};
     int unknown = -1;
     const std::int64_t total = EstimateRunSize(files, p, &unknown);
-    QCOMPARE(unknown, 1);  // the unreadable duration; the closing record is no file
+    QCOMPARE(unknown, 1);  // the unreadable duration
     QCOMPARE(total, *EstimateOutputSize(files.at(0), p) + *EstimateOutputSize(files.at(2), p));
 }
 

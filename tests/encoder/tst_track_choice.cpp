@@ -516,7 +516,7 @@ void TrackChoiceTest::takesChannelsOfTheSoundTaken() {
     p.FileFormat = QStringLiteral("mp4");
     p.Width = 320;
     p.Height = 180;
-    p.AudioQuality = static_cast<std::uint8_t>(quality);
+    p.AudioQuality = static_cast<TQualityLevel>(quality);
     p.UseChannelsCountFromDataBase = true;
     p.Languages = settings(preferred);
     calculator.SourceFile = QStringLiteral("/video/film.mkv");

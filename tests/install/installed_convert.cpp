@@ -86,8 +86,8 @@ int main(int argc, char* argv[]) {
     p.Sampling = 44100;
     p.Channels = 2;
     p.Volume = 100;
-    p.OverwriteMode = 1;
-    p.DestinationMode = 1;
+    p.OverwriteMode = TOverwriteMode::Replace;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = out;
     p.TotalDuration = TDurationParser(info.Duration).TotalTenths();
     form.Files = {info, TFileInfo{}};

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void clearAnswered();
     void fileInfosClosingRecord_data();
     void fileInfosClosingRecord();
+    void filesWithoutTheClosingRecord_data() { fileInfosClosingRecord_data(); }
+    void filesWithoutTheClosingRecord();
     void totalDuration_data();
     void totalDuration();
     void folderAdd();
@@ -461,6 +463,20 @@ void FileInfoManagerTest::fileInfosClosingRecord() {
         QCOMPARE(infos[i].FilePath, clip(files[i]));
         QVERIFY(!infos[i].VideoCodec.isEmpty());
     }
+}
+
+// Inside, the files go alone: Files() is GetFileInfos() without its closing record, and the
+// progress window's crossing back (WithoutClosingRecord) gives the same files. An array that
+// ends in a file, not in a closing record, loses none of its files that way.
+void FileInfoManagerTest::filesWithoutTheClosingRecord() {
+    QFETCH(QStringList, files);
+    TFileInfoManager list;
+    for (const QString& file : files) QCOMPARE(list.AddFile(clip(file)), 0);
+    QCOMPARE(namesOf(list.Files()), files);
+    QCOMPARE(namesOf(WithoutClosingRecord(list.GetFileInfos())), files);
+    QCOMPARE(namesOf(WithClosingRecord(list.Files())), namesOf(list.GetFileInfos()));
+    QCOMPARE(namesOf(WithoutClosingRecord(list.Files())), files);
+    QCOMPARE(WithoutClosingRecord(list.Files()).size(), files.size());
 }
 
 void FileInfoManagerTest::totalDuration_data() {

@@ -129,8 +129,7 @@ void TestSpaceCheck::questions() {
 void TestSpaceCheck::needsAreSummedPerFileSystem() {
     // Outputs beside their sources: /a and /b share a file system, /c has one of its own.
     const TFileInfoArray files{clip("/a/one.avi", "00:00:10.0"), clip("/c/two.avi", "00:00:40.0"),
-                               clip("/b/three.avi", "00:00:20.0"), clip("/a/bad.avi", "N/A"),
-                               TFileInfo{}};
+                               clip("/b/three.avi", "00:00:20.0"), clip("/a/bad.avi", "N/A")};
     const TCommonConversionParameters p = settings();
     QStringList asked;
     const QList<TVolumeNeed> needs = VolumeNeeds(files, p, [&asked](const QString& folder) {
@@ -155,10 +154,9 @@ void TestSpaceCheck::needsAreSummedPerFileSystem() {
 
 void TestSpaceCheck::outputsInOneFolderGoToItsFileSystem() {
     TCommonConversionParameters p = settings();
-    p.DestinationMode = 1;
+    p.DestinationMode = TDestinationMode::DestinationFolder;
     p.DestinationFolder = QStringLiteral("/out/");
-    const TFileInfoArray files{clip("/a/one.avi", "00:00:10.0"), clip("/c/two.avi", "00:00:40.0"),
-                               TFileInfo{}};
+    const TFileInfoArray files{clip("/a/one.avi", "00:00:10.0"), clip("/c/two.avi", "00:00:40.0")};
     QStringList asked;
     const QList<TVolumeNeed> needs = VolumeNeeds(files, p, [&asked](const QString& folder) {
         asked << folder;

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include "conversion/ConversionRun.h"
 #include "encoder/MediaDescriber.h"
 #include "platform/ProgramFolder.h"
 
@@ -108,6 +109,9 @@ private Q_SLOTS:
     void describedByTheProbe();
     void plan_data();
     void plan();
+    void fitRequest_data();
+    void fitRequest();
+    void fittedRunNeedsItsSize();
 
 private:
     QString freshFolder();
@@ -379,6 +383,13 @@ void TestConversionSession::plan_data() {
         << "The model's data cannot be read" << QStringList{};
     QTest::newRow("two sources make one output")
         << 3 << QString() << 0 << QString() << QStringList{"both make"};
+    // A size to fit into: read, planned before the run, refused when too small.
+    QTest::newRow("fit into a size") << 2 << "FitSize=2" << 0 << QString() << QStringList{};
+    QTest::newRow("fit into a size that is not one")
+        << 2 << "FitSize=2 bananas" << 0 << "\"2 bananas\" is not a size to fit into"
+        << QStringList{};
+    QTest::newRow("fit into too small a size")
+        << 2 << "FitSize=10K" << 0 << "The files cannot fit into 0.0 MB" << QStringList{};
 }
 
 // The plan runs the launch checks in their order, then fills the parameters, and says what two
@@ -395,7 +406,6 @@ void TestConversionSession::plan() {
     const QStringList names{"a.avi", "b.avi", "a.mp4"};
     for (int i = 0; i < files; ++i)
         list << describedClip(root + '/' + names.at(i), QStringLiteral("00:00:0%1.5").arg(i + 1));
-    list << TFileInfo{};  // the closing record the window's list gives
     session.SetFiles(list);
     QCOMPARE(session.Files().size(), files);
 
@@ -424,11 +434,20 @@ void TestConversionSession::plan() {
     if (change.startsWith(QLatin1String("ResolutionX="))) f.ResolutionX = change.section('=', 1);
     if (change.startsWith(QLatin1String("ModelError=")))
         settings.ModelError = change.section('=', 1);
+    if (change.startsWith(QLatin1String("FitSize="))) f.FitSize = change.section('=', 1);
 
     const TSessionPlan plan = session.Plan(settings);
     QCOMPARE(plan.Check.Number, check);
     QCOMPARE(plan.Error.has_value(), !error.isEmpty());
     if (plan.Error) QVERIFY2(plan.Error->startsWith(error), qPrintable(*plan.Error));
+    // A size refused names the size that would fit; one accepted is planned for the run.
+    QCOMPARE(plan.LeastFitBytes > 0, error.startsWith(QLatin1String("The files cannot fit")));
+    QCOMPARE(plan.SizeFit.has_value(), plan.Ready() && !f.FitSize.isEmpty());
+    if (plan.SizeFit) {
+        QCOMPARE(plan.SizeFit->FileCount(), files);
+        QCOMPARE(plan.SizeFit->Request().TargetBytes, std::int64_t{2 * 1024 * 1024});
+        QVERIFY(plan.SizeFit->ParametersFor(0, plan.Parameters).HoldVideoBitRate);
+    }
     QCOMPARE(plan.Ready(), check == 0 && error.isEmpty());
     QCOMPARE(plan.Notices.size(), notices.size());
     for (qsizetype i = 0; i < notices.size(); ++i)
@@ -443,9 +462,99 @@ void TestConversionSession::plan() {
     for (int i = 0; i < files; ++i) total += (i + 1) * 10 + 5;
     QCOMPARE(session.TotalDuration(), total);
     QCOMPARE(plan.Parameters.TotalDuration, total);
-    const TFileInfoArray runFiles = session.RunFiles();
-    QCOMPARE(runFiles.size(), files + 1);
-    QVERIFY(runFiles.last().FilePath.isEmpty());
+    ConversionRun run;
+    session.Prepare(run, plan);
+    QCOMPARE(run.fileCount(), files);
+    QCOMPARE(run.parameters().TotalDuration, total);
+}
+
+void TestConversionSession::fitRequest_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("eachFile");
+    QTest::addColumn<bool>("onDevice");
+    QTest::addColumn<bool>("removable");  // the destination's file system
+    QTest::addColumn<qint64>("target");   // -1: refused
+    QTest::addColumn<QString>("error");
+    constexpr qint64 kMiB = 1024 * 1024;
+    QTest::newRow("none") << "" << false << false << false << qint64{0} << "";
+    QTest::newRow("blanks are none") << "  " << false << false << false << qint64{0} << "";
+    QTest::newRow("700M") << "700M" << false << false << false << 700 * kMiB << "";
+    QTest::newRow("each file") << "50" << true << false << false << 50 * kMiB << "";
+    QTest::newRow("not a size") << "seven" << false << false << false << qint64{-1}
+                                << "\"seven\" is not a size to fit into";
+    // The device's room, less what its file system keeps for two files, takes the place of a
+    // typed size.
+    QTest::newRow("on the device")
+        << "700M" << false << true << true << 100 * kMiB - kMiB - 2 * 132 * 1024 << "";
+    QTest::newRow("on a fixed disk") << "" << false << true << false << qint64{-1}
+                                     << "The outputs do not go to a removable device";
+}
+
+void TestConversionSession::fitRequest() {
+    QFETCH(QString, size);
+    QFETCH(bool, eachFile);
+    QFETCH(bool, onDevice);
+    QFETCH(bool, removable);
+    QFETCH(qint64, target);
+    QFETCH(QString, error);
+    TFileInfoArray files{describedClip(QStringLiteral("/v/a.avi"), QStringLiteral("00:01:00.0")),
+                         describedClip(QStringLiteral("/v/b.avi"), QStringLiteral("00:02:00.0"))};
+    TCommonConversionParameters p = mp4Settings(300);
+    p.DestinationMode = TDestinationMode::DestinationFolder;
+    p.DestinationFolder = QStringLiteral("/media/ana/CARD/");
+    const auto volumeOf = [removable](const QString&) {
+        TVolumeInfo volume;
+        volume.Known = true;
+        volume.FreeBytes = 100 * 1024 * 1024;
+        volume.Id = 7;
+        volume.Removable = removable;
+        return volume;
+    };
+    TDeviceSideFields fields;
+    fields.FitSize = size;
+    fields.FitEachFile = eachFile;
+    fields.FitOnDevice = onDevice;
+    QString why;
+    const TFitRequest request = FitRequestOf(fields, files, p, why, volumeOf);
+    QVERIFY2(error.isEmpty() ? why.isEmpty() : why.startsWith(error), qPrintable(why));
+    if (target < 0) {
+        QVERIFY(!request.Active());
+        return;
+    }
+    QCOMPARE(qint64{request.TargetBytes}, target);
+    QCOMPARE(request.OnDevice, onDevice);
+    QCOMPARE(request.Scope, eachFile ? TFitScope::EachFile : TFitScope::WholeList);
+    // The device is offered only where the outputs go to a removable one.
+    QCOMPARE(RemovableDestination(files, p, volumeOf).has_value(), removable);
+}
+
+void TestConversionSession::fittedRunNeedsItsSize() {
+    // Fitted to the room on the device, the outputs need what the fit lets them take there, and
+    // no question is asked about the room; the same files at their typed rate would not fit.
+    TFileInfoArray files{describedClip(QStringLiteral("/v/a.avi"), QStringLiteral("00:10:00.0"))};
+    TCommonConversionParameters p = mp4Settings(1500);
+    p.DestinationMode = TDestinationMode::DestinationFolder;
+    p.DestinationFolder = QStringLiteral("/media/ana/CARD/");
+    const auto volumeOf = [](const QString&) {
+        TVolumeInfo volume;
+        volume.Known = true;
+        volume.FreeBytes = 60 * 1024 * 1024;
+        volume.Removable = true;
+        return volume;
+    };
+    QVERIFY(!SpaceQuestions(VolumeNeeds(files, p, volumeOf)).isEmpty());
+    TDeviceSideFields fields;
+    fields.FitOnDevice = true;
+    QString why;
+    const TSizeFitPlan plan =
+        TSizeFit::Plan(files, p, FitRequestOf(fields, files, p, why, volumeOf));
+    QVERIFY2(plan.Fit.has_value(), qPrintable(plan.Error + why));
+    const QList<TVolumeNeed> needs = VolumeNeeds(files, p, volumeOf, &*plan.Fit);
+    QCOMPARE(needs.size(), 1);
+    QVERIFY(needs.first().KeptToSize);
+    QVERIFY(needs.first().NeedBytes <= needs.first().Volume.FreeBytes);
+    QVERIFY(needs.first().NeedBytes > 55 * 1024 * 1024);
+    QVERIFY(SpaceQuestions(needs).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConversionSession)

@@ -311,8 +311,8 @@ void TestEncoderCameras::convertsForTheDevice() {
     QVERIFY(deviceParameters(deviceFile, manufacturer, model, parameters));
     const QString out = path(QStringLiteral("out_") + QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(out));
-    parameters.OverwriteMode = 1;
-    parameters.DestinationMode = 1;
+    parameters.OverwriteMode = TOverwriteMode::Replace;
+    parameters.DestinationMode = TDestinationMode::DestinationFolder;
     parameters.DestinationFolder = out + QLatin1Char('/');
 
     TFileInfo info;
@@ -322,7 +322,7 @@ void TestEncoderCameras::convertsForTheDevice() {
     parameters.TotalDuration = TDurationParser(info.Duration).TotalTenths();
     ConversionRun run;
     run.setParameters(parameters);
-    run.setFiles(TFileInfoArray{info, TFileInfo{}});
+    run.setFiles(TFileInfoArray{info});
     QEventLoop loop;
     connect(&run, &ConversionRun::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(240000, &loop, &QEventLoop::quit);

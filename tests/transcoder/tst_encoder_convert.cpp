@@ -21,14 +21,50 @@ extern "C" {
 #include <sys/resource.h>
 
 using namespace quenlix::test;
+using quenlix::ChromaSiting;
 using quenlix::PictureShrinker;
 using quenlix::ShrinkFilter;
 
 namespace {
 
+// Where a video's 4:2:0 chroma stands by its first stream's chroma location as ffprobe gives it,
+// in 1/256 of a luma sample from its block's first luma sample (the library scaler's measure): 0,
+// 128 for "left", the formats' place for H.264, HEVC and MPEG-2; the middle of the block, where
+// ffprobe names none, as the library scaler takes it then.
+ChromaSiting chromaPlace(const QString& path) {
+    const QString location = probeStream(ffprobeJson(path), QStringLiteral("video"))
+                                 .value(QLatin1String("chroma_location"))
+                                 .toString();
+    if (location == QLatin1String("left")) return {0, 128};
+    if (location == QLatin1String("topleft")) return {0, 0};
+    if (location == QLatin1String("top")) return {128, 0};
+    if (location == QLatin1String("bottomleft")) return {0, 256};
+    if (location == QLatin1String("bottom")) return {128, 256};
+    return {128, 128};
+}
+
+// Where that chroma stands once the picture is halved by 2x2 averages: each average stands in the
+// middle of the two chroma samples it takes in each direction (2k + 1 + p among the source's
+// luma, p the place / 256), and the halved luma sample m in the middle of source samples 2m and
+// 2m + 1: at 2k + (p + 0.5) / 2 among the halved luma samples.
+ChromaSiting halvedPlace(ChromaSiting place) {
+    return {(place.x + 128) / 2, (place.y + 128) / 2};
+}
+
+// ffmpeg's scale options that read the chroma at `from` and write it at `to`.
+QString sitingOptions(ChromaSiting from, ChromaSiting to) {
+    return QStringLiteral(":in_h_chr_pos=%1:in_v_chr_pos=%2:out_h_chr_pos=%3:out_v_chr_pos=%4")
+        .arg(from.x)
+        .arg(from.y)
+        .arg(to.x)
+        .arg(to.y);
+}
+
 // The frame hashes (as videoFramesHash gives them) of the 8-bit 4:2:0 pictures in a raw file of
-// `in` sized pictures, each shrunk to `out` by the encoder's shrinking.
-QByteArray shrunkFramesHash(const QString& rawPath, QSize in, QSize out, ShrinkFilter filter) {
+// `in` sized pictures, each shrunk to `out` by the encoder's shrinking, their chroma read at
+// `from` and written at `to`.
+QByteArray shrunkFramesHash(const QString& rawPath, QSize in, QSize out, ShrinkFilter filter,
+                            ChromaSiting from, ChromaSiting to) {
     QFile raw(rawPath);
     if (!raw.open(QIODevice::ReadOnly)) return {};
     const int inBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, in.width(), in.height(), 1);
@@ -47,7 +83,8 @@ QByteArray shrunkFramesHash(const QString& rawPath, QSize in, QSize out, ShrinkF
         av_image_fill_arrays(source->data, source->linesize,
                              reinterpret_cast<const uint8_t*>(picture.constData()),
                              AV_PIX_FMT_YUV420P, in.width(), in.height(), 1);
-        if (shrinker.shrink(source.get(), shrunk.get(), out.width(), out.height(), filter) < 0)
+        if (shrinker.shrink(source.get(), shrunk.get(), out.width(), out.height(), filter, from,
+                            to) < 0)
             return {};
         QByteArray packed(outBytes, 0);
         av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(packed.data()), outBytes, shrunk->data,
@@ -145,6 +182,8 @@ private Q_SLOTS:
     void picturesMatchFfmpegFilters();
     void shrunkPicturesKeepFfmpegsQuality_data();
     void shrunkPicturesKeepFfmpegsQuality();
+    void chromaWhereTheOutputsFormatPutsIt_data();
+    void chromaWhereTheOutputsFormatPutsIt();
     void commaDecimalsAndCodecNames();
     void inputWithoutAudio();
     void joinedRecordingKeepsEveryPart();
@@ -240,6 +279,11 @@ void TestEncoderConvert::initTestCase() {
                        QStringLiteral("avc30_%1threads.mp4").arg(threads)));
     QVERIFY(source(QStringLiteral("704x432"), QStringLiteral("30"), QStringLiteral("2"), x265,
                    QStringLiteral("hevc30.mp4")));
+    // MPEG-1, whose chroma stands in the middle of its blocks.
+    QVERIFY(source(QStringLiteral("1280x720"), QStringLiteral("30"), QStringLiteral("2"),
+                   {QStringLiteral("-c:v"), QStringLiteral("mpeg1video"), QStringLiteral("-q:v"),
+                    QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("mp2")},
+                   QStringLiteral("hd_mpeg1.mpg")));
 }
 
 void TestEncoderConvert::workedExample() {
@@ -710,8 +754,11 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
     // less, the encoder does not deblock the pictures nothing refers to, and the reference then
     // shows every filter step exactly with the same decoding.
     QTest::addColumn<QStringList>("decoding");
-    // Whether the pictures are halved (2x2 averages) before the scaler, which then uses lanczos:
-    // where they are shrunk to a fifth or less and no fields are deinterlaced.
+    // Whether the pictures are shrunk with lanczos (else bicubic): where they are shrunk to a
+    // fifth or less and no fields are deinterlaced.
+    QTest::addColumn<bool>("lanczos");
+    // Whether they are halved (2x2 averages) before the scaler: shrunk as much, where the
+    // encoder does not shrink them itself.
     QTest::addColumn<bool>("halved");
     // Whether the encoder shrinks the pictures itself (8-bit 4:2:0 to half or less on each side;
     // fields it deinterlaces first) instead of the library scaler.
@@ -726,54 +773,55 @@ void TestEncoderConvert::picturesMatchFfmpegFilters_data() {
         const QByteArray suffix = (", " + codec).toLatin1();
         QTest::newRow("interlaced, 25 to 15 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("15") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("interlaced, 25 to 10 fps" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("10") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("interlaced, same rate" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec << small
-            << full << false << true;
+            << full << false << false << true;
         // Shrunk less than half: the library scaler takes the deinterlaced pictures.
         QTest::newRow("interlaced, shrunk less than half" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("400x320") << full << false << false;
-        // 1280x720 to 176x144 is a fifth of the height: halved first.
-        QTest::newRow("progressive, 30 to 25 fps, halved" + suffix)
+            << QStringLiteral("400x320") << full << false << false << false;
+        // 1280x720 to 176x144 is a fifth of the height: shrunk straight from the full picture by
+        // the encoder; a 10-bit picture halved first, for the library scaler.
+        QTest::newRow("progressive, 30 to 25 fps, a fifth" + suffix)
             << QStringLiteral("hd.mp4") << QStringLiteral("25") << false << codec << small
-            << nonrefUnfiltered << true << true;
+            << nonrefUnfiltered << true << false << true;
         QTest::newRow("10-bit HEVC, halved" + suffix)
             << QStringLiteral("wide10.mp4") << QStringLiteral("25") << false << codec
-            << QStringLiteral("128x72") << nonrefUnfiltered << true << false;
+            << QStringLiteral("128x72") << nonrefUnfiltered << true << true << false;
         // Shrunk as much, but its fields are deinterlaced: the whole picture goes to the
         // deinterlacer, and is shrunk after it.
         QTest::newRow("interlaced, a fifth" + suffix)
             << QStringLiteral("interlaced.mpg") << QStringLiteral("25") << true << codec
-            << QStringLiteral("144x112") << full << false << true;
+            << QStringLiteral("144x112") << full << false << false << true;
         // Half the pictures go, and those that nothing refers to are never decoded.
         QTest::newRow("HEVC with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("hevc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false << true;
+            << full << false << false << true;
         QTest::newRow("H.264 with B-pictures, 50 to 25 fps" + suffix)
             << QStringLiteral("avc50.mp4") << QStringLiteral("25") << false << codec << small
-            << full << false << true;
+            << full << false << false << true;
         // Deblocked B-pictures: shrunk to a quarter, those nothing refers to are not deblocked;
         // at their own size every picture is.
         QTest::newRow("H.264 with B-pictures, shrunk to a quarter" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("176x108") << nonrefUnfiltered << false << true;
+            << QStringLiteral("176x108") << nonrefUnfiltered << false << false << true;
         QTest::newRow("H.264 with B-pictures, same size" + suffix)
             << QStringLiteral("avc30.mp4") << QStringLiteral("30") << false << codec
-            << QStringLiteral("704x432") << full << false << false;
+            << QStringLiteral("704x432") << full << false << false << false;
         // Streams made with libx264's frame threads.
         for (const char* threads : {"8", "13"}) {
             const QString made = QStringLiteral("avc30_%1threads.mp4").arg(QLatin1String(threads));
             const QByteArray name = QByteArray("H.264 made with ") + threads + " threads";
             QTest::newRow(name + ", shrunk to a quarter" + suffix)
                 << made << QStringLiteral("30") << false << codec << QStringLiteral("176x108")
-                << nonrefUnfiltered << false << true;
+                << nonrefUnfiltered << false << false << true;
             QTest::newRow(name + ", same size" + suffix)
                 << made << QStringLiteral("30") << false << codec << QStringLiteral("704x432")
-                << full << false << false;
+                << full << false << false << false;
         }
     }
 }
@@ -783,13 +831,16 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     // the bicubic shrinking must give ffmpeg's own pictures, also where pictures that will be
     // dropped are spared part of the work. Where the encoder shrinks the pictures itself, ffmpeg's
     // filters make the pictures up to the scaler, and the encoder's shrinking (held to the exact
-    // filter and to the library scaler by its own tests) makes the reference from them.
+    // filter and to the library scaler by its own tests) makes the reference from them. Raw and
+    // FFV1 pictures have no chroma place of their own: they keep the source's, and ffmpeg's
+    // scaler is told to read and write it there (of halved pictures, where the halving put it).
     QFETCH(QString, source);
     QFETCH(QString, rate);
     QFETCH(bool, deinterlace);
     QFETCH(QString, codec);
     QFETCH(QString, size);
     QFETCH(QStringList, decoding);
+    QFETCH(bool, lanczos);
     QFETCH(bool, halved);
     QFETCH(bool, shrunk);
     const QString output = path(QStringLiteral("raw_pictures.avi"));
@@ -803,11 +854,14 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
 
     // ffmpeg's filters make the same 2x2 averages.
     const QString halving = halvingFilters();
+    const ChromaSiting place = chromaPlace(path(source));
+    const ChromaSiting before = halved ? halvedPlace(place) : place;
     const QString scale =
         shrunk ? QStringLiteral("null")
-               : QStringLiteral("scale=%1:flags=%2")
+               : QStringLiteral("scale=%1:flags=%2%3")
                      .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')),
-                          halved ? QStringLiteral("lanczos") : QStringLiteral("bicubic"));
+                          lanczos ? QStringLiteral("lanczos") : QStringLiteral("bicubic"),
+                          sitingOptions(before, place));
     QString filters = QStringLiteral("fps=%1,%2%3").arg(rate, halved ? halving : QString(), scale);
     if (deinterlace)
         filters.prepend(QStringLiteral("yadif=mode=send_frame:parity=auto:deint=interlaced,"));
@@ -824,9 +878,9 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
         return;
     }
     const QJsonObject video = probeStream(ffprobeJson(path(source)), QStringLiteral("video"));
-    QSize before(video.value(QLatin1String("width")).toInt(),
-                 video.value(QLatin1String("height")).toInt());
-    if (halved) before = QSize((before.width() + 1) / 2, (before.height() + 1) / 2);
+    QSize sizeBefore(video.value(QLatin1String("width")).toInt(),
+                     video.value(QLatin1String("height")).toInt());
+    if (halved) sizeBefore = QSize((sizeBefore.width() + 1) / 2, (sizeBefore.height() + 1) / 2);
     const QStringList target = size.split(QLatin1Char('x'));
     // Compared as lists, to name the first picture that differs.
     // The pictures as they are in the AVI file, one after another.
@@ -834,18 +888,19 @@ void TestEncoderConvert::picturesMatchFfmpegFilters() {
     QVERIFY(makeFixture({QStringLiteral("-i"), reference, QStringLiteral("-c:v"),
                          QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                          pictures}));
-    QCOMPARE(ours.trimmed().split('\n'),
-             shrunkFramesHash(pictures, before, QSize(target.at(0).toInt(), target.at(1).toInt()),
-                              halved ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic)
-                 .trimmed()
-                 .split('\n'));
+    QCOMPARE(
+        ours.trimmed().split('\n'),
+        shrunkFramesHash(pictures, sizeBefore, QSize(target.at(0).toInt(), target.at(1).toInt()),
+                         lanczos ? ShrinkFilter::Lanczos : ShrinkFilter::Bicubic, before, place)
+            .trimmed()
+            .split('\n'));
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("size");
-    // Whether the pictures are halved before they are shrunk (to a fifth or less).
-    QTest::addColumn<bool>("halved");
+    // Whether the pictures are shrunk with lanczos (to a fifth or less), else bicubic.
+    QTest::addColumn<bool>("lanczos");
     const auto rows = [](const QString& source, const QByteArray& name, bool third) {
         QTest::newRow(name + ", a quarter") << source << QStringLiteral("176x108") << false;
         if (third)
@@ -860,19 +915,22 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality_data() {
 }
 
 void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
-    // Where the encoder leaves decoding work out for a shrunk picture, halves it, and shrinks it
-    // itself, its pictures stay as close to the source as ffmpeg's that take the same steps with
+    // Where the encoder leaves decoding work out for a shrunk picture and shrinks it itself, its
+    // pictures stay as close to the source as ffmpeg's that take the same steps with
     // every picture fully decoded: in every plane, PSNR against the source shrunk with `area` at
     // most 0.1 dB below ffmpeg's. A reference of another filter than either side's favours
-    // neither (a lanczos one would favour the halved pictures' lanczos shrink). ffmpeg computes
+    // neither (a lanczos one would favour the lanczos shrinks). ffmpeg computes
     // its filters exactly (accurate_rnd): its default sums truncate every product of the rows'
     // pass and add a fixed correction, and on the test pattern's edges that rounding lands 0.1 to
     // 0.2 dB nearer to smoother references (and further from sharper ones, and from every one on
     // grainy pictures), which would measure its rounding, not the work left out here.
     QFETCH(QString, source);
     QFETCH(QString, size);
-    QFETCH(bool, halved);
-    const QString scale = QStringLiteral("scale=%1:flags=%2+accurate_rnd")
+    QFETCH(bool, lanczos);
+    // Every side reads and writes the chroma where the source's format puts it (the raw output
+    // keeps it there).
+    const ChromaSiting place = chromaPlace(path(source));
+    const QString scale = QStringLiteral("scale=%1:flags=%2+accurate_rnd%3")
                               .arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
     const QString output = path(QStringLiteral("shrunk_ours.avi"));
     const EncoderResult result =
@@ -881,14 +939,14 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
                     QStringLiteral("rawvideo"), QStringLiteral("-y"), output});
     QVERIFY2(result.exitCode == 0, result.errorText.constData());
     const QString peer = path(QStringLiteral("shrunk_ffmpeg.avi"));
-    const QString steps = halved ? halvingFilters() + scale.arg(QStringLiteral("lanczos"))
-                                 : scale.arg(QStringLiteral("bicubic"));
+    const QString steps = scale.arg(lanczos ? QStringLiteral("lanczos") : QStringLiteral("bicubic"),
+                                    sitingOptions(place, place));
     QVERIFY(makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-an"),
                          QStringLiteral("-vf"), steps, QStringLiteral("-pix_fmt"),
                          QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
                          QStringLiteral("rawvideo"), peer}));
     QCOMPARE(countVideoFrames(output), countVideoFrames(peer));
-    const QString reference = scale.arg(QStringLiteral("area"));
+    const QString reference = scale.arg(QStringLiteral("area"), sitingOptions(place, place));
     const PlanePsnr ours = planePsnr(output, path(source), reference);
     const PlanePsnr ffmpeg = planePsnr(peer, path(source), reference);
     const QString scores = QStringLiteral("ours %1 / %2 / %3 dB against ffmpeg's %4 / %5 / %6 dB")
@@ -902,6 +960,90 @@ void TestEncoderConvert::shrunkPicturesKeepFfmpegsQuality() {
              qPrintable(scores));
     QVERIFY2(ours.y >= ffmpeg.y - 0.1 && ours.u >= ffmpeg.u - 0.1 && ours.v >= ffmpeg.v - 0.1,
              qPrintable(scores));
+}
+
+void TestEncoderConvert::chromaWhereTheOutputsFormatPutsIt_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("size");
+    // The chroma location ffmpeg's decoder gives the output, by its format's rules.
+    QTest::addColumn<QString>("location");
+    // Shrunk by the encoder itself (8-bit 4:2:0, half or less), halved first (a fifth or less),
+    // or by the library scaler (10-bit HEVC).
+    QTest::newRow("H.264 to MPEG-4 part 2, shrunk")
+        << QStringLiteral("hd.mp4") << QStringLiteral("mp4") << QStringLiteral("mpeg4")
+        << QStringLiteral("320x180") << QStringLiteral("left");
+    QTest::newRow("H.264 to H.263, halved and shrunk")
+        << QStringLiteral("hd.mp4") << QStringLiteral("3gp") << QStringLiteral("h263")
+        << QStringLiteral("176x144") << QStringLiteral("center");
+    QTest::newRow("MPEG-1 to H.264, shrunk")
+        << QStringLiteral("hd_mpeg1.mpg") << QStringLiteral("mp4") << QStringLiteral("libx264")
+        << QStringLiteral("320x180") << QStringLiteral("left");
+    QTest::newRow("10-bit HEVC to H.264, by the library scaler")
+        << QStringLiteral("wide10.mp4") << QStringLiteral("mp4") << QStringLiteral("libx264")
+        << QStringLiteral("160x90") << QStringLiteral("left");
+}
+
+void TestEncoderConvert::chromaWhereTheOutputsFormatPutsIt() {
+    // The output's chroma stands where its format puts it (H.264 and MPEG-4 part 2: level with
+    // the left luma column; H.263: in the middle of its blocks), made from the source's chroma
+    // where the source's format puts it: against the source scaled by zimg with those places,
+    // its chroma scores well above what it scores against the source scaled as though every
+    // chroma sample stood in the middle of its block (the library scaler's default), which a
+    // conversion that ignores the places matches instead. The least difference is H.263's, whose
+    // place is a quarter of a chroma sample from H.264's: 1 dB here, and -1 dB for a conversion
+    // that took both to stand in the middle; 8 to 17 dB for the others.
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(QString, size);
+    QFETCH(QString, location);
+    const QString output = path(QStringLiteral("sited.") + format);
+    const EncoderResult result = runEncoder(
+        {QStringLiteral("-i"),
+         path(source),
+         QStringLiteral("-f"),
+         format,
+         QStringLiteral("-s"),
+         size,
+         QStringLiteral("-vcodec"),
+         codec,
+         QStringLiteral("-r"),
+         QStringLiteral("15"),
+         QStringLiteral("-b"),
+         QStringLiteral("3000k"),
+         QStringLiteral("-acodec"),
+         format == QLatin1String("3gp") ? QStringLiteral("libopencore_amrnb")
+                                        : QStringLiteral("aac"),
+         QStringLiteral("-ar"),
+         format == QLatin1String("3gp") ? QStringLiteral("8000") : QStringLiteral("44100"),
+         QStringLiteral("-ac"),
+         format == QLatin1String("3gp") ? QStringLiteral("1") : QStringLiteral("2"),
+         QStringLiteral("-y"),
+         output});
+    QVERIFY2(result.exitCode == 0, result.errorText.constData());
+    QCOMPARE(probeStream(ffprobeJson(output), QStringLiteral("video"))
+                 .value(QLatin1String("chroma_location"))
+                 .toString(),
+             location);
+    const QString scaled =
+        QStringLiteral("fps=15,zscale=w=%1:h=%2:filter=spline36")
+            .arg(size.section(QLatin1Char('x'), 0, 0), size.section(QLatin1Char('x'), 1, 1));
+    // zimg reads the source's chroma where its decoder says it stands.
+    const PlanePsnr sited =
+        planePsnr(output, path(source), scaled + QStringLiteral(":chromal=") + location);
+    const PlanePsnr middle = planePsnr(output, path(source),
+                                       scaled + QStringLiteral(":chromalin=center:chromal=center"));
+    const QString scores = QStringLiteral(
+                               "chroma %1 / %2 dB against the sited reference, %3 / %4 "
+                               "dB against the middle's")
+                               .arg(sited.u)
+                               .arg(sited.v)
+                               .arg(middle.u)
+                               .arg(middle.v);
+    QVERIFY2(std::isfinite(sited.u) && std::isfinite(middle.u), qPrintable(scores));
+    QVERIFY2(sited.u >= middle.u + 0.5 && sited.v >= middle.v + 0.5, qPrintable(scores));
 }
 
 void TestEncoderConvert::commaDecimalsAndCodecNames() {

@@ -615,10 +615,9 @@ void TestEncoderTimestamps::runFindsTheOutputWhole() {
         total += TDurationParser(info.Duration).TotalTenths();
         files << info;
     }
-    files << TFileInfo{};
     TCommonConversionParameters parameters = mp4Settings(200);
-    parameters.OverwriteMode = 1;
-    parameters.DestinationMode = 1;
+    parameters.OverwriteMode = TOverwriteMode::Replace;
+    parameters.DestinationMode = TDestinationMode::DestinationFolder;
     parameters.DestinationFolder = out + QLatin1Char('/');
     parameters.TotalDuration = total;
 

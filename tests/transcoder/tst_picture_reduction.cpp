@@ -1,6 +1,8 @@
 // The pictures' reduction stage on its own: which packets reach the decoder and what the decoder
 // is told to skip, with and without frame drops; and that a picture halved on the decoding thread
-// carries that to the filters' thread, whose chain is built for it.
+// carries that to the filters' thread, whose chain is built for it; which pictures are shrunk
+// there, with which filter.
+#include "FilterSpec.h"
 #include "Options.h"
 #include "PictureReduction.h"
 #include "Stream.h"
@@ -130,9 +132,12 @@ void TestPictureReduction::packetsToTheDecoder() {
 }
 
 void TestPictureReduction::halvedPicturesHaveAChainOfTheirOwn() {
-    // Pictures shrunk to 176x144: from 1920x1080 they are halved first and shrunk the rest of the
-    // way with lanczos; from 352x288 they are shrunk with bicubic. Both come to the filters at
-    // 176x144 in 4:2:0, and the chain built for the one does not take the other.
+    // Pictures shrunk to 176x144. 8-bit 4:2:0 ones are shrunk by the encoder straight from their
+    // size: from 1920x1080 (a fifth or less) with lanczos, from 352x288 with bicubic, each exactly
+    // as the encoder's shrinking gives it; both come to the filters at 176x144, and one chain
+    // takes both. A 10-bit picture is halved for the chain's scaler: from 1920x1080 it comes at
+    // 960x540, as a 960x540 one (shrunk less) comes whole, and the chain built for the one does
+    // not take the other.
     PictureStream input;
     input.stream->time_base = AVRational{1, 25};
     StreamPlan& plan = input.plan;
@@ -152,35 +157,65 @@ void TestPictureReduction::halvedPicturesHaveAChainOfTheirOwn() {
     AVFrame* large = picture(AV_PIX_FMT_YUV420P, 1920, 1080);
     AVFrame* small = picture(AV_PIX_FMT_YUV420P, 352, 288);
     AVFrame* deep = picture(AV_PIX_FMT_YUV420P10LE, 1920, 1080);
-    QVERIFY(large && small && deep);
+    AVFrame* deepWhole = picture(AV_PIX_FMT_YUV420P10LE, 960, 540);
+    QVERIFY(large && small && deep && deepWhole);
+    // What the encoder's shrinking makes of the 8-bit pictures, with each filter.
+    const auto shrunk = [&](const AVFrame* from, ShrinkFilter filter) {
+        AVFrame* out = av_frame_alloc();
+        PictureShrinker shrinker;
+        if (out && shrinker.shrink(from, out, 176, 144, filter, pictureSiting(plan, from, false),
+                                   scaledSiting(plan, from)) < 0)
+            av_frame_free(&out);
+        return out;
+    };
+    AVFrame* largeExpected = shrunk(large, ShrinkFilter::Lanczos);
+    AVFrame* largeOther = shrunk(large, ShrinkFilter::Bicubic);
+    AVFrame* smallExpected = shrunk(small, ShrinkFilter::Bicubic);
+    QVERIFY(largeExpected && largeOther && smallExpected);
     QCOMPARE(reduction.reduce(large, 1), 0);
     QCOMPARE(reduction.reduce(small, 1), 0);
     QCOMPARE(reduction.reduce(deep, 1), 0);
-    QCOMPARE(QSize(large->width, large->height), QSize(176, 144));
-    QCOMPARE(QSize(small->width, small->height), QSize(176, 144));
-    QCOMPARE(large->format, small->format);
+    QCOMPARE(reduction.reduce(deepWhole, 1), 0);
+    const auto same = [](const AVFrame* a, const AVFrame* b) {
+        if (a->width != b->width || a->height != b->height || a->format != b->format) return false;
+        for (int p = 0; p < 3; ++p) {
+            const int w = p ? (a->width + 1) / 2 : a->width;
+            const int h = p ? (a->height + 1) / 2 : a->height;
+            for (int y = 0; y < h; ++y)
+                if (memcmp(a->data[p] + y * a->linesize[p], b->data[p] + y * b->linesize[p],
+                           static_cast<std::size_t>(w)) != 0)
+                    return false;
+        }
+        return true;
+    };
+    QVERIFY(same(large, largeExpected));
+    QVERIFY(!same(large, largeOther));  // the filter shows
+    QVERIFY(same(small, smallExpected));
     // Halved, but not shrunk further here: 10-bit pictures are left to the chain's scaler.
     QCOMPARE(QSize(deep->width, deep->height), QSize(960, 540));
+    QCOMPARE(QSize(deepWhole->width, deepWhole->height), QSize(960, 540));
 
     FrameChain& chain = reduction.chain();
     QVERIFY(!chain.fits(large));
     QCOMPARE(QString::fromStdString(chain.build(large, true)), QString());
     QVERIFY(chain.fits(large));
-    QVERIFY(!chain.fits(small));
-    QCOMPARE(QString::fromStdString(chain.build(small, true)), QString());
     QVERIFY(chain.fits(small));
-    QVERIFY(!chain.fits(large));
+    QCOMPARE(QString::fromStdString(chain.build(deep, true)), QString());
+    QVERIFY(chain.fits(deep));
+    QVERIFY(!chain.fits(deepWhole));
+    QCOMPARE(QString::fromStdString(chain.build(deepWhole, true)), QString());
+    QVERIFY(chain.fits(deepWhole));
+    QVERIFY(!chain.fits(deep));
     // The chain scales what it is given to the encoder's picture.
-    QCOMPARE(chain.push(small), 0);
+    QCOMPARE(chain.push(deepWhole), 0);
     QCOMPARE(chain.close(1), 0);
     AVFrame* out = av_frame_alloc();
     QCOMPARE(chain.pull(out), 0);
     QCOMPARE(QSize(out->width, out->height), QSize(176, 144));
     QCOMPARE(out->format, static_cast<int>(AV_PIX_FMT_YUV420P));
-    av_frame_free(&out);
-    av_frame_free(&large);
-    av_frame_free(&small);
-    av_frame_free(&deep);
+    for (AVFrame* frame :
+         {out, large, small, deep, deepWhole, largeExpected, largeOther, smallExpected})
+        av_frame_free(&frame);
 }
 
 QTEST_GUILESS_MAIN(TestPictureReduction)

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -12,12 +13,14 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 
 using namespace quenlix;
 
 Q_DECLARE_METATYPE(quenlix::ShrinkFilter)
+Q_DECLARE_METATYPE(quenlix::ChromaSiting)
 
 class TestPictureShrinking : public QObject {
     Q_OBJECT
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void sums();
     void likeTheLibraryScaler_data();
     void likeTheLibraryScaler();
+    void chromaWhereTheFormatsPutIt_data();
+    void chromaWhereTheFormatsPutIt();
     void pictureProperties();
 };
 
@@ -78,31 +83,56 @@ double kernel(ShrinkFilter filter, double x) {
     return 3 * std::sin(M_PI * x) * std::sin(M_PI * x / 3) / (M_PI * M_PI * x * x);
 }
 
+// Where output sample i of a line stands among the input's samples, given the two sizes.
+using Centre = std::function<double(int i, int inSize, int outSize)>;
+
+// Samples that divide the line into equal spans, each in the middle of its own.
+double middleCentre(int i, int inSize, int outSize) {
+    return (i + 0.5) * inSize / outSize - 0.5;
+}
+
+// The chroma samples of a 4:2:0 plane, placed by their luma: chroma sample j of the input stands
+// at luma 2j + from / 256, output sample i at output luma 2i + to / 256, and the luma samples
+// divide both pictures' lines into equal spans. The chroma planes must be half the luma's size
+// (even sizes).
+Centre sitedCentre(int from, int to) {
+    return [from, to](int i, int inSize, int outSize) {
+        const double outLuma = 2 * i + to / 256.0;
+        const double inLuma = (outLuma + 0.5) * inSize / outSize - 0.5;
+        return (inLuma - from / 256.0) / 2;
+    };
+}
+
 // The shrink of one plane in floating point, straight from the filter's definition: each output
-// sample centred at (i + 0.5) * scale - 0.5, the filter stretched by the scale, samples beyond
-// the edges repeating the edge.
+// sample centred where `rowCentre` and `columnCentre` put it (by default at (i + 0.5) * scale -
+// 0.5), the filter stretched by the scale, samples beyond an edge those inside it mirrored (the
+// line read backwards from its edge sample on, as zimg reads it).
 std::vector<double> directShrink(const uint8_t* in, int stride, int inW, int inH, int outW,
-                                 int outH, ShrinkFilter filter) {
-    auto oneWay = [&](int inSize, int outSize) {
+                                 int outH, ShrinkFilter filter,
+                                 const Centre& columnCentre = middleCentre,
+                                 const Centre& rowCentre = middleCentre) {
+    auto oneWay = [&](int inSize, int outSize, const Centre& centre) {
         std::vector<std::vector<std::pair<int, double>>> taps(outSize);
         const double scale = double(inSize) / outSize;
         const double stretch = std::max(scale, 1.0);
         const double reach = (filter == ShrinkFilter::Bicubic ? 2 : 3) * stretch;
         for (int i = 0; i < outSize; ++i) {
-            const double c = (i + 0.5) * scale - 0.5;
+            const double c = centre(i, inSize, outSize);
             double total = 0;
             for (int x = int(std::floor(c - reach)); x <= int(std::ceil(c + reach)); ++x) {
                 const double w = kernel(filter, (x - c) / stretch);
                 if (w == 0) continue;
-                taps[i].push_back({std::clamp(x, 0, inSize - 1), w});
+                int at = x;
+                while (at < 0 || at >= inSize) at = at < 0 ? -1 - at : 2 * inSize - 1 - at;
+                taps[i].push_back({at, w});
                 total += w;
             }
             for (auto& t : taps[i]) t.second /= total;
         }
         return taps;
     };
-    const auto rows = oneWay(inH, outH);
-    const auto columns = oneWay(inW, outW);
+    const auto rows = oneWay(inH, outH, rowCentre);
+    const auto columns = oneWay(inW, outW, columnCentre);
     std::vector<double> middle(static_cast<std::size_t>(outH) * inW);
     for (int y = 0; y < outH; ++y)
         for (int x = 0; x < inW; ++x) {
@@ -263,61 +293,109 @@ void TestPictureShrinking::likeTheLibraryScaler_data() {
     QTest::addColumn<QSize>("in");
     QTest::addColumn<QSize>("out");
     QTest::addColumn<ShrinkFilter>("filter");
+    // Where the input's and the output's chroma stand (see ChromaSiting.h).
+    QTest::addColumn<ChromaSiting>("from");
+    QTest::addColumn<ChromaSiting>("to");
+    const ChromaSiting middle{128, 128};
+    const ChromaSiting left{0, 128};
     QTest::newRow("720p to 320x180, bicubic")
-        << QSize(1280, 720) << QSize(320, 180) << ShrinkFilter::Bicubic;
+        << QSize(1280, 720) << QSize(320, 180) << ShrinkFilter::Bicubic << middle << middle;
     QTest::newRow("1080p to 640x360, bicubic")
-        << QSize(1920, 1080) << QSize(640, 360) << ShrinkFilter::Bicubic;
+        << QSize(1920, 1080) << QSize(640, 360) << ShrinkFilter::Bicubic << middle << middle;
     QTest::newRow("halved 4K to 480x272, lanczos")
-        << QSize(1920, 1080) << QSize(480, 272) << ShrinkFilter::Lanczos;
+        << QSize(1920, 1080) << QSize(480, 272) << ShrinkFilter::Lanczos << middle << middle;
     QTest::newRow("odd sizes, bicubic")
-        << QSize(1283, 721) << QSize(321, 179) << ShrinkFilter::Bicubic;
+        << QSize(1283, 721) << QSize(321, 179) << ShrinkFilter::Bicubic << middle << middle;
     QTest::newRow("576i to 176x144, bicubic")
-        << QSize(720, 576) << QSize(176, 144) << ShrinkFilter::Bicubic;
+        << QSize(720, 576) << QSize(176, 144) << ShrinkFilter::Bicubic << middle << middle;
+    // H.264 to MPEG-4 part 2 or H.264: left to left; MPEG-2 to H.263: left to the middle.
+    QTest::newRow("720p to 320x180, left to left")
+        << QSize(1280, 720) << QSize(320, 180) << ShrinkFilter::Bicubic << left << left;
+    QTest::newRow("576i to 176x144, left to the middle")
+        << QSize(720, 576) << QSize(176, 144) << ShrinkFilter::Bicubic << left << middle;
+    // A halved H.264 picture (its chroma a quarter of a luma sample right of "left") to H.264.
+    QTest::newRow("halved 4K to 480x272, halved left to left")
+        << QSize(1920, 1080) << QSize(480, 272) << ShrinkFilter::Lanczos << ChromaSiting{64, 128}
+        << left;
+    // Stored on its side, turned clockwise afterwards: made "bottom" to stand "left" upright.
+    QTest::newRow("1080p to 360x640 on its side, left to bottom")
+        << QSize(1920, 1080) << QSize(640, 360) << ShrinkFilter::Bicubic << left
+        << ChromaSiting{128, 256};
 }
 
 void TestPictureShrinking::likeTheLibraryScaler() {
-    // The whole picture, chroma included, close to the library scaler's with the same filter: the
-    // same filter shapes and sample positions in every plane (a sample position half a source
-    // sample off, or a filter of another width, puts the mean difference above a step). The
-    // library's sums stray several steps from the exact filter near sharp edges: wherever the
-    // two differ by more than a step, ours is the one nearer the exact value.
+    // The whole picture, chroma included, close to the library scaler's with the same filter and
+    // the same chroma places: the same filter shapes and sample positions in every plane (a
+    // sample position half a source sample off, or a filter of another width, puts the mean
+    // difference above a step). The library's sums stray several steps from the exact filter
+    // near sharp edges: wherever the two differ by more than a step, ours is the one nearer the
+    // exact value.
     QFETCH(QSize, in);
     QFETCH(QSize, out);
     QFETCH(ShrinkFilter, filter);
+    QFETCH(ChromaSiting, from);
+    QFETCH(ChromaSiting, to);
     const FramePtr picture = makePicture(in.width(), in.height(), 11);
     QVERIFY(picture);
     PictureShrinker shrinker;
     const FramePtr ours(av_frame_alloc());
-    QCOMPARE(shrinker.shrink(picture.get(), ours.get(), out.width(), out.height(), filter), 0);
+    QCOMPARE(
+        shrinker.shrink(picture.get(), ours.get(), out.width(), out.height(), filter, from, to), 0);
 
     FramePtr theirs(av_frame_alloc());
     theirs->format = AV_PIX_FMT_YUV420P;
     theirs->width = out.width();
     theirs->height = out.height();
     QCOMPARE(av_frame_get_buffer(theirs.get(), 0), 0);
-    SwsContext* sws = sws_getContext(in.width(), in.height(), AV_PIX_FMT_YUV420P, out.width(),
-                                     out.height(), AV_PIX_FMT_YUV420P,
-                                     (filter == ShrinkFilter::Bicubic ? SWS_BICUBIC : SWS_LANCZOS) |
-                                         SWS_ACCURATE_RND | SWS_BITEXACT,
-                                     nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_alloc_context();
     QVERIFY(sws);
+    const int flags = (filter == ShrinkFilter::Bicubic ? SWS_BICUBIC : SWS_LANCZOS) |
+                      SWS_ACCURATE_RND | SWS_BITEXACT;
+    for (const auto& [name, value] :
+         std::initializer_list<std::pair<const char*, int64_t>>{{"srcw", in.width()},
+                                                                {"srch", in.height()},
+                                                                {"src_format", AV_PIX_FMT_YUV420P},
+                                                                {"dstw", out.width()},
+                                                                {"dsth", out.height()},
+                                                                {"dst_format", AV_PIX_FMT_YUV420P},
+                                                                {"sws_flags", flags},
+                                                                {"src_h_chr_pos", from.x},
+                                                                {"src_v_chr_pos", from.y},
+                                                                {"dst_h_chr_pos", to.x},
+                                                                {"dst_v_chr_pos", to.y}})
+        QVERIFY2(av_opt_set_int(sws, name, value, 0) >= 0, name);
+    QCOMPARE(sws_init_context(sws, nullptr, nullptr), 0);
     sws_scale(sws, picture->data, picture->linesize, 0, in.height(), theirs->data,
               theirs->linesize);
     sws_freeContext(sws);
 
+    const bool middle = from == ChromaSiting{} && to == ChromaSiting{};
     for (int p = 0; p < 3; ++p) {
         const int inW = p ? (in.width() + 1) / 2 : in.width();
         const int inH = p ? (in.height() + 1) / 2 : in.height();
         const int w = p ? (out.width() + 1) / 2 : out.width();
         const int h = p ? (out.height() + 1) / 2 : out.height();
+        // The chroma placed by its luma where it does not stand in the middle (even sizes only).
+        const bool sited = p > 0 && !middle;
         const std::vector<double> exact =
-            directShrink(picture->data[p], picture->linesize[p], inW, inH, w, h, filter);
+            directShrink(picture->data[p], picture->linesize[p], inW, inH, w, h, filter,
+                         sited ? sitedCentre(from.x, to.x) : Centre(middleCentre),
+                         sited ? sitedCentre(from.y, to.y) : Centre(middleCentre));
+        // Near the edges the library scaler repeats the edge sample where ours mirrors the
+        // picture: the two are compared on average where the filter stays inside the picture
+        // (its lobes and two samples more from each edge); everywhere, the one nearer the exact
+        // sums wins where they differ by more than a step.
+        const int margin = (filter == ShrinkFilter::Lanczos ? 3 : 2) + 2;
         long total = 0;
+        long inside = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const int a = ours->data[p][y * ours->linesize[p] + x];
                 const int b = theirs->data[p][y * theirs->linesize[p] + x];
-                total += std::abs(a - b);
+                if (x >= margin && x < w - margin && y >= margin && y < h - margin) {
+                    total += std::abs(a - b);
+                    ++inside;
+                }
                 const double e = exact[std::size_t(y) * w + x];
                 if (std::abs(a - b) > 1)
                     QVERIFY2(std::fabs(a - e) < std::fabs(b - e),
@@ -330,10 +408,85 @@ void TestPictureShrinking::likeTheLibraryScaler() {
                                             .arg(b)
                                             .arg(e)));
             }
-        const double mean = double(total) / (long(w) * h);
+        QVERIFY(inside > 0);
+        const double mean = double(total) / double(inside);
         QVERIFY2(
             mean < 0.1,
             qPrintable(QStringLiteral("plane %1: %2 steps apart on average").arg(p).arg(mean)));
+    }
+}
+
+void TestPictureShrinking::chromaWhereTheFormatsPutIt_data() {
+    QTest::addColumn<QSize>("in");
+    QTest::addColumn<QSize>("out");
+    QTest::addColumn<ShrinkFilter>("filter");
+    QTest::addColumn<ChromaSiting>("from");
+    QTest::addColumn<ChromaSiting>("to");
+    const ChromaSiting middle{128, 128};
+    const ChromaSiting left{0, 128};
+    QTest::newRow("H.264 to MPEG-4 part 2, 720p to 320x180")
+        << QSize(1280, 720) << QSize(320, 180) << ShrinkFilter::Bicubic << left << left;
+    QTest::newRow("MPEG-2 to H.263, 576i to 176x144")
+        << QSize(720, 576) << QSize(176, 144) << ShrinkFilter::Bicubic << left << middle;
+    QTest::newRow("H.263 to H.264, CIF to 160x96")
+        << QSize(352, 288) << QSize(160, 96) << ShrinkFilter::Bicubic << middle << left;
+    QTest::newRow("halved H.264 to H.264, lanczos")
+        << QSize(1920, 1080) << QSize(480, 272) << ShrinkFilter::Lanczos << ChromaSiting{64, 128}
+        << left;
+    QTest::newRow("DV's top left to H.264") << QSize(720, 576) << QSize(320, 240)
+                                            << ShrinkFilter::Bicubic << ChromaSiting{0, 0} << left;
+    QTest::newRow("to be turned a quarter clockwise")
+        << QSize(1920, 1080) << QSize(640, 360) << ShrinkFilter::Bicubic << left
+        << ChromaSiting{128, 256};
+    QTest::newRow("to be turned a half") << QSize(1920, 1080) << QSize(640, 360)
+                                         << ShrinkFilter::Lanczos << left << ChromaSiting{256, 128};
+}
+
+void TestPictureShrinking::chromaWhereTheFormatsPutIt() {
+    // The chroma planes read where the input's format puts its samples and written where the
+    // output's does, each output sample within a little over half a step of the filter computed
+    // directly at the place its luma gives it; the luma plane as ever. The same picture with its
+    // chroma taken to stand in the middle of its blocks is further off (by a step or more on
+    // average), so a place ignored shows.
+    QFETCH(QSize, in);
+    QFETCH(QSize, out);
+    QFETCH(ShrinkFilter, filter);
+    QFETCH(ChromaSiting, from);
+    QFETCH(ChromaSiting, to);
+    const FramePtr picture = makePicture(in.width(), in.height(), 23);
+    QVERIFY(picture);
+    PictureShrinker shrinker;
+    const FramePtr ours(av_frame_alloc());
+    QCOMPARE(
+        shrinker.shrink(picture.get(), ours.get(), out.width(), out.height(), filter, from, to), 0);
+    const FramePtr unsited(av_frame_alloc());
+    QCOMPARE(
+        PictureShrinker().shrink(picture.get(), unsited.get(), out.width(), out.height(), filter),
+        0);
+    for (int p = 0; p < 3; ++p) {
+        const int inW = p ? in.width() / 2 : in.width();
+        const int inH = p ? in.height() / 2 : in.height();
+        const int w = p ? out.width() / 2 : out.width();
+        const int h = p ? out.height() / 2 : out.height();
+        const std::vector<double> exact =
+            directShrink(picture->data[p], picture->linesize[p], inW, inH, w, h, filter,
+                         p ? sitedCentre(from.x, to.x) : Centre(middleCentre),
+                         p ? sitedCentre(from.y, to.y) : Centre(middleCentre));
+        double worst = 0;
+        double unsitedTotal = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double e = exact[std::size_t(y) * w + x];
+                worst = std::max(worst, std::fabs(ours->data[p][y * ours->linesize[p] + x] - e));
+                unsitedTotal += std::fabs(unsited->data[p][y * unsited->linesize[p] + x] - e);
+            }
+        QVERIFY2(worst <= 0.55,
+                 qPrintable(QStringLiteral("plane %1: %2 from the direct sums").arg(p).arg(worst)));
+        if (p > 0)
+            QVERIFY2(unsitedTotal / (double(w) * h) > 1.0,
+                     qPrintable(QStringLiteral("plane %1: the middle's place only %2 off")
+                                    .arg(p)
+                                    .arg(unsitedTotal / (double(w) * h))));
     }
 }
 

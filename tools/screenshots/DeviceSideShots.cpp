@@ -12,14 +12,17 @@
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -116,6 +119,33 @@ const Registration stage3{{QStringLiteral("device-stage3-manufacturer"), Look::C
                            [] { return std::unique_ptr<QWidget>(windowAtStage(3)); }}};
 const Registration stage4{{QStringLiteral("device-stage4-model"), Look::Converter,
                            [] { return std::unique_ptr<QWidget>(windowAtStage(4)); }}};
+
+// A size to fit into typed beside the video bit rate, the outputs going to a folder that
+// QUENLIX_SHOT_DEVICE names (a removable device's, to show "Fit on the device"; the program
+// folder without it). "device-fit-device" also ticks the device's box.
+std::unique_ptr<QWidget> fitWindow(bool onDevice) {
+    auto window = windowAtStage(4);
+    const QString folder = qEnvironmentVariableIsSet("QUENLIX_SHOT_DEVICE")
+                               ? qEnvironmentVariable("QUENLIX_SHOT_DEVICE")
+                               : deviceFolder();
+    if (auto* button = window->findChild<QRadioButton*>(QStringLiteral("SaveFilesToFolderRdo")))
+        button->click();
+    if (auto* path = window->findChild<QLineEdit*>(QStringLiteral("DestPathEdt")))
+        path->setText(folder);
+    if (auto* size = window->findChild<QLineEdit*>(QStringLiteral("FitSizeEdt"))) {
+        size->setText(onDevice ? QString() : QStringLiteral("700"));
+        Q_EMIT size->textEdited(size->text());
+    }
+    if (onDevice) {
+        if (auto* box = window->findChild<QCheckBox*>(QStringLiteral("FitDeviceChk"))) box->click();
+    }
+    return std::unique_ptr<QWidget>(std::move(window));
+}
+
+const Registration fit{
+    {QStringLiteral("device-fit"), Look::Converter, [] { return fitWindow(false); }}};
+const Registration fitDevice{
+    {QStringLiteral("device-fit-device"), Look::Converter, [] { return fitWindow(true); }}};
 
 // A model chosen with both groups' details open, the focus on the video quality list as Tab
 // leaves it.

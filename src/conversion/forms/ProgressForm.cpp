@@ -270,7 +270,7 @@ void TProgressFrm::CheckOverwrites(int /*index*/, const QString& /*source*/,
 void TProgressFrm::BeginConversion() {
     if (run_->state() != ConversionRun::State::Idle) return;  // one run per window
     run_->setParameters(Parameters);
-    run_->setFiles(Files);
+    run_->setFiles(WithoutClosingRecord(Files));
     run_->start();
 }
 
@@ -315,8 +315,9 @@ void TProgressFrm::runFinished() {
                                                QStringLiteral("Warning"), Dialogs::Icon::Warning,
                                                Dialogs::Ok);
     } else if (!end.text.isEmpty()) {
-        Dialogs::instance().messageBox(this, end.text, QStringLiteral("Conversion stopped"),
-                                       Dialogs::Icon::Information, Dialogs::Ok);
+        Dialogs::instance().messageBox(
+            this, end.text, end.caption,
+            end.warning ? Dialogs::Icon::Warning : Dialogs::Icon::Information, Dialogs::Ok);
     }
     hide();
     if (run_->OpensDestinationFolder())

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -91,9 +92,11 @@ void setText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
 
-QStringList qualityNames() {
+// The items of a list of fixed choices, in the order of their codes.
+template <std::size_t Count>
+QStringList choiceNames(const std::array<const char*, Count>& choices) {
     QStringList names;
-    for (const char* name : QualityLevelNames) names << QLatin1String(name);
+    for (const char* name : choices) names << QLatin1String(name);
     return names;
 }
 
@@ -129,8 +132,14 @@ void keepPlaceWhenHidden(QWidget* widget) {
 // Unfolds a quality group (the height 187, the details shown) or folds it to its quality row.
 void setSectionExpanded(QWidget* group, QWidget* selectPanel, QWidget* details, bool expanded) {
     if (expanded) {
-        group->setFixedHeight(ExpandedGroupHeight);
         details->show();
+        // At least the height the groups share, more where the details need it.
+        group->setMinimumHeight(0);
+        group->setMaximumHeight(QWIDGETSIZE_MAX);
+        // A row shown or hidden just now counts at once, not after the layout's next event.
+        if (details->layout()) details->layout()->invalidate();
+        group->layout()->invalidate();
+        group->setFixedHeight(std::max(ExpandedGroupHeight, group->sizeHint().height()));
     } else {
         details->hide();
         // The quality row plus 20, or more where the skin gives the group's frame more room,
@@ -256,7 +265,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
         QWidget* row = panel(panelName, parent);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        combo = dropDown(comboName, qualityNames(), false);
+        combo = dropDown(comboName, choiceNames(QualityLevelNames), false);
         combo->setCurrentIndex(-1);
         edit = named(new QPushButton(QStringLiteral("Edit")), editName);
         auto* caption = new QLabel(QLatin1String(label));
@@ -291,18 +300,35 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     videoGrid->setVerticalSpacing(2);
     unitEdit(videoGrid, 0, "Bit Rate:", VideoBitRateEdt, "VideoBitRateEdt", "kbit/s",
              "Video bit rate");
-    unitEdit(videoGrid, 1, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps",
+    // The size to keep the outputs to, beside the bit rate it then decides: for the whole list
+    // or for each file, or the room on the removable device the outputs go to.
+    unitEdit(videoGrid, 1, "Fit into:", FitSizeEdt, "FitSizeEdt", "MB", "Fit into");
+    FitSizeEdt->setPlaceholderText(QStringLiteral("no size"));
+    FitSizeEdt->setToolTip(
+        QStringLiteral("A size the outputs keep to (700, 1.5G): each file's video bit rate is "
+                       "chosen for it"));
+    FitScopeCmb = dropDown("FitScopeCmb", {"the whole list", "each file"}, false);
+    FitScopeCmb->setAccessibleName(QStringLiteral("Fit into, for"));
+    // As narrow as the fields above it, so the group keeps its width.
+    FitScopeCmb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FitScopeCmb->setMinimumContentsLength(6);
+    auto* scopeCaption = new QLabel(QStringLiteral("for:"));
+    scopeCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LinkLabel(scopeCaption, FitScopeCmb, QStringLiteral("Fit into, for"));
+    videoGrid->addWidget(scopeCaption, 2, 0);
+    videoGrid->addWidget(FitScopeCmb, 2, 1, 1, 2);
+    unitEdit(videoGrid, 3, "Frame Rate:", VideoFrameRateEdt, "VideoFrameRateEdt", "fps",
              "Frame rate");
-    ZoomModeCmb = dropDown("ZoomModeCmb", {"Fit to Screen", "Full Screen"}, false);
+    ZoomModeCmb = dropDown("ZoomModeCmb", choiceNames(ZoomModeNames), false);
     auto* zoomCaption = new QLabel(QStringLiteral("Zoom Mode:"));
     LinkLabel(zoomCaption, ZoomModeCmb);
-    videoGrid->addWidget(zoomCaption, 2, 0);
-    videoGrid->addWidget(ZoomModeCmb, 2, 1, 1, 2);
+    videoGrid->addWidget(zoomCaption, 4, 0);
+    videoGrid->addWidget(ZoomModeCmb, 4, 1, 1, 2);
     ResolutionTypeCmb = dropDown("ResolutionTypeCmb", {"Original", "Custom"}, false);
     auto* resolutionCaption = new QLabel(QStringLiteral("Resolution:"));
     LinkLabel(resolutionCaption, ResolutionTypeCmb);
-    videoGrid->addWidget(resolutionCaption, 3, 0);
-    videoGrid->addWidget(ResolutionTypeCmb, 3, 1, 1, 2);
+    videoGrid->addWidget(resolutionCaption, 5, 0);
+    videoGrid->addWidget(ResolutionTypeCmb, 5, 1, 1, 2);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(4);
     ResolutionXEdt = named(new QLineEdit, "ResolutionXEdt");
@@ -317,10 +343,10 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     ResolutionYEdt->setAccessibleName(QStringLiteral("Height"));
     ResolutionXEdt->setAccessibleDescription(QStringLiteral("pixels"));
     ResolutionYEdt->setAccessibleDescription(QStringLiteral("pixels"));
-    videoGrid->addWidget(sizeCaption, 4, 0);
-    videoGrid->addLayout(sizeRow, 4, 1, 1, 2);
+    videoGrid->addWidget(sizeCaption, 6, 0);
+    videoGrid->addLayout(sizeRow, 6, 1, 1, 2);
     ResetVideoOptionsBtn = named(new QPushButton(QStringLiteral("Reset")), "ResetVideoOptionsBtn");
-    videoGrid->addWidget(ResetVideoOptionsBtn, 5, 0);
+    videoGrid->addWidget(ResetVideoOptionsBtn, 7, 0);
     video->addWidget(VideoQualitySelectPanel);
     video->addWidget(VideoOptionsPanel);
     video->addStretch(1);
@@ -348,7 +374,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     audioGrid->addWidget(new QLabel(QStringLiteral("Chanels:")), 2, 0);
     audioGrid->addWidget(channels, 2, 1, 1, 2);
     VolumeSelectCmb = dropDown("VolumeSelectCmb", {"Original", "Custom"}, false);
-    VolumeInputEdt = named(new QLineEdit(QStringLiteral("100")), "VolumeInputEdt");
+    VolumeInputEdt = named(new QLineEdit(QLatin1String(OriginalVolumeText)), "VolumeInputEdt");
     VolumeInputEdt->setEnabled(false);
     auto* volumeRow = new QHBoxLayout;
     volumeRow->addWidget(VolumeSelectCmb);
@@ -387,6 +413,10 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
     destination->addWidget(SaveFilesToFolderRdo, 0, 1);
     destination->addWidget(DestPathEdt, 1, 0, 1, 2);
     destination->addWidget(BrowseBtn, 1, 2);
+    // Where the folder is on a removable device: the room there as the size to fit into.
+    FitDeviceChk = named(new QCheckBox(QStringLiteral("Fit on the device")), "FitDeviceChk");
+    FitDeviceChk->setVisible(false);
+    destination->addWidget(FitDeviceChk, 2, 0, 1, 3);
     options->addWidget(DestinationGroup);
 
     FileOptionsGroup =
@@ -466,6 +496,9 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
             &DeviceSidePanel::saveToFolderClicked);
     connect(BrowseBtn, &QPushButton::clicked, this, &DeviceSidePanel::browseClicked);
     connect(ConvertBtn, &QPushButton::clicked, this, &DeviceSidePanel::convertClicked);
+    connect(FitSizeEdt, &QLineEdit::textEdited, this, &DeviceSidePanel::fitChanged);
+    connect(FitScopeCmb, &QComboBox::activated, this, &DeviceSidePanel::fitChanged);
+    connect(FitDeviceChk, &QCheckBox::clicked, this, &DeviceSidePanel::fitChanged);
 
     // Tab follows the screen: left to right, top to bottom, the video group before the audio
     // group beside it.
@@ -478,6 +511,8 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
                                      VideoQualityCmb,
                                      VideoConfigShowBtn,
                                      VideoBitRateEdt,
+                                     FitSizeEdt,
+                                     FitScopeCmb,
                                      VideoFrameRateEdt,
                                      ZoomModeCmb,
                                      ResolutionTypeCmb,
@@ -497,6 +532,7 @@ DeviceSidePanel::DeviceSidePanel(QWidget* parent) : QWidget(parent) {
                                      SaveFilesToFolderRdo,
                                      DestPathEdt,
                                      BrowseBtn,
+                                     FitDeviceChk,
                                      AskOverwriteRdo,
                                      ReplaceOverwriteRdo,
                                      SkipOverwriteRdo,
@@ -515,6 +551,9 @@ void DeviceSidePanel::readFields(TDeviceSideFields& f) const {
     f.VideoQuality = VideoQualityCmb->currentIndex();
     f.AudioQuality = AudioQualityCmb->currentIndex();
     f.VideoBitRate = VideoBitRateEdt->text();
+    f.FitSize = FitSizeEdt->text();
+    f.FitEachFile = FitScopeCmb->currentIndex() == 1;
+    f.FitOnDevice = !FitDeviceChk->isHidden() && FitDeviceChk->isChecked();
     f.FrameRate = VideoFrameRateEdt->text();
     f.AudioBitRate = AudioBitRateEdt->text();
     f.Sampling = SamplingEdt->text();
@@ -530,11 +569,10 @@ void DeviceSidePanel::readFields(TDeviceSideFields& f) const {
     f.PreserveFilesLocation = PreserveFilesLocationRdo->isChecked();
     f.SaveFilesToFolder = SaveFilesToFolderRdo->isChecked();
     f.DestPath = DestPathEdt->text();
-    const QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                       NoOverwriteRdo};
     f.OverwriteChoice = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (overwrite[i]->isChecked()) f.OverwriteChoice = i;
+    for (const TOverwriteMode mode : {TOverwriteMode::Ask, TOverwriteMode::Replace,
+                                      TOverwriteMode::Skip, TOverwriteMode::NewName}) {
+        if (overwriteButton(mode)->isChecked()) f.OverwriteChoice = CodeOf(mode);
     }
     f.DeleteAfterConversion = DeleteAfterConversionChk->isChecked();
     f.SetConvertedAsOriginal = SetConvertedAsOriginalChk->isChecked();
@@ -554,6 +592,16 @@ void DeviceSidePanel::showConfig(const DeviceSideConfig& side) {
     VideoQualityCmb->setCurrentIndex(f.VideoQuality);
     AudioQualityCmb->setCurrentIndex(f.AudioQuality);
     setText(VideoBitRateEdt, f.VideoBitRate);
+    VideoBitRateEdt->setEnabled(side.VideoBitRateEditable());
+    VideoBitRateEdt->setToolTip(side.VideoBitRateEditable()
+                                    ? QString()
+                                    : QStringLiteral("Each file's video bit rate is chosen for "
+                                                     "the size to fit into"));
+    setText(FitSizeEdt, f.FitSize);
+    FitSizeEdt->setEnabled(side.FitSizeEditable());
+    FitScopeCmb->setCurrentIndex(f.FitEachFile ? 1 : 0);
+    FitScopeCmb->setEnabled(side.FitSizeEditable());
+    FitDeviceChk->setChecked(f.FitOnDevice);
     setText(VideoFrameRateEdt, f.FrameRate);
     setText(AudioBitRateEdt, f.AudioBitRate);
     setText(SamplingEdt, f.Sampling);
@@ -575,10 +623,8 @@ void DeviceSidePanel::showConfig(const DeviceSideConfig& side) {
     setText(DestPathEdt, f.DestPath);
     DestPathEdt->setEnabled(side.DestinationEditable());
     BrowseBtn->setEnabled(side.DestinationEditable());
-    QRadioButton* overwrite[] = {AskOverwriteRdo, ReplaceOverwriteRdo, SkipOverwriteRdo,
-                                 NoOverwriteRdo};
-    if (f.OverwriteChoice >= 0 && f.OverwriteChoice <= 3) {
-        overwrite[f.OverwriteChoice]->setChecked(true);
+    if (const std::optional<TOverwriteMode> mode = f.Overwrite()) {
+        overwriteButton(*mode)->setChecked(true);
     }
     DeleteAfterConversionChk->setChecked(f.DeleteAfterConversion);
     SetConvertedAsOriginalChk->setChecked(f.SetConvertedAsOriginal);
@@ -587,6 +633,12 @@ void DeviceSidePanel::showConfig(const DeviceSideConfig& side) {
     setSectionExpanded(AudioOptionsGroup, AudioQualitySelectPanel, AudioOptionsPanel,
                        f.AudioConfigVisible);
     showStage(side);
+}
+
+void DeviceSidePanel::showDeviceRoom(const QString& text) {
+    if (text.isEmpty()) FitDeviceChk->setChecked(false);
+    FitDeviceChk->setText(text.isEmpty() ? QStringLiteral("Fit on the device") : text);
+    FitDeviceChk->setVisible(!text.isEmpty());
 }
 
 void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
@@ -620,6 +672,20 @@ void DeviceSidePanel::showStage(const DeviceSideConfig& side) {
     const QStringList limits = options ? side.ModelLimitsLines() : QStringList();
     DeviceLimitsLbl->setText(limits.join(QLatin1Char('\n')));
     DeviceLimitsLbl->setVisible(!limits.isEmpty());
+}
+
+QRadioButton* DeviceSidePanel::overwriteButton(TOverwriteMode mode) const {
+    switch (mode) {
+        case TOverwriteMode::Ask:
+            return AskOverwriteRdo;
+        case TOverwriteMode::Replace:
+            return ReplaceOverwriteRdo;
+        case TOverwriteMode::Skip:
+            return SkipOverwriteRdo;
+        case TOverwriteMode::NewName:
+            return NoOverwriteRdo;
+    }
+    return AskOverwriteRdo;
 }
 
 void DeviceSidePanel::setChannelButtons(bool stereo, bool mono) {

@@ -32,6 +32,9 @@ public:
     void readFields(TDeviceSideFields& fields) const;
     // Shows `side`: its Fields in the controls, then the sections and pictures of its stage.
     void showConfig(const DeviceSideConfig& side);
+    // "Fit on the device (N MB free)" beside its box where the destination is a removable
+    // device (`text`); the box hidden and cleared where it is not (empty).
+    void showDeviceRoom(const QString& text);
 
     QPushButton* convertButton() const { return ConvertBtn; }
 
@@ -60,10 +63,14 @@ Q_SIGNALS:
     void saveToFolderClicked();
     void browseClicked();
     void convertClicked();
+    // The size to fit into was typed, its scope chosen, or the device's box clicked.
+    void fitChanged();
 
 private:
     void showStage(const DeviceSideConfig& side);
     void setChannelButtons(bool stereo, bool mono);
+    // The radio button of an overwrite choice.
+    QRadioButton* overwriteButton(TOverwriteMode mode) const;
 
     // The device type the buttons showed pressed last.
     int shownType_ = 0;
@@ -90,6 +97,9 @@ private:
     QPushButton* VideoConfigShowBtn = nullptr;
     QWidget* VideoOptionsPanel = nullptr;
     QLineEdit* VideoBitRateEdt = nullptr;
+    QLineEdit* FitSizeEdt = nullptr;
+    QComboBox* FitScopeCmb = nullptr;
+    QCheckBox* FitDeviceChk = nullptr;
     QLineEdit* VideoFrameRateEdt = nullptr;
     QComboBox* ZoomModeCmb = nullptr;
     QComboBox* ResolutionTypeCmb = nullptr;

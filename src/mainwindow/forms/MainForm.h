@@ -144,6 +144,9 @@ public Q_SLOTS:
     void SaveFilesToFolderRdoClick();
     void DoBrowseForDestinationFolder();
     void DoConvert();
+    // At start: a run that was interrupted (a crash, a kill, a power cut) is offered to be gone
+    // on with; Yes goes on with it in a progress window, No removes what it left.
+    void OfferInterruptedRun();
 
 public:
     void UnselectDeviceButtons();

@@ -6,7 +6,9 @@
 #include "mainwindow/forms/MainForm.h"
 
 #include "common/helpers.h"
+#include "conversion/RunJournal.h"
 #include "conversion/forms/ProgressForm.h"
+#include "encoder/FileInfoParser.h"
 #include "mainwindow/DeviceSideConfig.h"
 #include "mainwindow/FileInfoManager.h"
 #include "mainwindow/forms/DeviceSidePanel.h"
@@ -18,6 +20,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+#include <memory>
 
 namespace quenlix {
 
@@ -55,6 +60,10 @@ void TMainFrm::BuildDeviceSide(QWidget* host) {
             &TMainFrm::SaveFilesToFolderRdoClick);
     connect(panel, &DeviceSidePanel::browseClicked, this, &TMainFrm::DoBrowseForDestinationFolder);
     connect(panel, &DeviceSidePanel::convertClicked, this, &TMainFrm::DoConvert);
+    connect(panel, &DeviceSidePanel::fitChanged, this, [this] {
+        readDeviceFields();
+        showFields();
+    });
     // Stage 1 until a device type is applied.
     showFields();
 }
@@ -67,6 +76,12 @@ void TMainFrm::readDeviceFields() {
 }
 
 void TMainFrm::showFields() {
+    // The device's box where the outputs go to a removable device, with the room it has.
+    const std::optional<TVolumeNeed> device =
+        FileInfoManager ? RemovableDestination(deviceSide_->Fields, FileInfoManager->GetFileInfos())
+                        : std::nullopt;
+    DevicePanel->showDeviceRoom(device ? FitOnDeviceText(device->Volume.FreeBytes) : QString());
+    if (!device) deviceSide_->Fields.FitOnDevice = false;
     DevicePanel->showConfig(*deviceSide_);
     // The file information box is remembered with the device side; the panel always follows it.
     ShowFileInfoChk->setChecked(deviceSide_->Fields.ShowFileInfo);
@@ -319,12 +334,73 @@ void TMainFrm::showLaunchCheck(const TLaunchCheck& check) {
         check.QuestionIcon ? Dialogs::Icon::Question : Dialogs::Icon::Warning, Dialogs::Ok);
 }
 
+namespace {
+
+// A run's record of its state on disk, owned by the run; when it cannot be kept or written, the
+// run goes on and the reason is said on standard error (the run itself is not at stake).
+void keepRunJournal(ConversionRun& run, std::unique_ptr<RunJournal> journal = nullptr,
+                    const RunJournal::Record* resumed = nullptr) {
+    QString error;
+    if (!journal) journal = RunJournal::Create(RunJournal::DefaultFolder(), &error);
+    if (!journal) {
+        std::fprintf(stderr, "marvessa: this run could not be continued after a crash: %s\n",
+                     qPrintable(error));
+        return;
+    }
+    QObject::connect(journal.get(), &RunJournal::writeFailed, [](const QString& e) {
+        std::fprintf(stderr, "marvessa: %s; this run could not be continued after a crash\n",
+                     qPrintable(e));
+    });
+    journal.release()->Attach(run, resumed);
+}
+
+}  // namespace
+
+void TMainFrm::OfferInterruptedRun() {
+    RunJournal::Found found = RunJournal::FindInterrupted(RunJournal::DefaultFolder());
+    for (const QString& problem : found.problems) {
+        Dialogs::instance().messageBox(this, problem, QStringLiteral("Warning"),
+                                       Dialogs::Icon::Warning, Dialogs::Ok);
+    }
+    if (found.runs.empty()) return;
+    // The newest is offered; the others stay for a later start.
+    RunJournal::Interrupted interrupted = std::move(found.runs.front());
+    found.runs.clear();
+    const RunJournal::Record record = interrupted.record;
+    // What the interrupted conversion left half-made goes either way, and goes first, so that
+    // what stands at its destination afterwards is final.
+    RunJournal::RemoveStalePart(record);
+    const RunJournal::ResumePlan plan = RunJournal::PlanResume(record);
+    const int answer =
+        Dialogs::instance().messageBox(this, RunJournal::OfferText(plan), QStringLiteral("Confirm"),
+                                       Dialogs::Icon::Question, Dialogs::Yes | Dialogs::No);
+    if (answer != Dialogs::Yes) {
+        interrupted.journal->Decline();
+        return;
+    }
+    TProgressFrm progress(this);
+    ConversionRun& run = progress.Conversion();
+    run.setParameters(record.parameters);
+    run.setFiles(record.files);
+    run.setDeleteWithoutTrash(record.deleteWithoutTrash);
+    run.setResume(plan.earlier, plan.placedIndex, plan.placedDestination);
+    progress.Parameters = record.parameters;
+    progress.Files = WithClosingRecord(record.files);
+    keepRunJournal(run, std::move(interrupted.journal), &record);
+    // The list shows the results only where it is the run's list.
+    QStringList paths;
+    for (const TFileInfo& file : record.files) paths.append(file.FilePath);
+    if (FileInfoManager && FileInfoManager->GetPathList() == paths) ShowRunResults(run);
+    progress.exec();
+    ReturnKeyboardLater(this);
+}
+
 void TMainFrm::DoConvert() {
     // The session plans the run from the list and the device side; the window asks what it
     // must ask and shows what stops the launch.
     readDeviceFields();
     ConversionSession session;
-    session.SetFiles(FileInfoManager->GetFileInfos());
+    session.SetFiles(FileInfoManager->Files());
     const TSessionPlan plan = session.Plan(deviceSide_->SessionSettings());
     if (!plan.Check.Passed()) {
         showLaunchCheck(plan.Check);
@@ -357,7 +433,8 @@ void TMainFrm::DoConvert() {
     TProgressFrm progress(this);
     session.Prepare(progress.Conversion(), run);
     progress.Parameters = run.Parameters;
-    progress.Files = session.RunFiles();
+    progress.Files = WithClosingRecord(session.Files());
+    keepRunJournal(progress.Conversion());
     ShowRunResults(progress.Conversion());
     progress.exec();
     // The window manager may give the focus to no window when the progress window goes; the
