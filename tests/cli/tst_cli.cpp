@@ -538,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(finished, 3);
         QVERIFY2(total <= 300 * 1024, qPrintable(QString::number(total)));
         QVERIFY2(total >= 270 * 1024, qPrintable(QString::number(total)));
-        const QJsonObject end = events.last();
+        const QJsonObject& end = events.last();
         QVERIFY(!end.value(QStringLiteral("sizeMissed")).toBool());
         QVERIFY2(end.value(QStringLiteral("sizeFit"))
                      .toString()
