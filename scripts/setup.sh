@@ -13,6 +13,7 @@ packages=(
     time python3  # the bench/ scripts: GNU time for peak memory, python3 for short timings
     python3-numpy handbrake-cli  # ... numpy for their frame-matched PSNR, HandBrakeCLI a peer
     clang libclang-rt-14-dev
+    libasan8 libubsan1 libtsan2  # scripts/sanitizers.sh: g++'s sanitizer runtimes
     clang-format clang-tidy  # the source format and lint checks of the test suite
     xvfb xauth fonts-dejavu-core  # scripts/screenshots.sh: a virtual X server and the forms' font
     desktop-file-utils appstream lintian  # tests/install: the desktop entry, metadata and package

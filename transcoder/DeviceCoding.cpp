@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace quenlix {
@@ -122,9 +123,9 @@ std::string applyDeviceCoding(AVCodecContext* enc, const AVCodec* encoder,
     // The device's highest rate, with the buffer over which it is kept (a second's worth when
     // no buffer is given).
     if (options.maxRateKbps) {
-        enc->rc_max_rate = static_cast<int64_t>(*options.maxRateKbps * 1000.0 + 0.5);
+        enc->rc_max_rate = std::llround(*options.maxRateKbps * 1000.0);
         const double buffer = options.bufferKbits.value_or(*options.maxRateKbps);
-        enc->rc_buffer_size = static_cast<int>(std::min(buffer * 1000.0 + 0.5, 2.0e9));
+        enc->rc_buffer_size = static_cast<int>(std::lround(std::min(buffer * 1000.0, 2.0e9)));
         keepAverageWithin("the device's highest");
     }
     // The level is chosen for the stream's average (the highest rate where none is asked);

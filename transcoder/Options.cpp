@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -223,7 +224,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
          [&](const std::string& v) {
              const auto n = parseDecimal(v);
              if (!n || *n < 0 || *n > 1000000) return false;
-             o.sampleRate = static_cast<int>(*n + 0.5);
+             o.sampleRate = static_cast<int>(std::lround(*n));
              return true;
          }},
         {"-async", boundedInteger(o.asyncSamples, 1000000)},

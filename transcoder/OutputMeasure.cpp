@@ -14,6 +14,7 @@ extern "C" {
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace quenlix {
 
@@ -176,9 +177,9 @@ std::string measureMedia(InputMedia& media, const std::string& path) {
         const double span = packets.empty() ? 0
                                             : packets.back().first - packets.front().first +
                                                   (rate.num > 0 ? av_q2d(av_inv_q(rate)) : 0);
-        text += line("video-mean-kbps",
-                     span > 0 ? std::to_string(static_cast<int64_t>(total * 8 / span / 1000 + 0.5))
-                              : std::string("0"));
+        text +=
+            line("video-mean-kbps", span > 0 ? std::to_string(std::llround(total * 8 / span / 1000))
+                                             : std::string("0"));
     } else {
         text += line("video-codec", "none");
     }

@@ -75,8 +75,8 @@ std::string StreamSetup::setup(Stream& stream, bool* used) {
         return {};
     }
     if (std::string problem = openDecoder(stream, encoder); !problem.empty()) return problem;
-    const std::string configured = kind == StreamKind::Video ? configureVideo(stream, encoder)
-                                                             : configureAudio(stream, encoder);
+    std::string configured = kind == StreamKind::Video ? configureVideo(stream, encoder)
+                                                       : configureAudio(stream, encoder);
     if (!configured.empty()) return configured;
     if (std::string problem = openEncoder(stream, encoder); !problem.empty()) return problem;
     if (std::string problem = addOutputStream(stream); !problem.empty()) return problem;
@@ -236,7 +236,7 @@ std::string StreamSetup::configureVideo(Stream& stream, const AVCodec* encoder) 
         enc->color_range = pixelFormat == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     }
     if (options_.videoKbps && *options_.videoKbps > 0)
-        enc->bit_rate = static_cast<int64_t>(*options_.videoKbps * 1000.0 + 0.5);
+        enc->bit_rate = std::llround(*options_.videoKbps * 1000.0);
     else if (options_.videoKbps)
         printLine("-b 0 gives no video bit rate; using the encoder's default");
     if (encoder->id == AV_CODEC_ID_MPEG4 && formatName_ == "avi")
@@ -292,7 +292,7 @@ std::string StreamSetup::configureAudio(Stream& stream, const AVCodec* encoder) 
     enc->sample_fmt = chooseSampleFormat(encoder, sourceFormat);
     enc->time_base = AVRational{1, rate};
     if (options_.audioKbps && *options_.audioKbps > 0)
-        enc->bit_rate = static_cast<int64_t>(*options_.audioKbps * 1000.0 + 0.5);
+        enc->bit_rate = std::llround(*options_.audioKbps * 1000.0);
     else if (options_.audioKbps)
         printLine("-ab 0 gives no audio bit rate; using the encoder's default");
     return {};

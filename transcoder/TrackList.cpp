@@ -24,7 +24,7 @@ std::string tag(const AVStream* st, const char* key) {
 // The language tag when it is a plain code ("eng", "en", "pt-BR"); empty otherwise, and for
 // "und", which says the language is not known.
 std::string languageCode(const AVStream* st) {
-    const std::string code = tag(st, "language");
+    std::string code = tag(st, "language");
     if (code.empty() || code.size() > 16 || code == "und") return {};
     for (const char c : code)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return {};

@@ -1,5 +1,5 @@
-#include "app/AppIcon.h"
 #include "app/ConverterApp.h"
+#include "appicon/AppIcon.h"
 #include "platform/dbus/DBusDesktopSession.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"

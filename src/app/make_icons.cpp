@@ -1,7 +1,7 @@
 // make_icons: writes the application's icon as PNG files for the desktop's icon theme,
 // OUTDIR/hicolor/NxN/apps/<id>.png for every size the desktop uses. Run at build time.
 
-#include "app/AppIcon.h"
+#include "appicon/AppIcon.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 
 #include "common/GeneralUtils.h"
+#include "common/ThreadHandOver.h"
 #include "common/Trash.h"
 #include "common/helpers.h"
 #include "conversion/DeviceCheck.h"
@@ -597,13 +598,11 @@ void ConversionRun::stop() {
             break;
         case State::Examining:
             // advance() or resumeAfterAnswer() is on its way and finishes the run.
-            break;
         case State::Converting:
         case State::Checking:
         case State::Suspended:
             // workerDone() removes the partial output and finishes the run. A held encoder
             // was let go by terminate() to take the request to end.
-            break;
         case State::Finished:
             break;
     }
@@ -1223,7 +1222,14 @@ void ConversionRun::finish() {
 // ---- the worker ---------------------------------------------------------------------------
 
 void ConversionRun::handOver(std::function<void()> change) {
-    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+    MarkHandOver();
+    QMetaObject::invokeMethod(
+        this,
+        [change = std::move(change)] {
+            TakeHandOver();
+            change();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ConversionRun::checkOutput(const QString& output, bool& video, std::int64_t& tenths,

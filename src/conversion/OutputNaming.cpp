@@ -50,7 +50,7 @@ QString Extension(const QString& format) {
 }
 
 QString DestinationFor(const QString& source, const TCommonConversionParameters& parameters) {
-    const QString name = withExtension(namePart(source), Extension(parameters.FileFormat));
+    QString name = withExtension(namePart(source), Extension(parameters.FileFormat));
     QString folder = parameters.DestinationMode == TDestinationMode::DestinationFolder
                          ? parameters.DestinationFolder
                          : folderPart(source);

@@ -65,7 +65,7 @@ QJsonArray strings(const QStringList& list) {
 }
 QStringList stringsOf(const QJsonValue& value) {
     QStringList list;
-    for (const QJsonValue& item : value.toArray()) list.append(item.toString());
+    for (const QJsonValue item : value.toArray()) list.append(item.toString());
     return list;
 }
 
@@ -99,7 +99,7 @@ TDeviceLimits limitsOf(const QJsonObject& o) {
     l.MaxHeight = o.value(QStringLiteral("MaxHeight")).toInt();
     l.MaxVideoKbps = o.value(QStringLiteral("MaxVideoKbps")).toDouble();
     l.MaxFrameRate = o.value(QStringLiteral("MaxFrameRate")).toDouble();
-    for (const QJsonValue& rate : o.value(QStringLiteral("SoundRates")).toArray())
+    for (const QJsonValue rate : o.value(QStringLiteral("SoundRates")).toArray())
         l.SoundRates.append(rate.toInt());
     l.MaxChannels = o.value(QStringLiteral("MaxChannels")).toInt();
     l.SquarePixels = o.value(QStringLiteral("SquarePixels")).toBool();
@@ -247,7 +247,7 @@ TFileInfo fileOf(const QJsonObject& o) {
     f.AudioBitRate = number("AudioBitRate");
     f.Sampling = small<std::int32_t>(o, "Sampling");
     f.RefusalReason = text("RefusalReason");
-    for (const QJsonValue& value : o.value(QStringLiteral("SoundTracks")).toArray()) {
+    for (const QJsonValue value : o.value(QStringLiteral("SoundTracks")).toArray()) {
         const QJsonObject t = value.toObject();
         TSoundTrack track;
         track.Stream = t.value(QStringLiteral("Stream")).toInt(-1);
@@ -261,7 +261,7 @@ TFileInfo fileOf(const QJsonObject& o) {
         track.Title = t.value(QStringLiteral("Title")).toString();
         f.SoundTracks.append(track);
     }
-    for (const QJsonValue& value : o.value(QStringLiteral("SubtitleTracks")).toArray()) {
+    for (const QJsonValue value : o.value(QStringLiteral("SubtitleTracks")).toArray()) {
         const QJsonObject t = value.toObject();
         TSubtitleTrack track;
         track.Stream = t.value(QStringLiteral("Stream")).toInt(-1);
@@ -467,13 +467,13 @@ bool RunJournal::Decode(const QByteArray& bytes, Record& record, QString* error)
     read.id = root.value(QStringLiteral("id")).toString();
     read.startedMs = signedBig(root.value(QStringLiteral("started")));
     read.parameters = parametersOf(root.value(QStringLiteral("parameters")).toObject());
-    for (const QJsonValue& file : root.value(QStringLiteral("files")).toArray())
+    for (const QJsonValue file : root.value(QStringLiteral("files")).toArray())
         read.files.append(fileOf(file.toObject()));
     for (const TFileInfo& file : read.files)
         if (file.FilePath.isEmpty()) return fail(QStringLiteral("a file of its list has no name"));
     read.deleteWithoutTrash = root.value(QStringLiteral("deleteWithoutTrash")).toBool();
     const int count = static_cast<int>(read.files.size());
-    for (const QJsonValue& value : root.value(QStringLiteral("finished")).toArray()) {
+    for (const QJsonValue value : root.value(QStringLiteral("finished")).toArray()) {
         const ConversionRun::FileReport report = reportOf(value.toObject());
         if (report.index < 0 || report.index >= count)
             return fail(QStringLiteral("a file's report names no file of the list"));

@@ -121,7 +121,10 @@ std::optional<TCodecLevel> FindCodecLevel(const QString& videoCodec, const QStri
 
 double PictureUnits(const QString& videoCodec, int width, int height) {
     if (videoCodec == QLatin1String("libx265")) return double(width) * height;
-    return double((width + 15) / 16) * ((height + 15) / 16);
+    // Whole macroblocks of 16 by 16: a partly covered one counts.
+    const int columns = (width + 15) / 16;
+    const int rows = (height + 15) / 16;
+    return double(columns) * rows;
 }
 
 bool LevelHolds(const TCodecLevel& level, const QString& videoCodec, int width, int height,

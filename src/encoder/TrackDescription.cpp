@@ -154,7 +154,7 @@ QString ChannelsText(int channels, const QString& layout) {
     if (channels == 1) return QStringLiteral("mono");
     if (channels == 2) return QStringLiteral("stereo");
     // "5.1(side)" is 5.1 as people say it.
-    const QString bare = layout.section(QLatin1Char('('), 0, 0);
+    QString bare = layout.section(QLatin1Char('('), 0, 0);
     static const QRegularExpression surround(QStringLiteral("^\\d\\.\\d$"));
     if (surround.match(bare).hasMatch()) return bare;
     if (channels > 2) return QStringLiteral("%1 channels").arg(channels);

@@ -1,5 +1,6 @@
 #include "mainwindow/BatchAdder.h"
 
+#include "common/ThreadHandOver.h"
 #include "encoder/MediaDescriber.h"
 #include "mainwindow/FileInfoManager.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -140,7 +142,8 @@ void TBatchAdder::startProbes() {
         ++s.inFlight;
         std::weak_ptr<State> weak = state_;
         const QString path = s.paths[index];
-        s.pool.start([this, weak, index, path] {
+        std::function<void()> probe = [this, weak, index, path] {
+            TakeHandOver();
             auto result = std::make_unique<ProbeResult>();
             const std::shared_ptr<State> state = weak.lock();
             if (!state) return;
@@ -169,9 +172,17 @@ void TBatchAdder::startProbes() {
                     state->probed[index] = std::move(result);
                 if (describer) state->describers.push_back(std::move(describer));
             }
+            MarkHandOver();
             QMetaObject::invokeMethod(
-                this, [this, index] { probeEnded(index); }, Qt::QueuedConnection);
-        });
+                this,
+                [this, index] {
+                    TakeHandOver();
+                    probeEnded(index);
+                },
+                Qt::QueuedConnection);
+        };
+        MarkHandOver();
+        s.pool.start(std::move(probe));
     }
 }
 

@@ -205,7 +205,7 @@ QString DeviceSideConfig::pictureFile(const QString& name, const QString& elemen
         return EDeviceOptionsError(
             QStringLiteral("The element \"%1\" of %2 %3: \"%4\"").arg(element, owner, why, name));
     };
-    const QString path = QDir::cleanPath(folder() + name);
+    QString path = QDir::cleanPath(folder() + name);
     const QString outside =
         QStringLiteral("names a picture outside the program's picture folders (%1)")
             .arg(pictureFolderNames());
@@ -312,7 +312,7 @@ DeviceSideConfig::DeviceFileRead DeviceSideConfig::ReadDeviceFile(const QString&
     return read;
 }
 
-std::optional<QString> DeviceSideConfig::FinishDeviceTypeLoad(DeviceFileRead read) {
+std::optional<QString> DeviceSideConfig::FinishDeviceTypeLoad(const DeviceFileRead& read) {
     loading_ = false;
     store_.reset();
     stage_ = StageManufacturer;

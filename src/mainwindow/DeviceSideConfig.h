@@ -178,7 +178,7 @@ public:
     // The second half, on the config's thread, with what ReadDeviceFile gave for
     // DeviceFilePath(): the new store and its sorted manufacturers, stage 2; or the message, with
     // no store and empty lists.
-    std::optional<QString> FinishDeviceTypeLoad(DeviceFileRead read);
+    std::optional<QString> FinishDeviceTypeLoad(const DeviceFileRead& read);
     // Between BeginDeviceTypeLoad and FinishDeviceTypeLoad: the values shown are still those of
     // the type left, so nothing is saved for the new one meanwhile.
     bool Loading() const { return loading_; }

@@ -294,11 +294,9 @@ int Process::wait() {
         } while (reapedPid < 0 && errno == EINTR);
         reaped_ = true;
     }
-    if (reapedPid != pid) {
-        exitStatus_ = -1;
-    } else if (WIFEXITED(status)) {
+    if (reapedPid == pid && WIFEXITED(status)) {
         exitStatus_ = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
+    } else if (reapedPid == pid && WIFSIGNALED(status)) {
         exitStatus_ = 128 + WTERMSIG(status);
         exitSignal_ = WTERMSIG(status);
     } else {

@@ -1,6 +1,6 @@
 // valendro: asks the user why the converter is being removed, and offers the free device request.
 
-#include "app/AppIcon.h"
+#include "appicon/AppIcon.h"
 #include "platform/qt/ButtonKeys.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtShell.h"

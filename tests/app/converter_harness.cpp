@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 4) return 2;
     setProgramFolder(args.at(1));
-    const QString source = args.at(2);
+    const QString& source = args.at(2);
     const QString out = QDir(args.at(3)).absolutePath() + QLatin1Char('/');
 
     QtDialogs dialogs;

@@ -184,6 +184,9 @@ void TestSingleInstance::stoppedWindowIsLeftAlone() {
     QVERIFY(stopped->waitForFinished(60000));
     QCOMPARE(stopped->exitCode(), 128 + SIGTERM);
     QVERIFY(handsOver({clips_.at(3)}));
+    // The start ends once the window has the file; the window adds it to its list (and saves
+    // the list) when it has examined it, as with the starts above.
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(list_), listOf(clips_), 60000);
     ::kill(static_cast<pid_t>(own->processId()), SIGTERM);
     QVERIFY(own->waitForFinished(60000));
     QCOMPARE(own->exitCode(), 128 + SIGTERM);

@@ -139,7 +139,7 @@ private:
     // A fresh folder holding copies of the short clip under `names`.
     QString folderWith(const QStringList& names) const {
         static int count = 0;
-        const QString folder = home_.path() + QStringLiteral("/case%1").arg(++count);
+        QString folder = home_.path() + QStringLiteral("/case%1").arg(++count);
         QDir().mkpath(folder);
         for (const QString& name : names) {
             const QString path = folder + QLatin1Char('/') + name;
@@ -538,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(finished, 3);
         QVERIFY2(total <= 300 * 1024, qPrintable(QString::number(total)));
         QVERIFY2(total >= 270 * 1024, qPrintable(QString::number(total)));
-        const QJsonObject end = events.last();
+        const QJsonObject& end = events.last();
         QVERIFY(!end.value(QStringLiteral("sizeMissed")).toBool());
         QVERIFY2(end.value(QStringLiteral("sizeFit"))
                      .toString()
@@ -933,7 +933,7 @@ private Q_SLOTS:
         if (json) {
             const QList<QJsonObject> events = jsonLines(QString::fromUtf8(out));
             QVERIFY(!events.isEmpty());
-            const QJsonObject last = events.last();
+            const QJsonObject& last = events.last();
             QCOMPARE(last.value(QStringLiteral("event")).toString(),
                      QStringLiteral("run-finished"));
             QCOMPARE(last.value(QStringLiteral("stopped")).toBool(), true);

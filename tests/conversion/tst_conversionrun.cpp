@@ -83,7 +83,7 @@ struct Scene {
 
     // A source file with some bytes, and the fake encoder's script for its conversion.
     QString addSource(const QString& name, const QByteArray& script) const {
-        const QString path = media + name;
+        QString path = media + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         writeFile(path, QByteArray(2048, 'v'));
         writeFakeScript(path, script);
@@ -987,7 +987,7 @@ void TestConversionRun::failuresReported() {
     QList<TFileInfo> files;
     QStringList sources;
     for (int i = 0; i < kinds.size(); ++i) {
-        const QString kind = kinds.at(i);
+        const QString& kind = kinds.at(i);
         const QString name = QStringLiteral("file%1.avi").arg(i + 1);
         // An existing destination, kept under Skip.
         if (kind == QLatin1String("skip"))

@@ -237,7 +237,7 @@ double peakKbps(const QString& path) {
                                    .value("packets")
                                    .toArray();
     QList<std::pair<double, qint64>> times;
-    for (const QJsonValue& value : packets) {
+    for (const QJsonValue value : packets) {
         const QJsonObject packet = value.toObject();
         const QString time = packet.contains("dts_time") ? packet.value("dts_time").toString()
                                                          : packet.value("pts_time").toString();
@@ -434,7 +434,7 @@ void TestDeviceFit::fits() {
     const QString output = report.destination;
     const QJsonObject probed = ffprobeJson(output);
     QJsonObject video, audio;
-    for (const QJsonValue& value : probed.value("streams").toArray()) {
+    for (const QJsonValue value : probed.value("streams").toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value("codec_type") == QLatin1String("video")) video = stream;
         if (stream.value("codec_type") == QLatin1String("audio")) audio = stream;

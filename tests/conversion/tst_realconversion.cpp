@@ -48,7 +48,7 @@ Probed ffprobe(const QString& path) {
     result.format = format.value("format_name").toString();
     result.duration = format.value("duration").toString().toDouble();
     result.creationTime = format.value("tags").toObject().value("creation_time").toString();
-    for (const QJsonValue& value : root.value("streams").toArray()) {
+    for (const QJsonValue value : root.value("streams").toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value("codec_type").toString() == "video" && result.videoCodec.isEmpty()) {
             result.videoCodec = stream.value("codec_name").toString();

@@ -64,7 +64,7 @@ void signalAll(const QList<pid_t>& pids, int signal) {
 // `held` with it: from then on it does nothing until the test lets it. Polled, with the encoder
 // let go again between looks.
 void holdMidConversion(ConversionRun& run, const QString& source, const QString& folder,
-                       std::function<void(const QList<pid_t>&)> held) {
+                       const std::function<void(const QList<pid_t>&)>& held) {
     auto* poll = new QTimer(&run);
     poll->setInterval(5);
     auto done = std::make_shared<bool>(false);
@@ -152,7 +152,8 @@ private:
 };
 
 void TestRunSafety::initTestCase() {
-    if (!QFileInfo::exists(realEncoderPath())) QSKIP("the encoder program is not built");
+    QVERIFY2(QFileInfo::exists(realEncoderPath()),
+             qPrintable("the encoder program is not built: " + realEncoderPath()));
     QVERIFY(fixtures_.isValid());
     trash_ = std::make_unique<ScopedTrashHome>(fixtures_.filePath(QStringLiteral("home")));
     // The encoders crashed on purpose below leave no core file behind.
@@ -623,7 +624,7 @@ void TestRunSafety::sourceThatCannotBeDeletedIsReported() {
     QVERIFY(std::abs(durationOf(out_ + "clip.mp4") - 2.0) < 0.3);
     const QList<ConversionRun::FileReport> reports = form.Conversion().reports();
     QCOMPARE(reports.size(), 1);
-    const ConversionRun::FileReport report = reports.first();
+    const ConversionRun::FileReport& report = reports.first();
     QCOMPARE(report.result, ConversionRun::FileResult::Converted);
     const RowResult row = RowResultOf(report);
     if (root && !forGood) {

@@ -345,7 +345,7 @@ void TestDeviceConversion::convert() {
 
     QString videoCodec, audioCodec, profile, pixelFormat;
     int width = 0, height = 0, videoStreams = 0, audioStreams = 0, level = 0;
-    for (const QJsonValue& value : result.value("streams").toArray()) {
+    for (const QJsonValue value : result.value("streams").toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value("codec_type") == QLatin1String("video")) {
             ++videoStreams;

@@ -170,7 +170,7 @@ void TestDeviceEndToEnd::convertAsAUser() {
         QString audio;
         int width = 0;
         int height = 0;
-        for (const QJsonValue& stream : probe["streams"].toArray()) {
+        for (const QJsonValue stream : probe["streams"].toArray()) {
             const QJsonObject s = stream.toObject();
             if (s["codec_type"] == "video") {
                 video = s["codec_name"].toString();

@@ -26,7 +26,7 @@ ReferenceProbe ffprobe(const QString& path) {
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     result.durationSeconds = format.value(QStringLiteral("duration")).toString().toDouble();
     result.bitRateKbps = format.value(QStringLiteral("bit_rate")).toString().toDouble() / 1000;
-    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+    for (const QJsonValue value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
         const bool attached = stream.value(QStringLiteral("disposition"))

@@ -328,7 +328,7 @@ void CommandLineRunTest::pictureKeepsTheShapeItIsShown() {
     // The device's frame, in square pixels: players that ignore the pixels' shape show it right.
     const QJsonObject probed = test::ffprobeJson(calculator.DestinationFile);
     QJsonObject video;
-    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray())
+    for (const QJsonValue stream : probed.value(QStringLiteral("streams")).toArray())
         if (stream.toObject().value(QStringLiteral("codec_type")).toString() == "video")
             video = stream.toObject();
     QCOMPARE(video.value(QStringLiteral("width")).toInt(), width);

@@ -141,11 +141,11 @@ private Q_SLOTS:
         QCOMPARE(process.wait(), 0);
         const QList<QStringList> records = readRecords(record);
         QCOMPARE(records.size(), 1);
-        const QStringList fds = records.first();
+        const QStringList& fds = records.first();
         QCOMPARE(fds.size(), 3);
         QCOMPARE(fds[0], QStringLiteral("0 /dev/null"));
-        const QString out = fds[1];
-        const QString err = fds[2];
+        const QString& out = fds[1];
+        const QString& err = fds[2];
         QVERIFY2((captureError ? err : out)
                      .startsWith(QStringLiteral("%1 pipe:").arg(captureError ? 2 : 1)),
                  qPrintable(fds.join(',')));

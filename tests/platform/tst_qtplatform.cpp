@@ -41,7 +41,7 @@ public Q_SLOTS:
 namespace {
 
 // Runs `act` on the modal dialog as soon as the event loop shows it.
-void whenModalShows(std::function<void(QWidget*)> act) {
+void whenModalShows(const std::function<void(QWidget*)>& act) {
     QTimer::singleShot(0, [act] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {

@@ -142,7 +142,7 @@ void TestConversionSession::cleanupTestCase() {
 }
 
 QString TestConversionSession::freshFolder() {
-    const QString folder = dir_->filePath(QStringLiteral("case%1/tree").arg(++folders_));
+    QString folder = dir_->filePath(QStringLiteral("case%1/tree").arg(++folders_));
     QDir().mkpath(folder);
     return folder;
 }

@@ -201,6 +201,7 @@ std::vector<std::string> openDescriptors() {
     ::closedir(listing);
     std::sort(found.begin(), found.end());
     std::vector<std::string> lines;
+    lines.reserve(found.size());
     for (const auto& [fd, target] : found) lines.push_back(std::to_string(fd) + " " + target);
     return lines;
 }
@@ -222,19 +223,19 @@ std::string readStandardInput() {
 std::string findScript(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "-i") == 0) {
-            const std::string candidate = std::string(argv[i + 1]) + ".fake";
+            std::string candidate = std::string(argv[i + 1]) + ".fake";
             if (fileExists(candidate)) return candidate;
             break;
         }
     }
     if (argc > 0 && std::strchr(argv[0], '/') != nullptr) {
-        const std::string candidate = folderOf(argv[0]) + "/fake.script";
+        std::string candidate = folderOf(argv[0]) + "/fake.script";
         if (fileExists(candidate)) return candidate;
     }
     char self[PATH_MAX + 1];
     const ssize_t length = ::readlink("/proc/self/exe", self, PATH_MAX);
     if (length > 0) {
-        const std::string candidate =
+        std::string candidate =
             folderOf(std::string(self, static_cast<size_t>(length))) + "/fake.script";
         if (fileExists(candidate)) return candidate;
     }

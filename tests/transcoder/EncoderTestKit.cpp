@@ -76,14 +76,14 @@ EncoderResult runEncoder(const QStringList& args, const RunSettings& settings) {
 QJsonObject probeStream(const QJsonObject& probed, const QString& type) {
     const QJsonArray streams = probed.value(QLatin1String("streams")).toArray();
     for (const auto& s : streams) {
-        const QJsonObject stream = s.toObject();
+        QJsonObject stream = s.toObject();
         if (stream.value(QLatin1String("codec_type")).toString() == type) return stream;
     }
     return {};
 }
 
 QByteArray decodeGreyFrame(const QString& path, int frameNumber, int width, int height) {
-    const QByteArray raw =
+    QByteArray raw =
         runTool(QStringLiteral("ffmpeg"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                  QStringLiteral("-vf"), QStringLiteral("select=eq(n\\,%1)").arg(frameNumber),

@@ -250,7 +250,7 @@ QString makeFilm(const QString& folder) {
 
     // The film: English 5.1 AC-3 (the tone in the centre only, as dialogue is), the default;
     // French stereo AAC; German mono MP3.
-    const QString movie = in(QStringLiteral("movie.mkv"));
+    QString movie = in(QStringLiteral("movie.mkv"));
     QStringList args = lavfi(picture(QStringLiteral("640x360"), 6));
     args += lavfi(tone(440, 6));
     args += lavfi(tone(660, 6));

@@ -29,7 +29,7 @@ double peakKbps(const QString& path) {
                                    .value("packets")
                                    .toArray();
     QList<std::pair<double, qint64>> times;
-    for (const QJsonValue& value : packets) {
+    for (const QJsonValue value : packets) {
         const QJsonObject packet = value.toObject();
         const QString time = packet.contains("dts_time") ? packet.value("dts_time").toString()
                                                          : packet.value("pts_time").toString();

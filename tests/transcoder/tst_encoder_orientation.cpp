@@ -127,7 +127,7 @@ QString TestEncoderOrientation::reference(const QString& source, const Orientati
                             .arg(size.height());
     if (const auto found = references_.constFind(key); found != references_.constEnd())
         return *found;
-    const QString made = path(QStringLiteral("reference%1.mkv").arg(references_.size()));
+    QString made = path(QStringLiteral("reference%1.mkv").arg(references_.size()));
     if (!makeFixture({QStringLiteral("-i"), path(source), QStringLiteral("-vf"),
                       QStringLiteral("%1,scale=%2:%3:flags=bicubic")
                           .arg(QLatin1String(o.filters))

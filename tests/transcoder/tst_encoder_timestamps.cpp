@@ -185,18 +185,45 @@ qint64 peakMemoryKb(qint64 pid) {
     return -1;
 }
 
+// An encoder built with AddressSanitizer reserves terabytes of address space for its shadow
+// memory at start, which no address space limit leaves room for: there, the sanitizer's own
+// limit on the memory the encoder holds takes its place. Its quarantine of freed blocks (256 MB
+// by default) is kept to 16 MB, so that the peak measured is still the encoder's own memory
+// (and the sanitizer's fixed share of it), not what the sanitizer holds back for its checks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs the encoder, noting its peak memory until it ends. Its output may not pass 300 MB and its
 // memory 4 GB, so that a conversion that runs away ends here instead of filling the machine.
 WatchedRun runWatched(const QStringList& args, int timeoutMs = 120000) {
     WatchedRun run;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    if (kAddressSanitizer) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!options.isEmpty()) options += QLatin1Char(':');
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + QLatin1String("hard_rss_limit_mb=4096:quarantine_size_mb=16"));
+        process.setProcessEnvironment(environment);
+    }
     process.setChildProcessModifier([] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit size{300LL << 20, 300LL << 20};
         ::setrlimit(RLIMIT_FSIZE, &size);
-        const rlimit memory{4LL << 30, 4LL << 30};
-        ::setrlimit(RLIMIT_AS, &memory);
+        if (!kAddressSanitizer) {
+            const rlimit memory{4LL << 30, 4LL << 30};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
     });
     process.start(encoderProgram(), args);
     run.result.started = process.waitForStarted(30000);

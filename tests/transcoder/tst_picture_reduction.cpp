@@ -56,7 +56,7 @@ AVFrame* picture(AVPixelFormat format, int width, int height) {
         const int rows = plane ? (height + 1) / 2 : height;
         for (int y = 0; y < rows; ++y)
             memset(frame->data[plane] + y * frame->linesize[plane], (y * 7) & 0x7f,
-                   static_cast<std::size_t>((plane ? (width + 1) / 2 : width) * bytes));
+                   static_cast<std::size_t>(plane ? (width + 1) / 2 : width) * bytes);
     }
     frame->pts = 0;
     return frame;

@@ -69,7 +69,7 @@ struct FakeClock {
 };
 
 // Runs `drive` on the device request form once its modal loop runs, then presses "Request".
-void request(TForm1& feedback, std::function<void(TForm2*)> drive) {
+void request(TForm1& feedback, const std::function<void(TForm2*)>& drive) {
     feedback.setRequestFormHook([drive](TForm2* form) {
         QTimer::singleShot(0, form, [form, drive] {
             drive(form);

@@ -1,6 +1,6 @@
 #include "mainwindow/forms/about.h"
 
-#include "app/AppIcon.h"
+#include "appicon/AppIcon.h"
 #include "platform/qt/FormFont.h"
 #include "platform/qt/SkinColours.h"
 
