@@ -4,13 +4,13 @@
 
 namespace quenlix {
 
-// The desktop's trash (the freedesktop.org Trash specification) as QFile::moveToTrash uses it on
-// this platform. QFile::moveToTrash only ever renames: where the trash it picks for a file lies on
-// another file system it fails ("Invalid cross-device link") rather than copy, and where no trash
-// folder can be made it fails too. The trash a file would go to is found here beforehand, by the
-// same steps, so that a run can say before it starts which sources can go to the trash, and never
-// asks for a move into another file system, which could only ever be a copy: for a video of many
-// gigabytes a copy takes as long as a conversion and needs the room twice over.
+// The desktop's trash (the freedesktop.org layout of Trash folders) as QFile::moveToTrash uses it
+// on this platform. QFile::moveToTrash only ever renames: where the trash it picks for a file lies
+// on another file system it fails ("Invalid cross-device link") rather than copy, and where no
+// trash folder can be made it fails too. The trash a file would go to is found here beforehand, by
+// the same steps, so that a run can say before it starts which sources can go to the trash, and
+// never asks for a move into another file system, which could only ever be a copy: for a video of
+// many gigabytes a copy takes as long as a conversion and needs the room twice over.
 
 // Where a file would go to the trash, and whether it can.
 struct TTrashPlace {
