@@ -47,13 +47,6 @@ private:
     T* get(TMainFrm& window, const char* name) {
         return NamedControl<T>(&window, name);
     }
-    void choose(TMainFrm& window, const char* comboName, const QString& text) {
-        auto* combo = get<QComboBox>(window, comboName);
-        const int index = combo->findText(text);
-        QVERIFY2(index >= 0, qPrintable(text));
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
     QTemporaryDir dir_;
     QString clip_;
     QString usb_;  // a file system where no trash can be had; empty where none could be mounted
@@ -158,10 +151,10 @@ void TestSourceTrash::convertAsksAndTrashes() {
     QCOMPARE(window->fileInfoManager()->Count(), sources.size());
     get<QPushButton>(*window, "btnMobilePhone")->click();
     QCOMPARE(WaitForDeviceSide(*window), QString());
-    choose(*window, "ManufacturerCmb", "Nokia");
-    choose(*window, "ModelCmb", "N95");
-    choose(*window, "VideoQualityCmb", "Low");
-    choose(*window, "AudioQualityCmb", "Low");
+    ChooseInCombo(*window, "ManufacturerCmb", "Nokia");
+    ChooseInCombo(*window, "ModelCmb", "N95");
+    ChooseInCombo(*window, "VideoQualityCmb", "Low");
+    ChooseInCombo(*window, "AudioQualityCmb", "Low");
     get<QRadioButton>(*window, "SaveFilesToFolderRdo")->click();
     get<QLineEdit>(*window, "DestPathEdt")->setText(out);
     get<QCheckBox>(*window, "DeleteAfterConversionChk")->setChecked(true);

@@ -43,13 +43,6 @@ private:
     T* get(TMainFrm& window, const char* name) {
         return NamedControl<T>(&window, name);
     }
-    void choose(TMainFrm& window, const char* comboName, const QString& text) {
-        auto* combo = get<QComboBox>(window, comboName);
-        const int index = combo->findText(text);
-        QVERIFY2(index >= 0, qPrintable(text));
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
     QTemporaryDir dir_;
     QString small_;
     QString clip_;
@@ -101,10 +94,10 @@ void TestSpaceWindow::estimatesShownAndTooLittleRoomAsked() {
 
     get<QPushButton>(*window, "btnMobilePhone")->click();
     QCOMPARE(WaitForDeviceSide(*window), QString());
-    choose(*window, "ManufacturerCmb", "Nokia");
-    choose(*window, "ModelCmb", "N95");
-    choose(*window, "VideoQualityCmb", "Best");
-    choose(*window, "AudioQualityCmb", "Best");
+    ChooseInCombo(*window, "ManufacturerCmb", "Nokia");
+    ChooseInCombo(*window, "ModelCmb", "N95");
+    ChooseInCombo(*window, "VideoQualityCmb", "Best");
+    ChooseInCombo(*window, "AudioQualityCmb", "Best");
     get<QRadioButton>(*window, "SaveFilesToFolderRdo")->click();
     get<QLineEdit>(*window, "DestPathEdt")->setText(small_);
 

@@ -46,14 +46,6 @@ bool copyTree(const QString& from, const QString& to) {
     return true;
 }
 
-void choose(TMainFrm& window, const char* comboName, const QString& text) {
-    auto* combo = NamedControl<QComboBox>(&window, comboName);
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
-
 QRect availableArea(const QWidget& window) {
     return window.screen()->availableGeometry();
 }
@@ -117,8 +109,8 @@ std::unique_ptr<TMainFrm> TestScreenFit::fullWindow() {
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     NamedControl<QPushButton>(window.get(), "btnMobilePhone")->click();
     WaitForDeviceSide(*window);
-    choose(*window, "ManufacturerCmb", QStringLiteral("Nokia"));
-    choose(*window, "ModelCmb", QStringLiteral("N95"));
+    ChooseInCombo(*window, "ManufacturerCmb", QStringLiteral("Nokia"));
+    ChooseInCombo(*window, "ModelCmb", QStringLiteral("N95"));
     NamedControl<QPushButton>(window.get(), "VideoConfigShowBtn")->click();
     NamedControl<QPushButton>(window.get(), "AudioConfigShowBtn")->click();
     QTest::qWait(50);  // the layouts settle

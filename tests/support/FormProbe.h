@@ -29,6 +29,17 @@ T* NamedControl(const QObject* form, const char* name) {
     return NamedControl<T>(form, QString::fromLatin1(name));
 }
 
+// Picks the item `text` in the combo box named `name` as a user does (the index set, then
+// activated, which is what the forms listen to). An item that is not there ends the test at
+// once with its text.
+inline void ChooseInCombo(const QObject& form, const char* name, const QString& text) {
+    auto* combo = NamedControl<QComboBox>(&form, name);
+    const int index = combo->findText(text);
+    if (index < 0) qFatal("no item %s in %s", qPrintable(text), name);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
 // The named controls in the order Tab visits them, starting from `first`. Children of a control
 // (the edit part of a combo box, the viewport of a text box) count as the control.
 inline QStringList TabOrder(QWidget* form, const QStringList& names) {
